@@ -28,7 +28,7 @@ bool mayTouchNotifiers() { return QCoreApplication::instance() == nullptr || isM
 // `mutex` guards the delegate and makes "check the wanted state, then pick the
 // delegate" one step against invalidate(), so no report starts once
 // invalidate() has returned.
-struct SelectInputSource::Impl {
+struct SelectInputSource::Impl : std::enable_shared_from_this<SelectInputSource::Impl> {
     explicit Impl(int descriptor) : fd(descriptor) {}
     ~Impl() { deleteNotifiers(); }
 
@@ -105,6 +105,9 @@ struct SelectInputSource::Impl {
 
     // Main thread, from a notifier.
     void report(unsigned event) {
+        // The delegate may release the source, and with it this state: keep it
+        // alive until the report has unwound.
+        std::shared_ptr<Impl> keep = shared_from_this();
         std::shared_ptr<SelectInputSource> source;
         std::shared_ptr<SelectInputSourceDelegate> target;
         {
