@@ -11,6 +11,7 @@
 #endif
 #endif
 
+#ifndef LWOSC_POOL_DISABLED
 namespace {
 
 constexpr std::size_t kGranule = 16;
@@ -59,8 +60,10 @@ FreeLists* currentLists() {
 std::size_t sizeClass(std::size_t size) { return (size + kGranule - 1) / kGranule - 1; }
 
 } // namespace
+#endif
 
 void* LWOSCPool::allocate(std::size_t size) {
+    if (size == 0) size = 1;
 #ifndef LWOSC_POOL_DISABLED
     if (size != 0 && size <= kGranule * kClasses) {
         std::size_t c = sizeClass(size);
@@ -77,7 +80,7 @@ void* LWOSCPool::allocate(std::size_t size) {
     return ::operator new(size);
 }
 
-void LWOSCPool::deallocate(void* block, std::size_t size) noexcept {
+void LWOSCPool::deallocate(void* block, [[maybe_unused]] std::size_t size) noexcept {
     if (block == nullptr) return;
 #ifndef LWOSC_POOL_DISABLED
     if (size != 0 && size <= kGranule * kClasses) {

@@ -13,6 +13,16 @@
 
 namespace {
 
+// liblo's argument pointers are only 4-byte aligned inside the message, so
+// read them as bytes rather than through the lo_arg union.
+template <class T>
+T loValue(const lo_arg* arg) {
+    T value;
+    std::memcpy(&value, static_cast<const void*>(arg), sizeof value);
+    return value;
+}
+const char* loString(const lo_arg* arg) { return reinterpret_cast<const char*>(arg); }
+
 LWOSCMessageRef mixedMessage() {
     auto message = LWOSCMessage::messageWithLWOSCAddress(LWOSCAddress::addressWithString("/test/mixed"));
     message->attachArgument(LWOSCArgument::argumentWithString("a longer string argument"));
@@ -32,12 +42,12 @@ TEST(LWOSCPeerDecoding, LibloReadsEveryArgumentOfAMessage) {
     EXPECT_STREQ(lo_get_path(bytes.data(), static_cast<ssize_t>(bytes.size())), "/test/mixed");
     EXPECT_STREQ(lo_message_get_types(decoded), "sifbs");
     lo_arg** argv = lo_message_get_argv(decoded);
-    EXPECT_STREQ(&argv[0]->s, "a longer string argument");
-    EXPECT_EQ(argv[1]->i, -2147483647 - 1);
-    EXPECT_EQ(argv[2]->f, -0.125f);
+    EXPECT_STREQ(loString(argv[0]), "a longer string argument");
+    EXPECT_EQ(loValue<std::int32_t>(argv[1]), -2147483647 - 1);
+    EXPECT_EQ(loValue<float>(argv[2]), -0.125f);
     ASSERT_EQ(lo_blob_datasize(reinterpret_cast<lo_blob>(argv[3])), 5u);
     EXPECT_EQ(std::memcmp(lo_blob_dataptr(reinterpret_cast<lo_blob>(argv[3])), "\x09\x08\x07\x06\x05", 5), 0);
-    EXPECT_STREQ(&argv[4]->s, "");
+    EXPECT_STREQ(loString(argv[4]), "");
     lo_message_free(decoded);
 }
 
