@@ -81,28 +81,6 @@ void EventRecorder::onDisconnect(uint32_t device) {
     self._changed.notify_all();
 }
 
-StderrCapture::StderrCapture() {
-    std::fflush(stderr);
-    _file = std::tmpfile();
-    _saved = dup(STDERR_FILENO);
-    dup2(fileno(_file), STDERR_FILENO);
-}
-
-StderrCapture::~StderrCapture() { text(); }
-
-std::string StderrCapture::text() {
-    if (_file == nullptr) return _text;
-    std::fflush(stderr);
-    dup2(_saved, STDERR_FILENO);
-    ::close(_saved);
-    std::rewind(_file);
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, _file)) > 0;) _text.append(buffer, n);
-    std::fclose(_file);
-    _file = nullptr;
-    return _text;
-}
-
 NWSimReport makeReport(uint32_t status, uint32_t packet, std::vector<NWSimTouch> touches) {
     NWSimReport report{};
     report.status = status;

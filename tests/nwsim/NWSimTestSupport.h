@@ -4,9 +4,9 @@
 // the points of each report from inside the callback, as a driver's user does.
 
 #include "tests/nwsim/NWSimLibrary.h"
+#include "tests/support/StderrCapture.h"
 
 #include <condition_variable>
-#include <cstdio>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -45,19 +45,8 @@ private:
     bool _onMain = false;
 };
 
-// Redirects standard error into a temporary file while alive.
-class StderrCapture {
-public:
-    StderrCapture();
-    ~StderrCapture();
-    std::string text();  // stops the capture and answers what was written
-
-private:
-    int _saved = -1;
-    std::FILE* _file = nullptr;
-    std::string _text;
-};
-
 NWSimReport makeReport(uint32_t status, uint32_t packet, std::vector<NWSimTouch> touches);
 // Writes `text` to a fresh temporary file and answers its path.
 std::string writeTempFile(const std::string& text);
+
+using testing_support::StderrCapture;
