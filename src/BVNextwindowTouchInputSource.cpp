@@ -19,10 +19,10 @@
 // torn down or a library function is called by a callback.
 namespace {
 
-// The library's functions, looked up once per load. Written only while the
-// library is being loaded (no handler is installed then); the entries stay
-// valid for as long as the library is mapped, and the library's own threads
-// are joined before it is unmapped.
+// The library's functions, looked up at each load. Written only while the
+// library is being loaded (no handler of ours is installed then); the entries
+// stay valid for as long as the library is mapped, and the library joins its
+// own threads before it is unmapped.
 struct BVNWLibrary {
 #define BVNW_FUNCTION(name) decltype(&::name) name = nullptr;
     BVNW_FUNCTION(SetConnectEventHandler)
@@ -213,11 +213,12 @@ void initialize() {
     if (!_dllHandle) platform::logf("DLL WARNING!: %s could not be loaded!\n", g_libraryFileName.c_str());
 }
 
-// Under g_classMutex.
+// Under g_classMutex. The function table is left as it is: a connect handler
+// that began before the teardown may still be finishing on the library's
+// thread, and a library that is really unmapped has joined that thread first.
 void unloadLibrary() {
     g_libraryLoaded = false;
     _dllHandle.reset();
-    g_nw = BVNWLibrary{};
     g_initialized = false;
     g_cleanUpRequested = false;
 }

@@ -79,6 +79,7 @@ public:
 class BVNextwindowTouchInputSourceTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        BVNextwindowTouchInputSource::cleanUp();  // whatever an earlier test left
         NWSimReset();
         platform::setMainScreenFrameOverride(platform::Rect{0, 0, 1920, 1080});
     }
