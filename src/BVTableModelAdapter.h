@@ -7,6 +7,7 @@
 #include <QAbstractTableModel>
 #include <QStringList>
 
+class QAbstractItemView;
 class QTableView;
 class BVTableViewDataSource;
 
