@@ -32,28 +32,34 @@ TEST(BVSettings, UnusableStoredValuesAnswerTheFallbackAndStayStored) {
     struct Case {
         const char* name;
         DefaultsValue value;
-        bool usable;
+        double fps;      // what is used for "FramesPerSecond"
+        float pixels;    // ... for "PixelsForMotion"
+        int flashPort;   // ... for "FlashXMLServerPort"
     };
     const double inf = std::numeric_limits<double>::infinity();
     const Case cases[] = {
-        {"text", std::string("fast"), false},        {"empty text", std::string(""), false},
-        {"negative", -5.0, false},                   {"zero", std::int64_t{0}, false},
-        {"absurd", 1e12, false},                     {"infinite", inf, false},
-        {"not a number", std::nan(""), false},       {"boolean", true, false},
-        {"numeric text", std::string("30"), true},   {"in range", std::int64_t{30}, true},
+        {"text", std::string("fast"), 60, 3, 3000},
+        {"empty text", std::string(""), 60, 3, 3000},
+        {"negative", -5.0, 60, 3, 3000},
+        {"zero", std::int64_t{0}, 60, 0, 3000},
+        {"absurd", 1e12, 60, 3, 3000},
+        {"infinite", inf, 60, 3, 3000},
+        {"not a number", std::nan(""), 60, 3, 3000},
+        {"boolean", true, 60, 3, 3000},
+        {"numeric text", std::string("30"), 30, 30, 30},
+        {"in range", std::int64_t{30}, 30, 30, 30},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDefaults defaults;
         auto& store = defaults.store();
-        store.setObject(PrefKeyFPS, c.value);
-        store.setObject(PrefKeyPixelsForMotion, c.value);
-        store.setObject(PrefKeyFlashXMLServerPort, c.value);
-        EXPECT_DOUBLE_EQ(BVSettings::framesPerSecond(store), c.usable ? 30.0 : 60.0);
-        EXPECT_FLOAT_EQ(BVSettings::pixelsForMotion(store), c.usable ? 30.0f : 3.0f);
-        EXPECT_EQ(BVSettings::flashXMLServerPort(store), c.usable ? 30 : 3000);
-        EXPECT_TRUE(store.hasStoredValue(PrefKeyFPS));
-        EXPECT_EQ(store.objectForKey(PrefKeyFPS).has_value(), true);
+        for (const std::string& key : {PrefKeyFPS, PrefKeyPixelsForMotion, PrefKeyFlashXMLServerPort})
+            store.setObject(key, c.value);
+        EXPECT_DOUBLE_EQ(BVSettings::framesPerSecond(store), c.fps);
+        EXPECT_FLOAT_EQ(BVSettings::pixelsForMotion(store), c.pixels);
+        EXPECT_EQ(BVSettings::flashXMLServerPort(store), c.flashPort);
+        for (const std::string& key : {PrefKeyFPS, PrefKeyPixelsForMotion, PrefKeyFlashXMLServerPort})
+            EXPECT_TRUE(store.hasStoredValue(key)) << key;
     }
 }
 
