@@ -24,8 +24,8 @@
         <translation>Produkt-ID</translation>
     </message>
     <message id="NoDevice">
-        <source>No touch screen connected</source>
-        <translation>Kein Touchscreen angeschlossen</translation>
+        <source>No device</source>
+        <translation>Kein Gerät</translation>
     </message>
     <message id="N/A">
         <source>N/A</source>

@@ -24,8 +24,8 @@
         <translation>Product ID</translation>
     </message>
     <message id="NoDevice">
-        <source>No touch screen connected</source>
-        <translation>No touch screen connected</translation>
+        <source>No device</source>
+        <translation>No device</translation>
     </message>
     <message id="N/A">
         <source>N/A</source>
