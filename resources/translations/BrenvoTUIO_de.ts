@@ -68,16 +68,16 @@
         <translation>OK</translation>
     </message>
     <message id="NotImplementedExceptionReason">
-        <source>%1 does not implement %2.</source>
-        <translation>%1 implementiert %2 nicht.</translation>
+        <source>%1 does not implement %2: a subclass must implement it.</source>
+        <translation>%1 implementiert %2 nicht: eine Unterklasse muss es implementieren.</translation>
     </message>
     <message id="NextwindowCompatibleDevice">
         <source>NextWindow-compatible touch screen</source>
         <translation>NextWindow-kompatibler Touchscreen</translation>
     </message>
     <message id="OVTUIOClientName">
-        <source>TUIO client %1, port %2</source>
-        <translation>TUIO-Client %1, Port %2</translation>
+        <source>TUIO/OSC target %1 port %2</source>
+        <translation>TUIO/OSC-Ziel %1 Port %2</translation>
     </message>
     <message id="unknown">
         <source>unknown</source>
@@ -85,15 +85,15 @@
     </message>
     <message id="OVTUIOXMLFlashServerAnyAddressName">
         <source>any address</source>
-        <translation>allen Adressen</translation>
+        <translation>beliebige Adresse</translation>
     </message>
     <message id="OVTUIOXMLFlashServerListenSocketErrorDescription">
-        <source>The Flash XML server cannot listen on %1, port %2.</source>
-        <translation>Der Flash-XML-Server kann nicht auf %1, Port %2 lauschen.</translation>
+        <source>The Flash XML server could not listen on %1, port %2.</source>
+        <translation>Der Flash-XML-Server kann auf %1, Port %2 keine Verbindungen annehmen.</translation>
     </message>
     <message id="OVTUIOXMLFlashClientName">
-        <source>Flash client %1</source>
-        <translation>Flash-Client %1</translation>
+        <source>Flash XML client %1</source>
+        <translation>Flash-XML-Client %1</translation>
     </message>
     <message id="MainWindowSubtitle">
         <source>Touch device in use</source>

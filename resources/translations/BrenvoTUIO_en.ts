@@ -68,16 +68,16 @@
         <translation>OK</translation>
     </message>
     <message id="NotImplementedExceptionReason">
-        <source>%1 does not implement %2.</source>
-        <translation>%1 does not implement %2.</translation>
+        <source>%1 does not implement %2: a subclass must implement it.</source>
+        <translation>%1 does not implement %2: a subclass must implement it.</translation>
     </message>
     <message id="NextwindowCompatibleDevice">
         <source>NextWindow-compatible touch screen</source>
         <translation>NextWindow-compatible touch screen</translation>
     </message>
     <message id="OVTUIOClientName">
-        <source>TUIO client %1, port %2</source>
-        <translation>TUIO client %1, port %2</translation>
+        <source>TUIO/OSC target %1 port %2</source>
+        <translation>TUIO/OSC target %1 port %2</translation>
     </message>
     <message id="unknown">
         <source>unknown</source>
@@ -88,12 +88,12 @@
         <translation>any address</translation>
     </message>
     <message id="OVTUIOXMLFlashServerListenSocketErrorDescription">
-        <source>The Flash XML server cannot listen on %1, port %2.</source>
-        <translation>The Flash XML server cannot listen on %1, port %2.</translation>
+        <source>The Flash XML server could not listen on %1, port %2.</source>
+        <translation>The Flash XML server could not listen on %1, port %2.</translation>
     </message>
     <message id="OVTUIOXMLFlashClientName">
-        <source>Flash client %1</source>
-        <translation>Flash client %1</translation>
+        <source>Flash XML client %1</source>
+        <translation>Flash XML client %1</translation>
     </message>
     <message id="MainWindowSubtitle">
         <source>Touch device in use</source>
