@@ -1,5 +1,6 @@
 #include "framework/blob/OVBlobLabelizer.h"
 #include "framework/blob/OVNotImplementedException.h"
+#include "platform/Localization.h"
 
 #include <gtest/gtest.h>
 
@@ -60,12 +61,14 @@ TEST(OVBlobLabelizerTest, RemovalGivesTheLabelBackAndTheBlobKeepsIt) {
 }
 
 TEST(OVBlobLabelizerTest, BaseLabelizeRaisesNotImplemented) {
+    ASSERT_TRUE(platform::installTranslations("en"));
     OVBlobLabelizer labelizer;
     try {
         labelizer.labelizeBlobs({}, nullptr, true);
         FAIL() << "no exception";
     } catch (const OVNotImplementedException& exception) {
         EXPECT_STREQ(exception.name(), "NotImplementedException");
+        EXPECT_EQ(exception.reason(), "OVBlobLabelizer does not implement labelizeBlobs: a subclass must implement it.");
     }
 }
 
