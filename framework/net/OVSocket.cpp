@@ -16,7 +16,8 @@ struct OVSocketCallbackTarget {
 };
 
 const void* retainTarget(const void* info) {
-    static_cast<const OVSocketCallbackTarget*>(info)->references.fetch_add(1, std::memory_order_relaxed);
+    auto* target = const_cast<OVSocketCallbackTarget*>(static_cast<const OVSocketCallbackTarget*>(info));
+    target->references.fetch_add(1, std::memory_order_relaxed);
     return info;
 }
 
@@ -25,7 +26,8 @@ void releaseTarget(const void* info) {
     if (target->references.fetch_sub(1, std::memory_order_acq_rel) == 1) delete target;
 }
 
-enum : uint32_t { kDelegateHasDataAvailable = 1u << 0, kDelegateHasDataSent = 1u << 1 };
+constexpr uint32_t kDelegateHasDataAvailable = 1u << 0;
+constexpr uint32_t kDelegateHasDataSent = 1u << 1;
 
 } // namespace
 
@@ -50,8 +52,8 @@ void OVSocket::setDelegate(std::weak_ptr<OVSocketDelegate> delegate) {
     std::shared_ptr<OVSocketDelegate> strong = _delegate.lock();
     _dataIsAvailableDelegate = dynamic_cast<OVSocketDataIsAvailableDelegate*>(strong.get());
     _didSendDataDelegate = dynamic_cast<OVSocketDidSendDataDelegate*>(strong.get());
-    _delegateCapabilities = (_dataIsAvailableDelegate != nullptr ? kDelegateHasDataAvailable : 0) |
-                            (_didSendDataDelegate != nullptr ? kDelegateHasDataSent : 0);
+    _delegateCapabilities = (_dataIsAvailableDelegate != nullptr ? kDelegateHasDataAvailable : 0u) |
+                            (_didSendDataDelegate != nullptr ? kDelegateHasDataSent : 0u);
 }
 
 std::shared_ptr<OVSocketDelegate> OVSocket::delegate() const {
