@@ -15,5 +15,9 @@
         <source>N/A</source>
         <translation>k. A.</translation>
     </message>
+    <message id="NotImplementedExceptionReason">
+        <source>%1 does not implement %2: a subclass must implement it.</source>
+        <translation>%1 implementiert %2 nicht: eine Unterklasse muss es implementieren.</translation>
+    </message>
 </context>
 </TS>

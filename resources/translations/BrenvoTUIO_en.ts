@@ -15,5 +15,9 @@
         <source>N/A</source>
         <translation>N/A</translation>
     </message>
+    <message id="NotImplementedExceptionReason">
+        <source>%1 does not implement %2: a subclass must implement it.</source>
+        <translation>%1 does not implement %2: a subclass must implement it.</translation>
+    </message>
 </context>
 </TS>
