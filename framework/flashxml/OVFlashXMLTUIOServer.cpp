@@ -31,10 +31,7 @@ OVFlashXMLTUIOServerRef OVFlashXMLTUIOServer::create(std::uint16_t port, const s
         return nullptr;
     }
     OVFlashXMLTUIOServerRef server(new OVFlashXMLTUIOServer());
-    {
-        std::scoped_lock lock(socket->lock());
-        socket->setDelegate(server.get());
-    }
+    socket->setDelegate(std::weak_ptr<OVSocketDelegate>(server));
     auto thread = OVStartSocketThread(socket, "Flash XML server socket");
     std::scoped_lock guard(server->_guard);
     server->_socket = std::move(socket);
@@ -46,10 +43,7 @@ OVFlashXMLTUIOServer::~OVFlashXMLTUIOServer() {
     // Destruction does not close the socket (owners invalidate first), but the
     // socket must not call a server that is gone. The thread is cancelled and
     // joined by its own destructor.
-    if (auto socket = this->socket()) {
-        std::scoped_lock lock(socket->lock());
-        socket->setDelegate(nullptr);
-    }
+    if (auto socket = this->socket()) socket->setDelegate({});
 }
 
 std::shared_ptr<OVIPTCPSocket> OVFlashXMLTUIOServer::socket() const {
@@ -77,8 +71,8 @@ void OVFlashXMLTUIOServer::invalidate() {
     }
     if (thread) thread->cancel();
     if (socket) {
+        socket->setDelegate({});
         std::scoped_lock lock(socket->lock());
-        socket->setDelegate(nullptr);
         socket->close();
     }
     if (thread) thread->join();

@@ -10,6 +10,7 @@
 // and joins the thread (which notices the cancellation at once).
 
 #include "framework/OVError.h"
+#include "framework/net/OVIPStreamSocketDelegate.h"
 #include "framework/net/OVIPTCPSocket.h"
 #include "platform/Thread.h"
 

@@ -33,11 +33,8 @@ OVFlashXMLTUIOTrackingDataReceiverRef OVFlashXMLTUIOTrackingDataReceiver::create
     std::string peer = socket->peerNameString().value_or(std::string());
     receiver->setReceiverID(receiverIDForPeer(peer));
     receiver->setInfoDictionary(clientInfo(receiver->receiverID(), peer));
-    {
-        std::scoped_lock lock(socket->lock());
-        socket->setDelegate(receiver.get());
-        if (auto* tcp = dynamic_cast<OVIPTCPSocket*>(socket.get())) tcp->setTCPNoDelay(true);
-    }
+    socket->setDelegate(std::weak_ptr<OVSocketDelegate>(receiver));
+    if (auto* tcp = dynamic_cast<OVIPTCPSocket*>(socket.get())) tcp->setTCPNoDelay(true);
     std::scoped_lock guard(receiver->_socketGuard);
     receiver->_socket = socket;
     receiver->_socketThread = OVStartSocketThread(socket, "Flash XML client socket");
@@ -48,10 +45,7 @@ OVFlashXMLTUIOTrackingDataReceiver::~OVFlashXMLTUIOTrackingDataReceiver() {
     // Destruction drops the socket without closing it, but the socket must not
     // call a receiver that is gone; the threads are cancelled and joined by
     // their destructors.
-    if (auto socket = this->socket()) {
-        std::scoped_lock lock(socket->lock());
-        socket->setDelegate(nullptr);
-    }
+    if (auto socket = this->socket()) socket->setDelegate({});
 }
 
 std::shared_ptr<OVIPStreamSocket> OVFlashXMLTUIOTrackingDataReceiver::socket() const {
@@ -76,8 +70,7 @@ void OVFlashXMLTUIOTrackingDataReceiver::closeConnection() {
         _retiredThread = std::move(_socketThread);
     }
     if (auto socket = std::exchange(_socket, nullptr)) {
-        std::scoped_lock lock(socket->lock());
-        socket->setDelegate(nullptr);
+        socket->setDelegate({});
         socket->close();
     }
 }
@@ -90,7 +83,7 @@ void OVFlashXMLTUIOTrackingDataReceiver::receiverShouldQuit() {
     if (owner) owner->disconnectTUIOReceiver(std::static_pointer_cast<OVFlashXMLTUIOTrackingDataReceiver>(self), false);
 }
 
-void OVFlashXMLTUIOTrackingDataReceiver::socketDataIsAvailableWithLength(OVSocket* socket, std::size_t) {
+void OVFlashXMLTUIOTrackingDataReceiver::socketDataIsAvailableWithLength(OVSocket* socket, unsigned) {
     auto own = this->socket();
     if (!own || socket != own.get()) return;
     own->readData();  // a Flash client's data gets no answer

@@ -12,6 +12,7 @@
 // connection broken removes the receiver on that same thread.
 
 #include "framework/distribution/OVTrackingDataReceiver.h"
+#include "framework/net/OVIPStreamSocketDelegate.h"
 #include "framework/net/OVIPTCPSocket.h"
 #include "platform/Thread.h"
 
@@ -55,7 +56,7 @@ public:
     bool connectionDidDie() const { return _connectionDidDie; }
 
     // Socket delegate (main thread).
-    void socketDataIsAvailableWithLength(OVSocket* socket, std::size_t dataLength) override;
+    void socketDataIsAvailableWithLength(OVSocket* socket, unsigned dataLength) override;
     void socketGotDisconnected(OVIPStreamSocket* socket) override;
 
     OVFlashXMLTUIOTrackingDataReceiver() = default;

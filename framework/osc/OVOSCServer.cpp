@@ -8,7 +8,7 @@ OVOSCServerRef OVOSCServer::create(std::uint16_t port, const std::optional<std::
 
 bool OVOSCServer::initWithPort(std::uint16_t port, const std::optional<std::string>& localAddress) {
     auto socket = OVIPUDPSocket::socket();
-    if (localAddress && !socket->listenAt(*localAddress, port)) {
+    if (localAddress && !socket->listenAt(localAddress, port)) {
         socket->close();
         return false;
     }
@@ -19,10 +19,7 @@ bool OVOSCServer::initWithPort(std::uint16_t port, const std::optional<std::stri
 OVOSCServer::~OVOSCServer() {
     // Destruction does not close the socket (owners invalidate first), but the
     // socket must not keep calling a server that is gone.
-    if (auto socket = takeSocket()) {
-        std::scoped_lock lock(socket->lock());
-        socket->setDelegate(nullptr);
-    }
+    if (auto socket = takeSocket()) socket->setDelegate({});
 }
 
 void OVOSCServer::setDelegateOps(const void* identity, OVOSCServerDispatchDelegate* dispatch) {
@@ -42,19 +39,13 @@ std::shared_ptr<OVIPUDPSocket> OVOSCServer::socket() const {
 }
 
 void OVOSCServer::setSocket(std::shared_ptr<OVIPUDPSocket> socket) {
-    if (socket) {
-        std::scoped_lock lock(socket->lock());
-        socket->setDelegate(this);
-    }
+    if (socket) socket->setDelegate(std::weak_ptr<OVSocketDelegate>(shared_from_this()));
     std::shared_ptr<OVIPUDPSocket> old;
     {
         std::scoped_lock guard(_socketGuard);
         old = std::exchange(_socket, std::move(socket));
     }
-    if (old) {
-        std::scoped_lock lock(old->lock());
-        old->setDelegate(nullptr);
-    }
+    if (old) old->setDelegate({});
 }
 
 std::shared_ptr<OVIPUDPSocket> OVOSCServer::takeSocket() {
@@ -62,11 +53,11 @@ std::shared_ptr<OVIPUDPSocket> OVOSCServer::takeSocket() {
     return std::exchange(_socket, nullptr);
 }
 
-void OVOSCServer::sendOSCPacket(const LWOSCPacket& packet, const OVSocketAddressData& sockAddr) {
+void OVOSCServer::sendOSCPacket(const LWOSCPacket& packet, const OVEndpoint& sockAddr) {
     sendEncodedPacket(packet.packetizedData(), sockAddr);
 }
 
-void OVOSCServer::sendEncodedPacket(const std::vector<std::uint8_t>& bytes, const OVSocketAddressData& sockAddr) {
+void OVOSCServer::sendEncodedPacket(const std::vector<std::uint8_t>& bytes, const OVEndpoint& sockAddr) {
     if (bytes.empty()) return;
     auto socket = this->socket();
     if (!socket) return;
@@ -76,10 +67,10 @@ void OVOSCServer::sendEncodedPacket(const std::vector<std::uint8_t>& bytes, cons
     socket->sendData(bytes, &sockAddr);
 }
 
-void OVOSCServer::socketDataIsAvailableWithLength(OVSocket* socket, std::size_t) {
+void OVOSCServer::socketDataIsAvailableWithLength(OVSocket* socket, unsigned) {
     auto own = this->socket();
     if (!own || socket != own.get()) return;
-    OVSocketAddressData from;
+    OVEndpoint from;
     std::optional<std::vector<std::uint8_t>> datagram;
     {
         std::scoped_lock lock(own->lock());

@@ -13,6 +13,7 @@
 
 #include "framework/OVError.h"
 #include "framework/net/OVIPUDPSocket.h"
+#include "framework/net/OVSocketDelegate.h"
 #include "LWOSC/LWOSCPacket.h"
 
 #include <cstdint>
@@ -26,18 +27,16 @@
 class OVOSCServer;
 using OVOSCServerRef = std::shared_ptr<OVOSCServer>;
 
-// A socket address as 16 bytes (an IPv4 sockaddr_in).
-using OVSocketAddressData = std::vector<std::uint8_t>;
 
 // Optional delegate operation: one datagram arrived (bytes as received, not
 // parsed) from the given sender. Main thread.
 struct OVOSCServerDispatchDelegate {
     virtual ~OVOSCServerDispatchDelegate() = default;
     virtual void oscServerDidReceiveOSCPacket(OVOSCServer* server, const std::vector<std::uint8_t>& packet,
-                                              const OVSocketAddressData& from) = 0;
+                                              const OVEndpoint& from) = 0;
 };
 
-class OVOSCServer : public OVSocketDataIsAvailableDelegate {
+class OVOSCServer : public OVSocketDataIsAvailableDelegate, public std::enable_shared_from_this<OVOSCServer> {
 public:
     // initWithPort:andLocalAddress:error: — binds to `localAddress` and `port`
     // only when an address is given; without one the socket is neither opened
@@ -66,20 +65,21 @@ public:
     // Encodes `packet` (a fresh encoding every call) and sends it as one
     // datagram to `sockAddr`. An empty encoding, or a server without socket
     // (after invalidate), sends nothing.
-    void sendOSCPacket(const LWOSCPacket& packet, const OVSocketAddressData& sockAddr);
+    void sendOSCPacket(const LWOSCPacket& packet, const OVEndpoint& sockAddr);
     // Sends bytes that are already encoded; same rules as sendOSCPacket().
-    void sendEncodedPacket(const std::vector<std::uint8_t>& bytes, const OVSocketAddressData& sockAddr);
+    void sendEncodedPacket(const std::vector<std::uint8_t>& bytes, const OVEndpoint& sockAddr);
 
     // The UDP socket, or null after shutdown.
     std::shared_ptr<OVIPUDPSocket> socket() const;
 
     // Socket delegate (main thread).
-    void socketDataIsAvailableWithLength(OVSocket* socket, std::size_t dataLength) override;
+    void socketDataIsAvailableWithLength(OVSocket* socket, unsigned dataLength) override;
 
 protected:
     OVOSCServer() = default;
     bool initWithPort(std::uint16_t port, const std::optional<std::string>& localAddress);
-    // Replaces the socket (the old one is dropped, not closed).
+    // Replaces the socket (the old one is dropped, not closed) and becomes the
+    // new one's delegate. The server must be owned by a shared_ptr by then.
     void setSocket(std::shared_ptr<OVIPUDPSocket> socket);
     // Takes the socket out of the server; later sends do nothing.
     std::shared_ptr<OVIPUDPSocket> takeSocket();

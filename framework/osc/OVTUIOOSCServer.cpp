@@ -46,8 +46,8 @@ void OVTUIOOSCServer::invalidate() {
     }
     if (thread) thread->cancel();
     if (auto socket = takeSocket()) {
+        socket->setDelegate({});
         std::scoped_lock lock(socket->lock());
-        socket->setDelegate(nullptr);
         socket->close();
     }
     if (thread) thread->join();

@@ -60,13 +60,13 @@ void OVTUIOOSCTrackingDataDistributor::removeTUIOClient(const OVTUIOOSCTrackingD
     removeReceiver(client->receiverID());  // tells the delegate receiver-did-disconnect
 }
 
-void OVTUIOOSCTrackingDataDistributor::sendTUIOPacket(const LWOSCPacketRef& packet, const OVSocketAddressData& sockAddr) {
+void OVTUIOOSCTrackingDataDistributor::sendTUIOPacket(const LWOSCPacketRef& packet, const OVEndpoint& sockAddr) {
     if (!packet || sockAddr.empty()) return;
     if (auto server = this->server()) server->sendOSCPacket(*packet, sockAddr);
 }
 
 void OVTUIOOSCTrackingDataDistributor::sendTUIOPacket(const OVTUIOOSCEncodedFrame& frame,
-                                                      const OVSocketAddressData& sockAddr) {
+                                                      const OVEndpoint& sockAddr) {
     if (!frame.packet || sockAddr.empty()) return;
     if (auto server = this->server()) server->sendEncodedPacket(frame.bytes, sockAddr);
 }

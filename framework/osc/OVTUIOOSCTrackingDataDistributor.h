@@ -49,9 +49,9 @@ public:
     void removeTUIOClient(const OVTUIOOSCTrackingDataReceiverRef& client);
 
     // Sends through the server when both are present (distribution thread).
-    void sendTUIOPacket(const LWOSCPacketRef& packet, const OVSocketAddressData& sockAddr);
+    void sendTUIOPacket(const LWOSCPacketRef& packet, const OVEndpoint& sockAddr);
     // The same for a frame encoded once for all its targets.
-    void sendTUIOPacket(const OVTUIOOSCEncodedFrame& frame, const OVSocketAddressData& sockAddr);
+    void sendTUIOPacket(const OVTUIOOSCEncodedFrame& frame, const OVEndpoint& sockAddr);
 
     // The current server, or null while stopped.
     OVTUIOOSCServerRef server() const;

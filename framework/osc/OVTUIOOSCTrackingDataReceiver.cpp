@@ -7,21 +7,8 @@
 #include "LWOSC/LWOSCMessage.h"
 #include "platform/AppInfo.h"
 
-#include <netinet/in.h>
-
-#include <cstring>
 
 namespace {
-
-OVSocketAddressData socketAddress(std::uint32_t networkOrderAddress, std::uint16_t port) {
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(port);
-    sa.sin_addr.s_addr = networkOrderAddress;
-    OVSocketAddressData bytes(sizeof sa);
-    std::memcpy(bytes.data(), &sa, sizeof sa);
-    return bytes;
-}
 
 OVReceiverInfo targetInfo(const std::string& receiverID, const std::string& host, std::uint16_t port) {
     std::string version = platform::infoValue("CFBundleShortVersionString");
@@ -60,7 +47,7 @@ OVTUIOOSCTrackingDataReceiverRef OVTUIOOSCTrackingDataReceiver::create(const std
     if (!host || port == 0) return nullptr;
     std::uint32_t address = 0;
     if (!OVIPSocket::resolveName(*host, &address)) return nullptr;
-    auto receiver = std::make_shared<OVTUIOOSCTrackingDataReceiver>(socketAddress(address, port));
+    auto receiver = std::make_shared<OVTUIOOSCTrackingDataReceiver>(OVEndpointMake(address, port));
     receiver->setConnected(true);
     receiver->setReceiverID(receiverIDForHost(*host, port));
     receiver->setInfoDictionary(targetInfo(receiver->receiverID(), *host, port));

@@ -36,7 +36,7 @@ public:
     static std::string receiverIDForHost(const std::string& host, std::uint16_t port);
 
     // The 16-byte sockaddr_in of the target.
-    const OVSocketAddressData& peerSocketAddress() const { return _peerSA; }
+    const OVEndpoint& peerSocketAddress() const { return _peerSA; }
 
     // An LWOSCPacket (LWOSCPacketRef, LWOSCBundleRef or LWOSCMessageRef) or an
     // OVTUIOOSCEncodedFrame is sent through the owning distributor to this
@@ -45,8 +45,8 @@ public:
     // Has the owning distributor remove this target.
     void receiverShouldQuit() override;
 
-    explicit OVTUIOOSCTrackingDataReceiver(OVSocketAddressData peerSA) : _peerSA(std::move(peerSA)) {}
+    explicit OVTUIOOSCTrackingDataReceiver(OVEndpoint peerSA) : _peerSA(std::move(peerSA)) {}
 
 private:
-    const OVSocketAddressData _peerSA;
+    const OVEndpoint _peerSA;
 };

@@ -69,8 +69,11 @@ public:
         }
     }
 
-    bool send(const std::string& text) {
-        return _fd >= 0 && ::send(_fd, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
+    // Sends what the socket takes now (it never blocks); answers the count.
+    std::size_t sendSome(const std::string& bytes) {
+        if (_fd < 0) return 0;
+        ssize_t n = ::send(_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        return n > 0 ? static_cast<std::size_t>(n) : 0;
     }
 
     void close() {
