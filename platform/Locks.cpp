@@ -27,8 +27,10 @@ bool ConditionLock::lockWhenCondition(int condition, double timeoutSeconds) {
 }
 
 bool ConditionLock::tryLock() {
-    std::unique_lock guard(_mutex, std::try_to_lock);
-    if (!guard.owns_lock() || _locked) return false;
+    // The inner mutex is only ever held briefly, so wait for it: failing on it
+    // would make tryLock() fail now and then although the lock is free.
+    std::scoped_lock guard(_mutex);
+    if (_locked) return false;
     _locked = true;
     return true;
 }

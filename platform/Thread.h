@@ -3,7 +3,8 @@
 //
 // Cancellation is a request: the body notices it through isCancelled() /
 // Thread::currentIsCancelled(), or is woken early from sleepUnlessCancelled()
-// and parkUntilCancelled(). cancel() never waits. The owner of a Thread joins it:
+// and parkUntilCancelled(). cancel() never waits. A thread cancelled before its
+// body has begun skips the body. The owner of a Thread joins it:
 // the destructor cancels and joins, so no thread outlives the object that owns
 // it. A Thread must not be destroyed from its own body (that is a programming
 // error: it is reported and the thread is detached as a last resort).

@@ -1,0 +1,359 @@
+#include "platform/UserDefaults.h"
+
+#include "platform/Log.h"
+
+#include <QDir>
+#include <QLocale>
+#include <QSettings>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <algorithm>
+#include <cmath>
+#include <condition_variable>
+#include <cstdlib>
+#include <limits>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace platform {
+namespace {
+
+QString qs(const std::string& text) { return QString::fromStdString(text); }
+
+QVariant toVariant(const DefaultsValue& value) {
+    return std::visit([](const auto& v) -> QVariant {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, std::int64_t>) return QVariant(qlonglong(v));
+        else if constexpr (std::is_same_v<T, std::string>) return QVariant(qs(v));
+        else return QVariant(v);
+    }, value);
+}
+
+// Values in the INI file have no type: they come back as text.
+std::string textFromVariant(const QVariant& variant) {
+    if (variant.typeId() == QMetaType::QStringList) return variant.toStringList().join(", ").toStdString();
+    return variant.toString().toStdString();
+}
+
+std::int64_t clampToInteger(double number) {
+    if (std::isnan(number)) return 0;
+    constexpr double kMax = 9223372036854775807.0;
+    if (number >= kMax) return std::numeric_limits<std::int64_t>::max();
+    if (number <= -kMax) return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(number);
+}
+
+std::string defaultPath() {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    QString base = config != nullptr && *config != '\0' ? QString::fromLocal8Bit(config)
+                                                        : QDir::homePath() + QStringLiteral("/.config");
+    return (base + QStringLiteral("/Brenvo/BrenvoTUIO.conf")).toStdString();
+}
+
+// One observer or binding. Deliveries to one entry are serialised by
+// `deliveryMutex` (recursive: a callback may change its own key). `stateMutex`
+// guards `active` and `runningOn`, so that ending an observation can wait for
+// callbacks running on other threads without taking `deliveryMutex`.
+struct ObserverEntry {
+    explicit ObserverEntry(UserDefaults::ChangeCallback cb) : callback(std::move(cb)) {}
+    UserDefaults::ChangeCallback callback;
+    std::recursive_mutex deliveryMutex;
+    std::mutex stateMutex;
+    std::condition_variable idle;
+    bool active = true;
+    std::vector<std::thread::id> runningOn;
+
+    void deliver(const std::string& key, const DefaultsValue& value) {
+        std::scoped_lock delivery(deliveryMutex);
+        {
+            std::scoped_lock state(stateMutex);
+            if (!active) return;
+            runningOn.push_back(std::this_thread::get_id());
+        }
+        callback(key, value);
+        {
+            std::scoped_lock state(stateMutex);
+            runningOn.erase(std::find(runningOn.begin(), runningOn.end(), std::this_thread::get_id()));
+        }
+        idle.notify_all();
+    }
+
+    // After this returns the callback is never entered again and no call is
+    // running on another thread. A call on this very thread (the callback
+    // ending its own observation) is not waited for.
+    void deactivate() {
+        std::unique_lock state(stateMutex);
+        active = false;
+        auto self = std::this_thread::get_id();
+        idle.wait(state, [&] { return std::all_of(runningOn.begin(), runningOn.end(), [&](auto id) { return id == self; }); });
+    }
+};
+
+using ObserverEntryRef = std::shared_ptr<ObserverEntry>;
+
+} // namespace
+
+// Lock order: `mutex` and `observersMutex` are never held together, and
+// neither is held while callbacks run.
+struct UserDefaults::Impl {
+    explicit Impl(std::string filePath) : path(std::move(filePath)) {}
+
+    const std::string path;
+    mutable std::mutex mutex;
+    std::map<std::string, DefaultsValue> stored;      // what the user set (typed this run; text from the file)
+    std::map<std::string, DefaultsValue> fallbacks;   // registered; never written
+    bool writeFailed = false;
+
+    std::mutex observersMutex;
+    std::multimap<std::string, ObserverEntryRef> observers;
+
+    void load() {
+        QSettings settings(qs(path), QSettings::IniFormat);
+        for (const QString& key : settings.allKeys()) stored[key.toStdString()] = textFromVariant(settings.value(key));
+    }
+
+    std::optional<DefaultsValue> lookup(const std::string& key) const {
+        std::scoped_lock guard(mutex);
+        if (auto it = stored.find(key); it != stored.end()) return it->second;
+        if (auto it = fallbacks.find(key); it != fallbacks.end()) return it->second;
+        return std::nullopt;
+    }
+
+    // Called with `mutex` held: write-through, so a crash loses nothing.
+    bool write(const std::string& key, const std::optional<DefaultsValue>& value) {
+        QSettings settings(qs(path), QSettings::IniFormat);
+        if (value) settings.setValue(qs(key), toVariant(*value));
+        else settings.remove(qs(key));
+        settings.sync();
+        bool ok = settings.status() == QSettings::NoError;
+        if (!ok && !writeFailed) logf("UserDefaults: cannot write the settings file %s\n", path.c_str());
+        writeFailed = !ok;
+        return ok;
+    }
+
+    void notify(const std::string& key, const DefaultsValue& value) {
+        std::vector<ObserverEntryRef> targets;
+        {
+            std::scoped_lock guard(observersMutex);
+            auto [first, last] = observers.equal_range(key);
+            for (auto it = first; it != last; ++it) targets.push_back(it->second);
+        }
+        for (auto& entry : targets) entry->deliver(key, value);
+    }
+
+    void unregister(const std::string& key, const ObserverEntryRef& entry) {
+        std::scoped_lock guard(observersMutex);
+        auto [first, last] = observers.equal_range(key);
+        for (auto it = first; it != last; ++it) {
+            if (it->second == entry) {
+                observers.erase(it);
+                return;
+            }
+        }
+    }
+};
+
+namespace {
+class KeyObservation : public Observation {
+public:
+    KeyObservation(std::function<void()> unregister, ObserverEntryRef entry)
+        : _unregister(std::move(unregister)), _entry(std::move(entry)) {}
+    ~KeyObservation() override {
+        _unregister();
+        _entry->deactivate();
+    }
+
+private:
+    std::function<void()> _unregister;
+    ObserverEntryRef _entry;
+};
+
+// A template so that the store's private state type is never named here.
+template <typename Store>
+ObservationRef makeObservation(const std::shared_ptr<Store>& store, const std::string& key, ObserverEntryRef entry) {
+    std::weak_ptr<Store> weak = store;
+    return std::make_unique<KeyObservation>([weak, key, entry] {
+        if (auto alive = weak.lock()) alive->unregister(key, entry);
+    }, entry);
+}
+} // namespace
+
+UserDefaults& UserDefaults::standard() {
+    static UserDefaults store(defaultPath());
+    return store;
+}
+
+UserDefaults::UserDefaults(const std::string& path) : _impl(std::make_shared<Impl>(path)) { _impl->load(); }
+
+UserDefaults::~UserDefaults() = default;
+
+std::optional<DefaultsValue> UserDefaults::objectForKey(const std::string& key) const { return _impl->lookup(key); }
+
+std::optional<double> UserDefaults::numberForKey(const std::string& key) const {
+    auto value = objectForKey(key);
+    return value ? numberFromValue(*value) : std::nullopt;
+}
+
+std::int64_t UserDefaults::integerForKey(const std::string& key) const {
+    auto value = objectForKey(key);
+    if (!value) return 0;
+    if (auto* integer = std::get_if<std::int64_t>(&*value)) return *integer;
+    if (auto* text = std::get_if<std::string>(&*value)) {
+        bool ok = false;
+        qlonglong exact = qs(*text).trimmed().toLongLong(&ok);   // exact for integers beyond 2^53
+        if (ok) return exact;
+    }
+    return clampToInteger(numberFromValue(*value).value_or(0));
+}
+
+float UserDefaults::floatForKey(const std::string& key) const { return static_cast<float>(doubleForKey(key)); }
+
+double UserDefaults::doubleForKey(const std::string& key) const { return numberForKey(key).value_or(0.0); }
+
+bool UserDefaults::boolForKey(const std::string& key) const {
+    auto value = objectForKey(key);
+    if (!value) return false;
+    if (auto* flag = std::get_if<bool>(&*value)) return *flag;
+    if (auto* text = std::get_if<std::string>(&*value)) {
+        QString word = qs(*text).trimmed().toLower();
+        if (word == QLatin1String("true") || word == QLatin1String("yes")) return true;
+        if (word == QLatin1String("false") || word == QLatin1String("no")) return false;
+    }
+    return numberFromValue(*value).value_or(0) != 0;
+}
+
+std::string UserDefaults::stringForKey(const std::string& key) const {
+    auto value = objectForKey(key);
+    return value ? stringFromValue(*value) : std::string();
+}
+
+bool UserDefaults::hasStoredValue(const std::string& key) const {
+    std::scoped_lock guard(_impl->mutex);
+    return _impl->stored.count(key) != 0;
+}
+
+void UserDefaults::setObject(const std::string& key, const DefaultsValue& value) {
+    if (key.empty()) {
+        logMessage("UserDefaults: a value cannot be stored under an empty key");
+        return;
+    }
+    {
+        std::scoped_lock guard(_impl->mutex);
+        _impl->stored[key] = value;
+        _impl->write(key, value);
+    }
+    _impl->notify(key, value);
+}
+
+void UserDefaults::setInteger(const std::string& key, std::int64_t value) { setObject(key, value); }
+void UserDefaults::setFloat(const std::string& key, float value) { setObject(key, static_cast<double>(value)); }
+void UserDefaults::setDouble(const std::string& key, double value) { setObject(key, value); }
+void UserDefaults::setBool(const std::string& key, bool value) { setObject(key, value); }
+void UserDefaults::setString(const std::string& key, const std::string& value) { setObject(key, value); }
+
+void UserDefaults::removeObject(const std::string& key) {
+    std::optional<DefaultsValue> fallback;
+    {
+        std::scoped_lock guard(_impl->mutex);
+        if (_impl->stored.erase(key) == 0) return;
+        _impl->write(key, std::nullopt);
+        if (auto it = _impl->fallbacks.find(key); it != _impl->fallbacks.end()) fallback = it->second;
+    }
+    if (fallback) _impl->notify(key, *fallback);
+}
+
+bool UserDefaults::synchronize() {
+    std::scoped_lock guard(_impl->mutex);
+    QSettings settings(qs(_impl->path), QSettings::IniFormat);
+    settings.sync();
+    return settings.status() == QSettings::NoError && !_impl->writeFailed;
+}
+
+void UserDefaults::registerDefaults(const DefaultsDictionary& fallbacks) {
+    // Observers of unset keys see their value change with the new fallback.
+    std::vector<std::pair<std::string, DefaultsValue>> changed;
+    {
+        std::scoped_lock guard(_impl->mutex);
+        for (const auto& [key, value] : fallbacks) {
+            auto [it, inserted] = _impl->fallbacks.try_emplace(key, value);
+            bool differs = inserted || !(it->second == value);
+            it->second = value;
+            if (differs && _impl->stored.count(key) == 0) changed.emplace_back(key, value);
+        }
+    }
+    for (const auto& [key, value] : changed) _impl->notify(key, value);
+}
+
+std::optional<DefaultsValue> UserDefaults::registeredDefault(const std::string& key) const {
+    std::scoped_lock guard(_impl->mutex);
+    auto it = _impl->fallbacks.find(key);
+    return it == _impl->fallbacks.end() ? std::nullopt : std::optional<DefaultsValue>(it->second);
+}
+
+ObservationRef UserDefaults::observe(const std::string& key, ChangeCallback callback) {
+    auto entry = std::make_shared<ObserverEntry>(std::move(callback));
+    {
+        std::scoped_lock guard(_impl->observersMutex);
+        _impl->observers.emplace(key, entry);
+    }
+    return makeObservation(_impl, key, std::move(entry));
+}
+
+ObservationRef UserDefaults::bind(const std::string& key, std::function<void(const DefaultsValue&)> setter) {
+    // A binding always applies the value current at delivery time, so a change
+    // racing with the first call can never leave a stale value behind.
+    std::weak_ptr<Impl> weak = _impl;
+    auto entry = std::make_shared<ObserverEntry>([weak, setter](const std::string& changedKey, const DefaultsValue&) {
+        if (auto impl = weak.lock()) {
+            if (auto current = impl->lookup(changedKey)) setter(*current);
+        }
+    });
+    {
+        std::scoped_lock guard(_impl->observersMutex);
+        _impl->observers.emplace(key, entry);
+    }
+    auto observation = makeObservation(_impl, key, entry);
+    if (_impl->lookup(key)) entry->deliver(key, DefaultsValue{});
+    return observation;
+}
+
+std::optional<double> UserDefaults::numberFromValue(const DefaultsValue& value) {
+    return std::visit([](const auto& v) -> std::optional<double> {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, std::string>) {
+            bool ok = false;
+            double number = qs(v).trimmed().toDouble(&ok);
+            if (!ok || !std::isfinite(number)) return std::nullopt;
+            return number;
+        } else {
+            return static_cast<double>(v);
+        }
+    }, value);
+}
+
+std::string UserDefaults::stringFromValue(const DefaultsValue& value) {
+    return std::visit([](const auto& v) -> std::string {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, std::string>) return v;
+        else if constexpr (std::is_same_v<T, bool>) return v ? "true" : "false";
+        else if constexpr (std::is_same_v<T, std::int64_t>) return std::to_string(v);
+        else return QString::number(v, 'g', QLocale::FloatingPointShortest).toStdString();
+    }, value);
+}
+
+bool UserDefaults::registerDefaultsFromResource(const std::string& name, const std::string& type) {
+    std::string path = ":/" + name + "." + type;
+    std::string error;
+    auto fallbacks = readPropertyList(path, &error);
+    if (!fallbacks) {
+        logf("UserDefaults: the defaults resource %s was not registered: %s\n", path.c_str(), error.c_str());
+        return false;
+    }
+    registerDefaults(*fallbacks);
+    return true;
+}
+
+} // namespace platform
