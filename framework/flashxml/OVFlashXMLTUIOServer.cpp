@@ -15,7 +15,7 @@ OVError OVFlashXMLTUIOServer::listenError(const std::optional<std::string>& loca
     std::string address = localAddress ? *localAddress
                                        : platform::localizedString("OVTUIOXMLFlashServerAnyAddressName", "any address");
     std::string description = OVLocalizedFormat("OVTUIOXMLFlashServerListenSocketErrorDescription",
-                                                "The Flash XML server could not listen on %@ port %d.",
+                                                "The Flash XML server could not listen on %1, port %2.",
                                                 {address, std::to_string(port)});
     return OVError::make(kOVErrorDomain, OVErrorCouldNotCreateTUIOXMLFlashServer, description);
 }

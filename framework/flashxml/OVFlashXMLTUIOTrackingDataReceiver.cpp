@@ -13,7 +13,7 @@ OVReceiverInfo clientInfo(const std::string& receiverID, const std::string& peer
     return OVReceiverInfo{
         {kOrvaneTrackingReceiverInfoName, receiverID},
         {kOrvaneTrackingReceiverInfoHumanReadableName,
-         OVLocalizedFormat("OVTUIOXMLFlashClientName", "Flash XML client %@", {peer})},
+         OVLocalizedFormat("OVTUIOXMLFlashClientName", "Flash XML client %1", {peer})},
         {kOrvaneTrackingReceiverInfoVersion, version},
         {kOrvaneTrackingReceiverInfoIcon, platform::Image::named("flash-image")},
     };

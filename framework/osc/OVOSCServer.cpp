@@ -1,5 +1,7 @@
 #include "framework/osc/OVOSCServer.h"
 
+#include <utility>
+
 OVOSCServerRef OVOSCServer::create(std::uint16_t port, const std::optional<std::string>& localAddress, OVError*) {
     OVOSCServerRef server(new OVOSCServer());
     if (!server->initWithPort(port, localAddress)) return nullptr;

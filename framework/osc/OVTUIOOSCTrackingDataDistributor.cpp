@@ -2,7 +2,7 @@
 
 OVTUIOOSCTrackingDataDistributor::~OVTUIOOSCTrackingDataDistributor() {
     // The server's socket thread must not outlive its owner.
-    if (auto server = server()) server->invalidate();
+    if (auto current = server()) current->invalidate();
 }
 
 OVTUIOOSCServerRef OVTUIOOSCTrackingDataDistributor::server() const {

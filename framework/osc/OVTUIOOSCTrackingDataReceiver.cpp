@@ -16,7 +16,7 @@ OVReceiverInfo targetInfo(const std::string& receiverID, const std::string& host
     return OVReceiverInfo{
         {kOrvaneTrackingReceiverInfoName, receiverID},
         {kOrvaneTrackingReceiverInfoHumanReadableName,
-         OVLocalizedFormat("OVTUIOClientName", "TUIO/OSC target %@ port %d", {host, std::to_string(port)})},
+         OVLocalizedFormat("OVTUIOClientName", "TUIO/OSC target %1 port %2", {host, std::to_string(port)})},
         {kOrvaneTrackingReceiverInfoVersion, version},
         {kOrvaneTrackingReceiverInfoIcon, platform::Image::named("tuio-image")},
     };

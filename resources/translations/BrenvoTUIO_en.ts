@@ -15,5 +15,25 @@
         <source>N/A</source>
         <translation>N/A</translation>
     </message>
+    <message id="OVTUIOClientName">
+        <source>TUIO/OSC target %1 port %2</source>
+        <translation>TUIO/OSC target %1 port %2</translation>
+    </message>
+    <message id="unknown">
+        <source>unknown</source>
+        <translation>unknown</translation>
+    </message>
+    <message id="OVTUIOXMLFlashClientName">
+        <source>Flash XML client %1</source>
+        <translation>Flash XML client %1</translation>
+    </message>
+    <message id="OVTUIOXMLFlashServerAnyAddressName">
+        <source>any address</source>
+        <translation>any address</translation>
+    </message>
+    <message id="OVTUIOXMLFlashServerListenSocketErrorDescription">
+        <source>The Flash XML server could not listen on %1, port %2.</source>
+        <translation>The Flash XML server could not listen on %1, port %2.</translation>
+    </message>
 </context>
 </TS>
