@@ -10,7 +10,7 @@
 // epoll; after each run the bench waits until every peer has what was sent and
 // reports what is missing as "lost" (datagrams for UDP; frames, and dropped
 // clients, for TCP). items_per_second is frames per second through the
-// transport.
+// transport by the wall clock, with nothing lost when "lost" is 0.
 
 #include "framework/flashxml/OVFlashXMLTUIOBundle.h"
 #include "framework/flashxml/OVFlashXMLTUIOTrackingDataDistributor.h"
@@ -293,10 +293,10 @@ void BM_FlashBareSend(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_OscOutputFrame)->Arg(1)->Arg(10)->Arg(100);
-BENCHMARK(BM_OscBareSendto)->Arg(1)->Arg(10)->Arg(100);
-BENCHMARK(BM_FlashOutputFrame)->Arg(1)->Arg(100)->Arg(1000);
-BENCHMARK(BM_FlashBareSend)->Arg(1)->Arg(100)->Arg(1000);
+BENCHMARK(BM_OscOutputFrame)->Arg(1)->Arg(10)->Arg(100)->UseRealTime();
+BENCHMARK(BM_OscBareSendto)->Arg(1)->Arg(10)->Arg(100)->UseRealTime();
+BENCHMARK(BM_FlashOutputFrame)->Arg(1)->Arg(100)->Arg(1000)->UseRealTime();
+BENCHMARK(BM_FlashBareSend)->Arg(1)->Arg(100)->Arg(1000)->UseRealTime();
 
 int main(int argc, char** argv) {
     // 1,000 clients need 2,000 descriptors and then some.
