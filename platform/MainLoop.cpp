@@ -15,10 +15,19 @@ namespace {
 // Functions travel through our own queue, guarded by a std::mutex, rather than
 // inside Qt's posted events: the hand-over is then visible to ThreadSanitizer,
 // and one posted event drains everything queued so far.
+//
+// The wake-up is a plain QEvent posted to a receiver on the main thread. The
+// event is allocated while the queue mutex is held and the receiver does not
+// look at it, so everything the posting thread wrote is ordered (for
+// ThreadSanitizer, which cannot see Qt's own locks) before the main thread
+// touches it: drain() takes the same mutex before Qt deletes the event.
+// (A functor posted with QMetaObject::invokeMethod is read by inlined template
+// code before drain() runs, which ThreadSanitizer reports as a race.)
 struct MainQueue {
     std::mutex mutex;
     std::deque<std::function<void()>> functions;
-    bool drainPosted = false;
+    QCoreApplication* drainPostedTo = nullptr;   // the application a drain is pending on
+    QObject* receiver = nullptr;                 // lives on the main thread; never deleted
 };
 
 MainQueue& mainQueue() {
@@ -32,9 +41,26 @@ void drain() {
     {
         std::scoped_lock guard(queue.mutex);
         batch.swap(queue.functions);
-        queue.drainPosted = false;
+        queue.drainPostedTo = nullptr;
     }
     for (auto& fn : batch) fn();
+}
+
+class DrainReceiver final : public QObject {
+public:
+    // On the main thread every event here is a drain request, deliberately not
+    // read. Elsewhere only Qt itself sends events (the thread change of
+    // moveToThread() in post()), and those go to the base class.
+    bool event(QEvent* event) override {
+        if (!isMainThread()) return QObject::event(event);
+        drain();
+        return true;
+    }
+};
+
+QEvent::Type drainEventType() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
 }
 
 void post(std::function<void()> fn) {
@@ -44,14 +70,22 @@ void post(std::function<void()> fn) {
         return;
     }
     MainQueue& queue = mainQueue();
-    bool needPost = false;
+    QEvent* wake = nullptr;
+    QObject* receiver = nullptr;
     {
         std::scoped_lock guard(queue.mutex);
         queue.functions.push_back(std::move(fn));
-        needPost = !queue.drainPosted;
-        queue.drainPosted = true;
+        if (queue.drainPostedTo != app) {
+            queue.drainPostedTo = app;
+            if (queue.receiver == nullptr) {
+                queue.receiver = new DrainReceiver();
+                if (queue.receiver->thread() != app->thread()) queue.receiver->moveToThread(app->thread());
+            }
+            receiver = queue.receiver;
+            wake = new QEvent(drainEventType());
+        }
     }
-    if (needPost) QMetaObject::invokeMethod(app, &drain, Qt::QueuedConnection);
+    if (wake != nullptr) QCoreApplication::postEvent(receiver, wake);
 }
 
 } // namespace

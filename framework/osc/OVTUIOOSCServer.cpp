@@ -1,8 +1,65 @@
+// OVTUIOOSCServer.
+
+// ---- Packet building ----------------------------------------------------------
+
 #include "framework/osc/OVTUIOOSCServer.h"
 
+#include "framework/osc/OVBlobTUIOOSC.h"
 #include "framework/osc/OVSocketThread.h"
+#include "framework/tuio/OVTUIOConstants.h"
+#include "platform/Clock.h"
 
-// ---- server instance ----
+const LWOSCAddressRef& OVTUIOOSCServer::tuioProfileAddress() {
+    static const LWOSCAddressRef address = LWOSCAddress::addressWithString(kOVTUIOProfileAddressString);
+    return address;
+}
+
+const LWOSCMessageRef& OVTUIOOSCServer::tuioSourceMessage() {
+    static const LWOSCMessageRef message = [] {
+        auto made = LWOSCMessage::messageWithLWOSCAddress(tuioProfileAddress());
+        const std::string& name = OVTUIOConstantsSourceName();
+        if (!name.empty()) {
+            made->attachArgument(LWOSCArgument::argumentWithString(kOVTUIOSourceArgumentName));
+            made->attachArgument(LWOSCArgument::argumentWithString(std::string_view(name)));
+        }
+        return made;
+    }();
+    return message;
+}
+
+LWOSCMessageRef OVTUIOOSCServer::tuioAliveMessageForBlobs(const OVBlobArray& blobs) {
+    auto message = LWOSCMessage::messageWithLWOSCAddress(tuioProfileAddress());
+    message->reserveArguments(1 + blobs.size());
+    message->attachArgument(LWOSCArgument::argumentWithString(kOVTUIOAliveArgumentName));
+    for (const OVBlobRef& blob : blobs) message->attachArgument(OVBlobTUIOOSC::tuioAliveArgument(*blob));
+    return message;
+}
+
+LWOSCMessageRef OVTUIOOSCServer::tuioFrameSequenceNumberMessageForFrameNumber(std::int32_t frameNumber) {
+    auto message = LWOSCMessage::messageWithLWOSCAddress(tuioProfileAddress());
+    message->reserveArguments(2);
+    message->attachArgument(LWOSCArgument::argumentWithString(kOVTUIOFrameSequenceNumberArgumentName));
+    message->attachArgument(LWOSCArgument::argumentWithInt(frameNumber));
+    return message;
+}
+
+LWOSCBundleRef OVTUIOOSCServer::tuioBundleForFrameNumber(std::int32_t frameNumber, const OVBlobArray& activeBlobs,
+                                                         const OVBlobArray& movedBlobs) {
+    return tuioBundleForFrameNumber(frameNumber, activeBlobs, movedBlobs, platform::now());
+}
+
+LWOSCBundleRef OVTUIOOSCServer::tuioBundleForFrameNumber(std::int32_t frameNumber, const OVBlobArray& activeBlobs,
+                                                         const OVBlobArray& movedBlobs, double timeStamp) {
+    auto bundle = LWOSCBundle::bundleWithTimestamp(timeStamp);
+    bundle->reservePackets(3 + movedBlobs.size());
+    bundle->attachPacket(tuioSourceMessage());
+    for (const OVBlobRef& blob : movedBlobs) bundle->attachPacket(OVBlobTUIOOSC::tuioSetMessageForCurrentState(*blob));
+    bundle->attachPacket(tuioAliveMessageForBlobs(activeBlobs));
+    bundle->attachPacket(tuioFrameSequenceNumberMessageForFrameNumber(frameNumber));
+    return bundle;
+}
+
+// ---- The server ----------------------------------------------------------------
 
 OVTUIOOSCServerRef OVTUIOOSCServer::create(std::uint16_t, const std::optional<std::string>&, OVError*) {
     OVTUIOOSCServerRef server(new OVTUIOOSCServer());

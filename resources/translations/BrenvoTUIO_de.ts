@@ -3,9 +3,25 @@
 <TS version="2.1" language="de">
 <context>
     <name></name>
-    <message id="OK">
-        <source>OK</source>
-        <translation>OK</translation>
+    <message id="SenderNameLabel">
+        <source>Device</source>
+        <translation>Gerät</translation>
+    </message>
+    <message id="SenderSerialNumberLabel">
+        <source>Serial number</source>
+        <translation>Seriennummer</translation>
+    </message>
+    <message id="SenderFirmwareVersionLabel">
+        <source>Firmware version</source>
+        <translation>Firmware-Version</translation>
+    </message>
+    <message id="SenderModel">
+        <source>Model</source>
+        <translation>Modell</translation>
+    </message>
+    <message id="SenderProductID">
+        <source>Product ID</source>
+        <translation>Produkt-ID</translation>
     </message>
     <message id="NoDevice">
         <source>No device</source>
@@ -15,6 +31,50 @@
         <source>N/A</source>
         <translation>k. A.</translation>
     </message>
+    <message id="OK">
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message id="OVTUIOAddClientInvalidHost">
+        <source>The host name cannot be resolved to an IPv4 address.</source>
+        <translation>Der Hostname lässt sich nicht in eine IPv4-Adresse auflösen.</translation>
+    </message>
+    <message id="OVTUIOAddClientInvalidPort">
+        <source>The port must be a whole number from 1 to 65535.</source>
+        <translation>Der Port muss eine ganze Zahl von 1 bis 65535 sein.</translation>
+    </message>
+    <message id="OVTUIOAddClientAlreadyExists">
+        <source>This TUIO target cannot be added; it may already be set.</source>
+        <translation>Dieses TUIO-Ziel kann nicht hinzugefügt werden; vielleicht ist es schon eingetragen.</translation>
+    </message>
+    <message id="SetupFlashXMLSocketError">
+        <source>The Flash XML socket server could not be started.</source>
+        <translation>Der Flash-XML-Socket-Server konnte nicht gestartet werden.</translation>
+    </message>
+    <message id="SetupFlashXMLSocketErrorDesc">
+        <source>Port %1 may be in use by another program. Choose another port in the Preferences window; TUIO over OSC keeps running.</source>
+        <translation>Port %1 wird vielleicht von einem anderen Programm belegt. Wählen Sie im Fenster „Einstellungen“ einen anderen Port; TUIO über OSC läuft weiter.</translation>
+    </message>
+    <message id="SetupTUIOTargetError">
+        <source>The TUIO target could not be set.</source>
+        <translation>Das TUIO-Ziel konnte nicht eingerichtet werden.</translation>
+    </message>
+    <message id="SetupTUIOTargetErrorDesc">
+        <source>TUIO cannot be sent to %1 on port %2. Set another target in the Preferences window.</source>
+        <translation>TUIO kann nicht an %1 auf Port %2 gesendet werden. Legen Sie im Fenster „Einstellungen“ ein anderes Ziel fest.</translation>
+    </message>
+    <message id="Alright">
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message id="NotImplementedExceptionReason">
+        <source>%1 does not implement %2: a subclass must implement it.</source>
+        <translation>%1 implementiert %2 nicht: eine Unterklasse muss es implementieren.</translation>
+    </message>
+    <message id="NextwindowCompatibleDevice">
+        <source>NextWindow-compatible touch screen</source>
+        <translation>NextWindow-kompatibler Touchscreen</translation>
+    </message>
     <message id="OVTUIOClientName">
         <source>TUIO/OSC target %1 port %2</source>
         <translation>TUIO/OSC-Ziel %1 Port %2</translation>
@@ -23,10 +83,6 @@
         <source>unknown</source>
         <translation>unbekannt</translation>
     </message>
-    <message id="OVTUIOXMLFlashClientName">
-        <source>Flash XML client %1</source>
-        <translation>Flash-XML-Client %1</translation>
-    </message>
     <message id="OVTUIOXMLFlashServerAnyAddressName">
         <source>any address</source>
         <translation>beliebige Adresse</translation>
@@ -34,6 +90,86 @@
     <message id="OVTUIOXMLFlashServerListenSocketErrorDescription">
         <source>The Flash XML server could not listen on %1, port %2.</source>
         <translation>Der Flash-XML-Server kann auf %1, Port %2 keine Verbindungen annehmen.</translation>
+    </message>
+    <message id="OVTUIOXMLFlashClientName">
+        <source>Flash XML client %1</source>
+        <translation>Flash-XML-Client %1</translation>
+    </message>
+    <message id="MainWindowSubtitle">
+        <source>Touch device in use</source>
+        <translation>Verwendetes Touch-Gerät</translation>
+    </message>
+    <message id="MainWindowOutputSummary">
+        <source>TUIO goes to %1 port %2 (OSC over UDP) and to Flash clients on TCP port %3.</source>
+        <translation>TUIO geht an %1 Port %2 (OSC über UDP) und an Flash-Clients auf TCP-Port %3.</translation>
+    </message>
+    <message id="MenuFile">
+        <source>&amp;File</source>
+        <translation>&amp;Datei</translation>
+    </message>
+    <message id="MenuPreferences">
+        <source>Preferences…</source>
+        <translation>Einstellungen…</translation>
+    </message>
+    <message id="MenuQuit">
+        <source>Quit</source>
+        <translation>Beenden</translation>
+    </message>
+    <message id="PreferencesWindowTitle">
+        <source>Preferences</source>
+        <translation>Einstellungen</translation>
+    </message>
+    <message id="PrefOSCGroup">
+        <source>TUIO over OSC (UDP)</source>
+        <translation>TUIO über OSC (UDP)</translation>
+    </message>
+    <message id="PrefOSCHostLabel">
+        <source>Target host:</source>
+        <translation>Zielrechner:</translation>
+    </message>
+    <message id="PrefOSCHostPlaceholder">
+        <source>host name or IPv4 address</source>
+        <translation>Hostname oder IPv4-Adresse</translation>
+    </message>
+    <message id="PrefOSCPortLabel">
+        <source>Target port:</source>
+        <translation>Zielport:</translation>
+    </message>
+    <message id="PrefOSCCommitButton">
+        <source>Apply</source>
+        <translation>Übernehmen</translation>
+    </message>
+    <message id="PrefFlashGroup">
+        <source>TUIO over the Flash XML socket (TCP)</source>
+        <translation>TUIO über den Flash-XML-Socket (TCP)</translation>
+    </message>
+    <message id="PrefFlashPortLabel">
+        <source>Server port:</source>
+        <translation>Server-Port:</translation>
+    </message>
+    <message id="PrefFlashPortButton">
+        <source>Apply</source>
+        <translation>Übernehmen</translation>
+    </message>
+    <message id="PrefTrackingGroup">
+        <source>Tracking</source>
+        <translation>Erfassung</translation>
+    </message>
+    <message id="PrefPixelsForMotionLabel">
+        <source>Motion threshold:</source>
+        <translation>Bewegungsschwelle:</translation>
+    </message>
+    <message id="PrefPixelsSuffix">
+        <source> pixels</source>
+        <translation> Pixel</translation>
+    </message>
+    <message id="PrefFramesPerSecondLabel">
+        <source>Polling rate:</source>
+        <translation>Abfragerate:</translation>
+    </message>
+    <message id="PrefFramesPerSecondSuffix">
+        <source> frames per second</source>
+        <translation> Bilder pro Sekunde</translation>
     </message>
 </context>
 </TS>

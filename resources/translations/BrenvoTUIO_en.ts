@@ -3,9 +3,25 @@
 <TS version="2.1" language="en">
 <context>
     <name></name>
-    <message id="OK">
-        <source>OK</source>
-        <translation>OK</translation>
+    <message id="SenderNameLabel">
+        <source>Device</source>
+        <translation>Device</translation>
+    </message>
+    <message id="SenderSerialNumberLabel">
+        <source>Serial number</source>
+        <translation>Serial number</translation>
+    </message>
+    <message id="SenderFirmwareVersionLabel">
+        <source>Firmware version</source>
+        <translation>Firmware version</translation>
+    </message>
+    <message id="SenderModel">
+        <source>Model</source>
+        <translation>Model</translation>
+    </message>
+    <message id="SenderProductID">
+        <source>Product ID</source>
+        <translation>Product ID</translation>
     </message>
     <message id="NoDevice">
         <source>No device</source>
@@ -15,6 +31,50 @@
         <source>N/A</source>
         <translation>N/A</translation>
     </message>
+    <message id="OK">
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message id="OVTUIOAddClientInvalidHost">
+        <source>The host name cannot be resolved to an IPv4 address.</source>
+        <translation>The host name cannot be resolved to an IPv4 address.</translation>
+    </message>
+    <message id="OVTUIOAddClientInvalidPort">
+        <source>The port must be a whole number from 1 to 65535.</source>
+        <translation>The port must be a whole number from 1 to 65535.</translation>
+    </message>
+    <message id="OVTUIOAddClientAlreadyExists">
+        <source>This TUIO target cannot be added; it may already be set.</source>
+        <translation>This TUIO target cannot be added; it may already be set.</translation>
+    </message>
+    <message id="SetupFlashXMLSocketError">
+        <source>The Flash XML socket server could not be started.</source>
+        <translation>The Flash XML socket server could not be started.</translation>
+    </message>
+    <message id="SetupFlashXMLSocketErrorDesc">
+        <source>Port %1 may be in use by another program. Choose another port in the Preferences window; TUIO over OSC keeps running.</source>
+        <translation>Port %1 may be in use by another program. Choose another port in the Preferences window; TUIO over OSC keeps running.</translation>
+    </message>
+    <message id="SetupTUIOTargetError">
+        <source>The TUIO target could not be set.</source>
+        <translation>The TUIO target could not be set.</translation>
+    </message>
+    <message id="SetupTUIOTargetErrorDesc">
+        <source>TUIO cannot be sent to %1 on port %2. Set another target in the Preferences window.</source>
+        <translation>TUIO cannot be sent to %1 on port %2. Set another target in the Preferences window.</translation>
+    </message>
+    <message id="Alright">
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message id="NotImplementedExceptionReason">
+        <source>%1 does not implement %2: a subclass must implement it.</source>
+        <translation>%1 does not implement %2: a subclass must implement it.</translation>
+    </message>
+    <message id="NextwindowCompatibleDevice">
+        <source>NextWindow-compatible touch screen</source>
+        <translation>NextWindow-compatible touch screen</translation>
+    </message>
     <message id="OVTUIOClientName">
         <source>TUIO/OSC target %1 port %2</source>
         <translation>TUIO/OSC target %1 port %2</translation>
@@ -23,10 +83,6 @@
         <source>unknown</source>
         <translation>unknown</translation>
     </message>
-    <message id="OVTUIOXMLFlashClientName">
-        <source>Flash XML client %1</source>
-        <translation>Flash XML client %1</translation>
-    </message>
     <message id="OVTUIOXMLFlashServerAnyAddressName">
         <source>any address</source>
         <translation>any address</translation>
@@ -34,6 +90,86 @@
     <message id="OVTUIOXMLFlashServerListenSocketErrorDescription">
         <source>The Flash XML server could not listen on %1, port %2.</source>
         <translation>The Flash XML server could not listen on %1, port %2.</translation>
+    </message>
+    <message id="OVTUIOXMLFlashClientName">
+        <source>Flash XML client %1</source>
+        <translation>Flash XML client %1</translation>
+    </message>
+    <message id="MainWindowSubtitle">
+        <source>Touch device in use</source>
+        <translation>Touch device in use</translation>
+    </message>
+    <message id="MainWindowOutputSummary">
+        <source>TUIO goes to %1 port %2 (OSC over UDP) and to Flash clients on TCP port %3.</source>
+        <translation>TUIO goes to %1 port %2 (OSC over UDP) and to Flash clients on TCP port %3.</translation>
+    </message>
+    <message id="MenuFile">
+        <source>&amp;File</source>
+        <translation>&amp;File</translation>
+    </message>
+    <message id="MenuPreferences">
+        <source>Preferences…</source>
+        <translation>Preferences…</translation>
+    </message>
+    <message id="MenuQuit">
+        <source>Quit</source>
+        <translation>Quit</translation>
+    </message>
+    <message id="PreferencesWindowTitle">
+        <source>Preferences</source>
+        <translation>Preferences</translation>
+    </message>
+    <message id="PrefOSCGroup">
+        <source>TUIO over OSC (UDP)</source>
+        <translation>TUIO over OSC (UDP)</translation>
+    </message>
+    <message id="PrefOSCHostLabel">
+        <source>Target host:</source>
+        <translation>Target host:</translation>
+    </message>
+    <message id="PrefOSCHostPlaceholder">
+        <source>host name or IPv4 address</source>
+        <translation>host name or IPv4 address</translation>
+    </message>
+    <message id="PrefOSCPortLabel">
+        <source>Target port:</source>
+        <translation>Target port:</translation>
+    </message>
+    <message id="PrefOSCCommitButton">
+        <source>Apply</source>
+        <translation>Apply</translation>
+    </message>
+    <message id="PrefFlashGroup">
+        <source>TUIO over the Flash XML socket (TCP)</source>
+        <translation>TUIO over the Flash XML socket (TCP)</translation>
+    </message>
+    <message id="PrefFlashPortLabel">
+        <source>Server port:</source>
+        <translation>Server port:</translation>
+    </message>
+    <message id="PrefFlashPortButton">
+        <source>Apply</source>
+        <translation>Apply</translation>
+    </message>
+    <message id="PrefTrackingGroup">
+        <source>Tracking</source>
+        <translation>Tracking</translation>
+    </message>
+    <message id="PrefPixelsForMotionLabel">
+        <source>Motion threshold:</source>
+        <translation>Motion threshold:</translation>
+    </message>
+    <message id="PrefPixelsSuffix">
+        <source> pixels</source>
+        <translation> pixels</translation>
+    </message>
+    <message id="PrefFramesPerSecondLabel">
+        <source>Polling rate:</source>
+        <translation>Polling rate:</translation>
+    </message>
+    <message id="PrefFramesPerSecondSuffix">
+        <source> frames per second</source>
+        <translation> frames per second</translation>
     </message>
 </context>
 </TS>

@@ -1,0 +1,48 @@
+#include "framework/blob/OVBlobLabelizer.h"
+
+#include "framework/blob/OVNotImplementedException.h"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <memory>
+#include <typeinfo>
+
+namespace {
+
+std::string readableTypeName(const std::type_info& type) {
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
+    return status == 0 && name ? std::string(name.get()) : std::string(type.name());
+}
+
+} // namespace
+
+void OVBlobLabelizer::initializeNewBlob(const OVBlobRef& blob) {
+    auto label = _labelFactory.claimLabel();
+    label->setIsNew(true);
+    blob->setLabel(label);
+    blob->setIsUpdate(false);
+}
+
+void OVBlobLabelizer::matchOldBlob(const OVBlobRef& oldBlob, const OVBlobRef& newBlob) {
+    newBlob->setLabel(oldBlob->label());
+    newBlob->label()->setIsNew(false);
+    newBlob->setPreviousCenter(oldBlob->center()->copy());
+    newBlob->setIsUpdate(true);
+    newBlob->setPreviousCreatedAt(oldBlob->createdAt());
+    newBlob->setTrackedSince(oldBlob->trackedSince());
+    const OVBlobPoint& now = *newBlob->center();
+    const OVBlobPoint& old = *oldBlob->center();
+    const OVBlobPoint& before = *oldBlob->previousCenter();
+    newBlob->setAcceleration(OVBlobPoint::pointWithX(now.x() - 2.0f * old.x() + before.x(),
+                                                     now.y() - 2.0f * old.y() + before.y()));
+}
+
+void OVBlobLabelizer::prepareUnmatchedBlobForRemoval(const OVBlobRef& blob) {
+    _labelFactory.freeLabel(blob->label());
+}
+
+OVBlobArray OVBlobLabelizer::labelizeBlobs(const OVBlobArray&, OVBlobArray*, bool, OVError*) {
+    throw OVNotImplementedException(readableTypeName(typeid(*this)), "labelizeBlobs");
+}

@@ -1,0 +1,99 @@
+#include "framework/distribution/OVTrackingDataDistributionCenter.h"
+
+#include <algorithm>
+#include <mutex>
+
+OVTrackingDataDistributionCenter::OVTrackingDataDistributionCenter() {
+    _thread = std::make_unique<platform::Thread>([this] { _distributionLoop(); }, "OVTrackingDataDistributionCenter");
+    _thread->start();
+}
+
+OVTrackingDataDistributionCenter::~OVTrackingDataDistributionCenter() {
+    endThread();
+    std::unique_ptr<platform::Thread> thread;
+    {
+        std::scoped_lock guard(_threadLock);
+        thread = std::move(_retiredThread);
+    }
+    if (thread) thread->join();
+}
+
+void OVTrackingDataDistributionCenter::distributeTrackingDataForActiveBlobs(const OVBlobArray& activeBlobs,
+                                                                           const OVBlobArray& inactiveBlobs) {
+    _blobQueue.enqueue(Frame{activeBlobs, inactiveBlobs});
+}
+
+void OVTrackingDataDistributionCenter::addDistributor(const OVTrackingDataDistributorRef& distributor) {
+    if (!distributor) return;
+    std::scoped_lock guard(_distributorsLock);
+    if (std::find(_distributors.begin(), _distributors.end(), distributor) == _distributors.end()) {
+        _distributors.push_back(distributor);
+    }
+}
+
+void OVTrackingDataDistributionCenter::stopAllDistributors() {
+    std::scoped_lock guard(_distributorsLock);
+    for (const auto& distributor : _distributors) {
+        std::scoped_lock distributorGuard(distributor->lock());
+        distributor->stopDistributor();
+    }
+}
+
+void OVTrackingDataDistributionCenter::invalidate() {
+    endThread();
+    stopAllDistributors();
+}
+
+bool OVTrackingDataDistributionCenter::isValid() const {
+    std::scoped_lock guard(_threadLock);
+    return _thread != nullptr;
+}
+
+std::vector<OVTrackingDataDistributorRef> OVTrackingDataDistributionCenter::distributors() const {
+    std::scoped_lock guard(_distributorsLock);
+    return _distributors;
+}
+
+OVTrackingDataRef OVTrackingDataDistributionCenter::makeTrackingData(const OVBlobArray& activeBlobs,
+                                                                     const OVBlobArray& inactiveBlobs) {
+    auto data = std::make_shared<OVTrackingData>();
+    if (!inactiveBlobs.empty()) data->emplace(kOrvaneTrackingDistributorDataEndedTouchesKey, inactiveBlobs);
+    OVBlobArray newTouches;
+    OVBlobArray updatedTouches;
+    for (const auto& blob : activeBlobs) {
+        if (!blob) continue;
+        (blob->isUpdate() ? updatedTouches : newTouches).push_back(blob);
+    }
+    if (!newTouches.empty()) data->emplace(kOrvaneTrackingDistributorDataNewTouchesKey, std::move(newTouches));
+    if (!updatedTouches.empty()) data->emplace(kOrvaneTrackingDistributorDataUpdatedTouchesKey, std::move(updatedTouches));
+    return data;
+}
+
+// The center's thread. The cancellation mark is checked after every dequeue,
+// so the element that woke a cancelled thread, and all behind it, are dropped.
+void OVTrackingDataDistributionCenter::_distributionLoop() {
+    for (;;) {
+        Message message = _blobQueue.dequeue();
+        if (platform::Thread::currentIsCancelled()) return;
+        if (!message) continue;
+        distribute(makeTrackingData(message->activeBlobs, message->inactiveBlobs));
+    }
+}
+
+void OVTrackingDataDistributionCenter::distribute(const OVTrackingDataRef& data) {
+    std::scoped_lock guard(_distributorsLock);
+    for (const auto& distributor : _distributors) {
+        std::scoped_lock distributorGuard(distributor->lock());
+        distributor->distributeTrackingDataDictionary(data);
+    }
+}
+
+// Marks the thread cancelled, wakes it with an empty message and moves it to
+// the retired slot, where only the destructor touches it again.
+void OVTrackingDataDistributionCenter::endThread() {
+    std::scoped_lock guard(_threadLock);
+    if (!_thread) return;
+    _thread->cancel();
+    _blobQueue.enqueue(std::nullopt);
+    _retiredThread = std::move(_thread);
+}

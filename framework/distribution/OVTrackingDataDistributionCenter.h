@@ -1,0 +1,83 @@
+#pragma once
+// Takes the labelled blobs of each frame from the polling thread, moves them
+// onto a thread of its own, sorts them into new, updated and ended touches and
+// hands the resulting tracking-data dictionary, the same object, to every
+// registered distributor. The polling thread only enqueues.
+//
+// Threads: distributeTrackingDataForActiveBlobs() from the polling thread
+// (under lock(), the center's own lock); addDistributor(), stopAllDistributors()
+// and invalidate() from the main thread; the center's thread does all sorting
+// and fan-out.
+//
+// Locks: the distributor-set lock first, then one distributor's own lock at a
+// time. A distributor's lock is held around every call into it, so a frame and
+// a stop never overlap for one distributor, and stopAllDistributors() waits
+// until a frame being distributed has reached every distributor.
+//
+// Lifetime: the thread runs from construction to invalidate(); it ends at its
+// next dequeue, dropping what is still queued; nobody waits for it there. The
+// destructor ends it the same way if needed and joins it.
+
+#include "framework/blob/OVBlob.h"
+#include "framework/distribution/OVThreadMessagingQueue.h"
+#include "framework/distribution/OVTrackingData.h"
+#include "framework/distribution/OVTrackingDataDistributor.h"
+#include "platform/Locks.h"
+#include "platform/Thread.h"
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class OVTrackingDataDistributionCenter;
+using OVTrackingDataDistributionCenterRef = std::shared_ptr<OVTrackingDataDistributionCenter>;
+
+class OVTrackingDataDistributionCenter {
+public:
+    // Starts the center's thread at once.
+    OVTrackingDataDistributionCenter();
+    ~OVTrackingDataDistributionCenter();
+    OVTrackingDataDistributionCenter(const OVTrackingDataDistributionCenter&) = delete;
+    OVTrackingDataDistributionCenter& operator=(const OVTrackingDataDistributionCenter&) = delete;
+
+    // Queues one frame and returns at once; either array may be empty.
+    void distributeTrackingDataForActiveBlobs(const OVBlobArray& activeBlobs, const OVBlobArray& inactiveBlobs);
+    // Null is ignored; a registered distributor is not added again.
+    void addDistributor(const OVTrackingDataDistributorRef& distributor);
+    // Asks every distributor to stop; they stay registered.
+    void stopAllDistributors();
+    // Ends the center's thread (without waiting) and stops every distributor.
+    void invalidate();
+
+    // True until invalidate() (or the destructor) has ended the thread.
+    bool isValid() const;
+    platform::RecursiveMutex& lock() { return _lock; }
+    std::vector<OVTrackingDataDistributorRef> distributors() const;
+
+    // The frame's dictionary: active blobs split by isUpdate (in order) under
+    // the new and updated keys, the inactive blobs under the ended key; a key
+    // only for a non-empty array.
+    static OVTrackingDataRef makeTrackingData(const OVBlobArray& activeBlobs, const OVBlobArray& inactiveBlobs);
+
+private:
+    struct Frame {
+        OVBlobArray activeBlobs;
+        OVBlobArray inactiveBlobs;
+    };
+    // An empty message is the wake-up element of invalidate().
+    using Message = std::optional<Frame>;
+
+    void _distributionLoop();
+    void distribute(const OVTrackingDataRef& data);
+    void endThread();
+
+    platform::RecursiveMutex _lock;
+    mutable platform::RecursiveMutex _distributorsLock;  // guards _distributors
+    std::vector<OVTrackingDataDistributorRef> _distributors;  // each at most once, in order of addition
+    OVThreadMessagingQueue<Message> _blobQueue;
+    mutable platform::RecursiveMutex _threadLock;  // guards _thread and _retiredThread
+    std::unique_ptr<platform::Thread> _thread;
+    // The thread after invalidate(): no longer the center's to use, still its
+    // to join.
+    std::unique_ptr<platform::Thread> _retiredThread;
+};

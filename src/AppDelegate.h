@@ -1,0 +1,117 @@
+#pragma once
+// The application controller: the bridge's shell and the owner of everything
+// that moves touch data. Its heart is the polling loop: a thread that, at the
+// rate of "FramesPerSecond", takes the touches that are down now from the touch
+// source, has the labelizer mark them new, updated or ended, and hands every
+// frame that carries something to the distribution center.
+//
+// Threads: construction, start, stop, the chain setters and teardown on the
+// main thread; the frame-rate observer on whichever thread changed the
+// setting; _distributionThread() on the polling thread.
+//
+// Locks: a cycle takes the labelizer's own lock, then (not nested) the
+// center's own lock. _chainMutex only guards the three chain references, so a
+// cycle can take counted references to them; it is never held around a call.
+//
+// Lifetime: stopping cancels the polling thread without waiting; the thread
+// ends at the top of its next cycle. Every polling thread is joined by the
+// destructor, which first ends the frame-rate observation.
+
+#include "framework/blob/OVBlobLabelizer.h"
+#include "framework/distribution/OVTrackingDataDistributionCenter.h"
+#include "platform/Thread.h"
+#include "platform/UserDefaults.h"
+#include "src/BVTouchInputSource.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class AppDelegate {
+public:
+    inline static const std::string kFramesPerSecondKey = "FramesPerSecond";
+    // The rate used when neither the stored value nor the registered fallback
+    // is a positive finite number.
+    static constexpr double kFallbackFramesPerSecond = 60.0;
+    // Upper bound of one sleep between cycles, so that an absurdly low rate can
+    // never overflow the sleep's clock arithmetic.
+    static constexpr double kMaximumSleepSeconds = 3600.0;
+
+    // The controller reads and observes its settings in `defaults`.
+    explicit AppDelegate(platform::UserDefaults& defaults = platform::UserDefaults::standard());
+    ~AppDelegate();
+    AppDelegate(const AppDelegate&) = delete;
+    AppDelegate& operator=(const AppDelegate&) = delete;
+
+    // ---- The polling loop ----------------------------------------------------
+
+    // Reads the rate, starts the polling thread and observes "FramesPerSecond".
+    // Once per run; later calls do nothing.
+    void startPollingLoop();
+    // Cancels the polling thread without waiting for it.
+    void stopPollingLoop();
+    // A change of the setting: a positive finite rate sets the interval used
+    // from the next cycle on; anything else is ignored.
+    void observeValueForKeyPath(const std::string& keyPath, const platform::DefaultsValue& newValue);
+    // Seconds per cycle.
+    double updateInterval() const { return _updateInterval.load(); }
+    // True while any polling thread this controller started is still running.
+    bool isPollingLoopRunning() const;
+
+    // How a cycle measures itself and sleeps (before start). By default the
+    // steady clock and a sleep that a stop cuts short.
+    struct LoopTiming {
+        std::function<double()> now;
+        std::function<bool(double seconds)> sleep;
+    };
+    void setLoopTiming(LoopTiming timing);
+
+    // ---- The chain the loop drives (wired by launch) -----------------------
+
+    void setInputSource(BVTouchInputSourceRef source);
+    BVTouchInputSourceRef inputSource() const;
+    void setLabelizer(OVBlobLabelizerRef labelizer);
+    OVBlobLabelizerRef labelizer() const;
+    void setDistributionCenter(OVTrackingDataDistributionCenterRef center);
+    OVTrackingDataDistributionCenterRef distributionCenter() const;
+
+    // ---- Device information (the device table) -----------------------------
+
+    BVSenderInfoRef deviceInfo() const;
+
+private:
+    struct Chain {
+        BVTouchInputSourceRef source;
+        OVBlobLabelizerRef labelizer;
+        OVTrackingDataDistributionCenterRef center;
+    };
+
+    void _distributionThread();
+    void runCycle();
+    Chain chainForCycle() const;
+    double startingFramesPerSecond() const;
+    static bool isUsableRate(double framesPerSecond);
+
+    platform::UserDefaults& _defaults;
+
+    // The touch source's latest sender information; null until its first report.
+    BVSenderInfoRef _deviceInfoDict;
+
+    mutable std::mutex _chainMutex;  // guards the three references below
+    BVTouchInputSourceRef _inputSource;
+    OVBlobLabelizerRef _labelizer;
+    OVTrackingDataDistributionCenterRef _distributionCenter;
+
+    // Written by the main thread (and the observer), read once per cycle.
+    std::atomic<double> _updateInterval{1.0 / kFallbackFramesPerSecond};
+    LoopTiming _timing;  // set before start, then only read by the polling thread
+
+    // Main thread only. The running polling thread; after a stop it moves to
+    // the retired list, which the destructor joins.
+    std::unique_ptr<platform::Thread> _updateThread;
+    std::vector<std::unique_ptr<platform::Thread>> _retiredThreads;
+    platform::ObservationRef _framesPerSecondObservation;
+};

@@ -1,0 +1,73 @@
+#include "src/BVMainWindow.h"
+
+#include "src/BVLocalized.h"
+#include "src/BVPreferenceKeys.h"
+#include "src/BVSettings.h"
+#include "ui_MainWindow.h"
+
+#include "platform/AppInfo.h"
+#include "platform/MainLoop.h"
+#include "platform/QtImage.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QTableView>
+
+BVMainWindow::BVMainWindow(platform::UserDefaults& defaults, QWidget* parent)
+    : QMainWindow(parent), _defaults(defaults), _ui(std::make_unique<Ui::MainWindow>()) {
+    _ui->setupUi(this);
+    std::string title = platform::infoValue("CFBundleDisplayName");
+    if (!title.empty()) {
+        setWindowTitle(QString::fromStdString(title));
+        _ui->titleLabel->setText(QString::fromStdString(title));
+    }
+    if (auto icon = platform::Image::named("brenvo-tuio")) {
+        setWindowIcon(platform::qIcon(*icon));
+        _ui->applicationIconLabel->setPixmap(QPixmap::fromImage(platform::qImage(*icon)));
+    }
+    styleDeviceTable();
+    connect(_ui->actionQuit, &QAction::triggered, this, [] { QCoreApplication::quit(); });
+    std::weak_ptr<int> alive = _alive;
+    for (const std::string& key : {PrefKeyOSCTargetHost, PrefKeyOSCTargetPort, PrefKeyFlashXMLServerPort}) {
+        _observations.push_back(_defaults.observe(key, [this, alive](const std::string&, const platform::DefaultsValue&) {
+            platform::runOnMainThread([this, alive] {
+                if (alive.lock()) updateOutputSummary();
+            });
+        }));
+    }
+    updateOutputSummary();
+}
+
+BVMainWindow::~BVMainWindow() {
+    _alive.reset();
+    _observations.clear();
+}
+
+QTableView* BVMainWindow::deviceInfoTableView() const { return _ui->deviceInfoTableView; }
+QAction* BVMainWindow::preferencesAction() const { return _ui->actionPreferences; }
+QAction* BVMainWindow::quitAction() const { return _ui->actionQuit; }
+
+void BVMainWindow::styleDeviceTable() {
+    QTableView* table = _ui->deviceInfoTableView;
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 12);
+    table->horizontalHeader()->setMinimumSectionSize(150);
+    table->horizontalHeader()->setDefaultSectionSize(170);
+    table->setStyleSheet(QStringLiteral("QTableView { border: 1px solid palette(mid); border-radius: 4px; }"
+                                        "QTableView::item { padding-left: 10px; padding-right: 10px; }"));
+}
+
+void BVMainWindow::updateOutputSummary() {
+    std::string text = BVLocalizedFormat(
+        "MainWindowOutputSummary",
+        {_defaults.stringForKey(PrefKeyOSCTargetHost), std::to_string(_defaults.integerForKey(PrefKeyOSCTargetPort)),
+         std::to_string(BVSettings::flashXMLServerPort(_defaults))});
+    _ui->outputSummaryLabel->setText(QString::fromStdString(text));
+}
+
+void BVMainWindow::closeEvent(QCloseEvent* event) {
+    // Closing the main window ends the program, whatever other windows are open.
+    event->accept();
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+}

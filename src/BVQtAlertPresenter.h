@@ -1,0 +1,13 @@
+#pragma once
+// The presenter the application uses: Qt message boxes. Launch alerts run
+// their own modal loop until closed; error sheets are window-modal message
+// boxes opened on their window, which delete themselves when dismissed.
+// Main thread only.
+
+#include "src/BVAlertPresenter.h"
+
+class BVQtAlertPresenter : public BVAlertPresenter {
+public:
+    void runModalAlert(const BVAlert& alert) override;
+    void presentErrorSheet(QWidget* window, const OVError& error) override;
+};

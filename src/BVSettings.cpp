@@ -1,0 +1,77 @@
+#include "src/BVSettings.h"
+
+#include "src/BVPreferenceKeys.h"
+
+#include <cmath>
+#include <limits>
+
+std::optional<double> BVSettings::numberInRange(const platform::DefaultsValue& value, double minimum, double maximum) {
+    if (std::holds_alternative<bool>(value)) return std::nullopt;
+    auto number = platform::UserDefaults::numberFromValue(value);
+    if (!number || !std::isfinite(*number) || *number < minimum || *number > maximum) return std::nullopt;
+    return number;
+}
+
+double BVSettings::numberOrFallback(const platform::UserDefaults& defaults, const std::string& key,
+                                    const std::optional<platform::DefaultsValue>& value, double minimum,
+                                    double maximum, double builtIn) {
+    if (value) {
+        if (auto number = numberInRange(*value, minimum, maximum)) return *number;
+    }
+    if (auto fallback = defaults.registeredDefault(key)) {
+        if (auto number = numberInRange(*fallback, minimum, maximum)) return *number;
+    }
+    return builtIn;
+}
+
+float BVSettings::pixelsForMotion(const platform::DefaultsValue& value, const platform::UserDefaults& defaults) {
+    return static_cast<float>(numberOrFallback(defaults, PrefKeyPixelsForMotion, value, kMinPixelsForMotion,
+                                               kMaxPixelsForMotion, kBuiltInPixelsForMotion));
+}
+
+float BVSettings::pixelsForMotion(const platform::UserDefaults& defaults) {
+    return static_cast<float>(numberOrFallback(defaults, PrefKeyPixelsForMotion,
+                                               defaults.objectForKey(PrefKeyPixelsForMotion), kMinPixelsForMotion,
+                                               kMaxPixelsForMotion, kBuiltInPixelsForMotion));
+}
+
+double BVSettings::framesPerSecond(const platform::UserDefaults& defaults) {
+    return numberOrFallback(defaults, PrefKeyFPS, defaults.objectForKey(PrefKeyFPS), kMinFramesPerSecond,
+                            kMaxFramesPerSecond, kBuiltInFramesPerSecond);
+}
+
+std::uint16_t BVSettings::flashXMLServerPort(const platform::UserDefaults& defaults) {
+    double port = numberOrFallback(defaults, PrefKeyFlashXMLServerPort,
+                                   defaults.objectForKey(PrefKeyFlashXMLServerPort), 1, 65535,
+                                   kBuiltInFlashXMLServerPort);
+    if (port != std::floor(port)) port = kBuiltInFlashXMLServerPort;
+    return static_cast<std::uint16_t>(port);
+}
+
+std::int64_t BVSettings::integerFromFieldText(const std::string& text) {
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    std::int64_t value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        int digit = text[i] - '0';
+        if (value > (kMax - digit) / 10) {
+            value = kMax;
+            break;
+        }
+        value = value * 10 + digit;
+    }
+    return negative ? -value : value;
+}
+
+bool BVSettings::isPlausibleHostName(const std::string& host) {
+    if (host.empty() || host.size() > 253) return false;
+    for (unsigned char c : host) {
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                  c == '-' || c == '_';
+        if (!ok) return false;
+    }
+    return true;
+}

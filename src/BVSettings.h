@@ -1,0 +1,50 @@
+#pragma once
+// Reading the bridge's settings defensively. The store may hold anything (a
+// hand-edited file, an older version): a value that is not a number, not
+// finite, or outside the range the Preferences window offers is not used;
+// the registered fallback answers instead (or, should the fallback be bad as
+// well, the built-in one). The store itself is never rewritten here.
+//
+// Sane ranges: "PixelsForMotion" 0-100 pixels, "FramesPerSecond" 1-1000,
+// ports 1-65535. Any thread (the store is thread-safe).
+
+#include "platform/UserDefaults.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+class BVSettings {
+public:
+    static constexpr double kMinPixelsForMotion = 0.0;
+    static constexpr double kMaxPixelsForMotion = 100.0;
+    static constexpr double kMinFramesPerSecond = 1.0;
+    static constexpr double kMaxFramesPerSecond = 1000.0;
+
+    static constexpr float kBuiltInPixelsForMotion = 3.0f;
+    static constexpr double kBuiltInFramesPerSecond = 60.0;
+    static constexpr std::uint16_t kBuiltInFlashXMLServerPort = 3000;
+
+    // The value as a number inside [minimum, maximum], or no value.
+    static std::optional<double> numberInRange(const platform::DefaultsValue& value, double minimum, double maximum);
+
+    static float pixelsForMotion(const platform::DefaultsValue& value, const platform::UserDefaults& defaults);
+    static float pixelsForMotion(const platform::UserDefaults& defaults);
+    static double framesPerSecond(const platform::UserDefaults& defaults);
+    // The Flash XML server's port: 1-65535 integers only.
+    static std::uint16_t flashXMLServerPort(const platform::UserDefaults& defaults);
+
+    // A port as the user typed it (text of an integer field, Cocoa "intValue"
+    // style: leading blanks, an optional sign and digits; anything else is 0;
+    // saturates instead of overflowing).
+    static std::int64_t integerFromFieldText(const std::string& text);
+    // Whether `host` can possibly name an IPv4 host: 1-253 characters of
+    // letters, digits, '.', '-' and '_'. Anything else (blanks, non-ASCII
+    // text, absurd lengths) is refused without asking the resolver.
+    static bool isPlausibleHostName(const std::string& host);
+
+private:
+    static double numberOrFallback(const platform::UserDefaults& defaults, const std::string& key,
+                                   const std::optional<platform::DefaultsValue>& value, double minimum,
+                                   double maximum, double builtIn);
+};

@@ -1,0 +1,342 @@
+#include "src/AppDelegate.h"
+#include "src/BVBlobLabelizer.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <limits>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+constexpr auto kDeadline = 20s;
+
+// A touch source playing a script of frames (label numbers), then empty frames.
+class ScriptedSource : public BVTouchInputSource {
+public:
+    explicit ScriptedSource(std::deque<std::vector<int>> script = {}, bool receiving = true)
+        : _script(std::move(script)), _receiving(receiving) {}
+    bool isReceivingTouchData() override {
+        std::scoped_lock guard(_mutex);
+        ++_receivingAsked;
+        return _receiving;
+    }
+    OVBlobArray currentLabelizedTouches() override {
+        std::scoped_lock guard(_mutex);
+        ++_touchesAsked;
+        OVBlobArray blobs;
+        if (_script.empty()) return blobs;
+        for (int number : _script.front()) {
+            auto blob = OVBlob::blobWithCenter(OVBlobPoint::pointWithX(static_cast<float>(number), 0));
+            blob->setLabel(OVBlobLabel::labelWithInteger(number));
+            blobs.push_back(blob);
+        }
+        _script.pop_front();
+        return blobs;
+    }
+    int receivingAsked() const {
+        std::scoped_lock guard(_mutex);
+        return _receivingAsked;
+    }
+    int touchesAsked() const {
+        std::scoped_lock guard(_mutex);
+        return _touchesAsked;
+    }
+
+private:
+    mutable std::mutex _mutex;
+    std::deque<std::vector<int>> _script;
+    bool _receiving;
+    int _receivingAsked = 0;
+    int _touchesAsked = 0;
+};
+
+class CountingLabelizer : public BVBlobLabelizer {
+public:
+    OVBlobArray labelizeBlobs(const OVBlobArray& blobs, OVBlobArray* ended, bool ignore, OVError* error) override {
+        ++calls;
+        return BVBlobLabelizer::labelizeBlobs(blobs, ended, ignore, error);
+    }
+    std::atomic<int> calls{0};
+};
+
+class RecordingDistributor : public OVTrackingDataDistributor {
+public:
+    bool startDistributorWithObject(const std::any&, OVError*) override { return true; }
+    void stopDistributor() override {}
+    bool canAskReceiversToQuit() const override { return false; }
+    void distributeTrackingDataDictionary(const OVTrackingDataRef& data) override {
+        std::scoped_lock guard(_mutex);
+        _frames.push_back(data);
+        _changed.notify_all();
+    }
+    bool waitForFrames(std::size_t count) {
+        std::unique_lock guard(_mutex);
+        return _changed.wait_for(guard, kDeadline, [&] { return _frames.size() >= count; });
+    }
+    std::vector<OVTrackingDataRef> frames() const {
+        std::scoped_lock guard(_mutex);
+        return _frames;
+    }
+
+private:
+    mutable std::mutex _mutex;
+    std::condition_variable _changed;
+    std::vector<OVTrackingDataRef> _frames;
+};
+
+// Stands in for the loop's clock and sleep: time stands still unless a cycle
+// is told to take `cycleCost` seconds, and every sleep parks the polling thread
+// until the test lets one more cycle run (or the thread is cancelled).
+class SteppedTiming {
+public:
+    AppDelegate::LoopTiming timing() {
+        return {[this] { return now(); }, [this](double seconds) { return sleep(seconds); }};
+    }
+    // Lets `count` more sleeps end.
+    void release(int count = 1) {
+        std::scoped_lock guard(_mutex);
+        _released += count;
+        _changed.notify_all();
+    }
+    // Waits until `count` sleeps have begun.
+    bool waitForSleeps(std::size_t count) {
+        std::unique_lock guard(_mutex);
+        return _changed.wait_for(guard, kDeadline, [&] { return _sleeps.size() >= count; });
+    }
+    std::vector<double> sleeps() const {
+        std::scoped_lock guard(_mutex);
+        return _sleeps;
+    }
+    std::atomic<double> cycleCost{0};
+
+private:
+    double now() {
+        std::scoped_lock guard(_mutex);
+        _clock += cycleCost.load() / 2;  // two readings per cycle
+        return _clock;
+    }
+    bool sleep(double seconds) {
+        std::unique_lock guard(_mutex);
+        _sleeps.push_back(seconds);
+        _changed.notify_all();
+        // Cancellation does not signal this condition, so it is polled.
+        while (_released < static_cast<int>(_sleeps.size())) {
+            if (platform::Thread::currentIsCancelled()) return false;
+            _changed.wait_for(guard, 5ms);
+        }
+        return true;
+    }
+
+    mutable std::mutex _mutex;
+    std::condition_variable _changed;
+    std::vector<double> _sleeps;
+    int _released = 0;
+    double _clock = 1000.0;
+};
+
+class PollingLoopTest : public ::testing::Test {
+protected:
+    PollingLoopTest() : defaults(dir.filePath("defaults.ini").toStdString()) {}
+
+    // A controller wired like launch wires it, with stepped timing.
+    std::unique_ptr<AppDelegate> makeController(BVTouchInputSourceRef source) {
+        auto controller = std::make_unique<AppDelegate>(defaults);
+        controller->setLoopTiming(timing.timing());
+        controller->setLabelizer(labelizer);
+        center->addDistributor(distributor);
+        controller->setDistributionCenter(center);
+        controller->setInputSource(std::move(source));
+        return controller;
+    }
+    // Waits until the loop has ended after a stop.
+    static bool waitUntilEnded(const AppDelegate& controller) {
+        auto deadline = std::chrono::steady_clock::now() + kDeadline;
+        while (controller.isPollingLoopRunning()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(1ms);
+        }
+        return true;
+    }
+
+    QTemporaryDir dir;
+    platform::UserDefaults defaults;
+    SteppedTiming timing;
+    std::shared_ptr<CountingLabelizer> labelizer = std::make_shared<CountingLabelizer>();
+    std::shared_ptr<OVTrackingDataDistributionCenter> center = std::make_shared<OVTrackingDataDistributionCenter>();
+    std::shared_ptr<RecordingDistributor> distributor = std::make_shared<RecordingDistributor>();
+};
+
+std::vector<int> labelsUnder(const OVTrackingDataRef& data, const std::string& key) {
+    std::vector<int> labels;
+    for (const auto& blob : OVTrackingDataBlobs(*data, key)) labels.push_back(blob->label()->intLabel());
+    return labels;
+}
+
+TEST_F(PollingLoopTest, IdleScreenSendsNothingAndTheLastLiftSendsOneFrame) {
+    // Two idle frames, a touch of 1 and 2 for two frames, three idle frames,
+    // then a marker touch that proves nothing came in between.
+    auto source = std::make_shared<ScriptedSource>(std::deque<std::vector<int>>{{}, {}, {1, 2}, {1, 2}, {}, {}, {}, {7}});
+    auto controller = makeController(source);
+    controller->startPollingLoop();
+    for (std::size_t cycle = 1; cycle <= 7; ++cycle) {
+        ASSERT_TRUE(timing.waitForSleeps(cycle));
+        timing.release();
+    }
+    ASSERT_TRUE(timing.waitForSleeps(8));  // parked after the marker's cycle
+    ASSERT_TRUE(distributor->waitForFrames(4));
+    controller->stopPollingLoop();
+
+    auto frames = distributor->frames();
+    ASSERT_EQ(frames.size(), 4u);
+    EXPECT_EQ(labelsUnder(frames[0], kOrvaneTrackingDistributorDataNewTouchesKey), (std::vector<int>{1, 2}));
+    EXPECT_EQ(labelsUnder(frames[1], kOrvaneTrackingDistributorDataUpdatedTouchesKey), (std::vector<int>{1, 2}));
+    // The lift: ended touches alone, no active key.
+    EXPECT_EQ(frames[2]->size(), 1u);
+    auto ended = labelsUnder(frames[2], kOrvaneTrackingDistributorDataEndedTouchesKey);
+    std::sort(ended.begin(), ended.end());
+    EXPECT_EQ(ended, (std::vector<int>{1, 2}));
+    EXPECT_EQ(labelsUnder(frames[3], kOrvaneTrackingDistributorDataNewTouchesKey), std::vector<int>{7});
+}
+
+TEST_F(PollingLoopTest, SourceThatIsNotReceivingIsNeverAskedForTouches) {
+    auto source = std::make_shared<ScriptedSource>(std::deque<std::vector<int>>{{1}}, /*receiving=*/false);
+    auto controller = makeController(source);
+    controller->startPollingLoop();
+    for (std::size_t cycle = 1; cycle <= 3; ++cycle) {
+        ASSERT_TRUE(timing.waitForSleeps(cycle));
+        timing.release();
+    }
+    ASSERT_TRUE(timing.waitForSleeps(4));
+    EXPECT_GE(source->receivingAsked(), 4);
+    EXPECT_EQ(source->touchesAsked(), 0);
+    EXPECT_EQ(labelizer->calls, 0);
+}
+
+TEST_F(PollingLoopTest, LoopWithoutASourceOnlySleepsUntilOneArrives) {
+    auto controller = makeController(nullptr);
+    controller->startPollingLoop();
+    timing.release(2);
+    ASSERT_TRUE(timing.waitForSleeps(3));
+    EXPECT_EQ(labelizer->calls, 0);
+    // The source that launch creates last is picked up by the next cycle.
+    controller->setInputSource(std::make_shared<ScriptedSource>(std::deque<std::vector<int>>{{3}}));
+    timing.release();
+    ASSERT_TRUE(distributor->waitForFrames(1));
+    EXPECT_EQ(labelsUnder(distributor->frames()[0], kOrvaneTrackingDistributorDataNewTouchesKey), std::vector<int>{3});
+}
+
+TEST_F(PollingLoopTest, RateChangeAppliesFromTheNextCycleAndBadRatesAreIgnored) {
+    defaults.setDouble(AppDelegate::kFramesPerSecondKey, 60);
+    auto controller = makeController(std::make_shared<ScriptedSource>());
+    controller->startPollingLoop();
+    ASSERT_TRUE(timing.waitForSleeps(1));
+    EXPECT_DOUBLE_EQ(timing.sleeps()[0], 1.0 / 60);
+
+    defaults.setDouble(AppDelegate::kFramesPerSecondKey, 30);
+    EXPECT_DOUBLE_EQ(controller->updateInterval(), 1.0 / 30);
+    timing.release();
+    ASSERT_TRUE(timing.waitForSleeps(2));
+    EXPECT_DOUBLE_EQ(timing.sleeps()[1], 1.0 / 30);
+
+    const platform::DefaultsValue ignored[] = {0.0, -5.0, std::string("fast"), std::numeric_limits<double>::infinity(),
+                                               std::numeric_limits<double>::quiet_NaN(), 1e-320};
+    for (const auto& value : ignored) {
+        controller->observeValueForKeyPath(AppDelegate::kFramesPerSecondKey, value);
+        EXPECT_DOUBLE_EQ(controller->updateInterval(), 1.0 / 30);
+    }
+    defaults.setInteger(AppDelegate::kFramesPerSecondKey, 0);
+    controller->observeValueForKeyPath("PixelsForMotion", 10.0);  // another key: not for the loop
+    EXPECT_DOUBLE_EQ(controller->updateInterval(), 1.0 / 30);
+    timing.release();
+    ASSERT_TRUE(timing.waitForSleeps(3));
+    EXPECT_DOUBLE_EQ(timing.sleeps()[2], 1.0 / 30);
+}
+
+TEST_F(PollingLoopTest, CycleLongerThanTheIntervalIsFollowedAtOnce) {
+    timing.cycleCost = 1.0;  // far above 1/60 s
+    auto source = std::make_shared<ScriptedSource>();
+    auto controller = makeController(source);
+    controller->startPollingLoop();
+    // No sleep is ever released, so only cycles that skip the sleep get here.
+    auto deadline = std::chrono::steady_clock::now() + kDeadline;
+    while (source->receivingAsked() < 5 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    EXPECT_GE(source->receivingAsked(), 5);
+    EXPECT_TRUE(timing.sleeps().empty());
+}
+
+TEST_F(PollingLoopTest, StoppedLoopTouchesNothingAgain) {
+    auto source = std::make_shared<ScriptedSource>(std::deque<std::vector<int>>{{1}, {1}, {1}, {1}});
+    auto controller = makeController(source);
+    controller->startPollingLoop();
+    ASSERT_TRUE(timing.waitForSleeps(1));
+    timing.release();
+    ASSERT_TRUE(timing.waitForSleeps(2));  // parked after its second cycle
+    ASSERT_TRUE(distributor->waitForFrames(2));
+
+    controller->stopPollingLoop();
+    ASSERT_TRUE(waitUntilEnded(*controller));
+    timing.release(10);
+    EXPECT_EQ(source->receivingAsked(), 2);
+    EXPECT_EQ(source->touchesAsked(), 2);
+    EXPECT_EQ(labelizer->calls, 2);
+    EXPECT_EQ(distributor->frames().size(), 2u);
+    controller->startPollingLoop();  // no restart
+    EXPECT_FALSE(controller->isPollingLoopRunning());
+
+    // The controller holds the last references; releasing the source now
+    // destroys it (no cycle keeps one).
+    std::weak_ptr<ScriptedSource> watch = source;
+    source.reset();
+    controller->setInputSource(nullptr);
+    EXPECT_TRUE(watch.expired());
+}
+
+// The rate a start uses, from the stored value and the registered fallback.
+struct StartRateCase {
+    const char* name;
+    std::optional<platform::DefaultsValue> stored;
+    std::optional<platform::DefaultsValue> fallback;
+    double expectedFramesPerSecond;
+};
+
+class StartRateTest : public PollingLoopTest, public ::testing::WithParamInterface<StartRateCase> {};
+
+TEST_P(StartRateTest, UsesAPositiveFiniteRate) {
+    const auto& c = GetParam();
+    if (c.fallback) defaults.registerDefaults({{AppDelegate::kFramesPerSecondKey, *c.fallback}});
+    if (c.stored) defaults.setObject(AppDelegate::kFramesPerSecondKey, *c.stored);
+    auto controller = makeController(nullptr);
+    controller->startPollingLoop();
+    ASSERT_TRUE(timing.waitForSleeps(1));
+    EXPECT_DOUBLE_EQ(controller->updateInterval(), 1.0 / c.expectedFramesPerSecond);
+    EXPECT_DOUBLE_EQ(timing.sleeps()[0], 1.0 / c.expectedFramesPerSecond);
+}
+
+using V = platform::DefaultsValue;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StartRateTest,
+    ::testing::Values(StartRateCase{"Stored", V{120.0}, V{std::int64_t{60}}, 120},
+                      StartRateCase{"StoredText", V{std::string("25")}, std::nullopt, 25},
+                      StartRateCase{"Fraction", V{0.5}, std::nullopt, 0.5},
+                      StartRateCase{"OnlyFallback", std::nullopt, V{std::int64_t{30}}, 30},
+                      StartRateCase{"Nothing", std::nullopt, std::nullopt, 60},
+                      StartRateCase{"ZeroUsesFallback", V{std::int64_t{0}}, V{std::int64_t{25}}, 25},
+                      StartRateCase{"NegativeWithoutFallback", V{-5.0}, std::nullopt, 60},
+                      StartRateCase{"TextUsesFallback", V{std::string("fast")}, V{50.0}, 50},
+                      StartRateCase{"NaNTextUsesFallback", V{std::string("nan")}, V{40.0}, 40},
+                      StartRateCase{"InfiniteTextUsesFallback", V{std::string("inf")}, V{40.0}, 40},
+                      StartRateCase{"TooLargeForAFloat", V{1e39}, std::nullopt, 60},
+                      StartRateCase{"BadFallbackToo", V{std::int64_t{0}}, V{-1.0}, 60},
+                      StartRateCase{"BadTextFallback", std::nullopt, V{std::string("x")}, 60}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,0 +1,129 @@
+// Reading settings that the store may hold in any shape, and the texts that
+// the bridge fills in.
+
+#include "BridgeTestSupport.h"
+
+#include "src/BVLocalized.h"
+#include "src/BVPreferenceKeys.h"
+#include "src/BVSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using bridge_test::TempDefaults;
+using platform::DefaultsValue;
+
+TEST(BVSettings, RegisteredFallbacksComeFromTheResource) {
+    TempDefaults defaults;
+    auto& store = defaults.store();
+    EXPECT_EQ(store.stringForKey(PrefKeyOSCTargetHost), "127.0.0.1");
+    EXPECT_EQ(store.integerForKey(PrefKeyOSCTargetPort), 3333);
+    EXPECT_EQ(store.integerForKey(PrefKeyFlashXMLServerPort), 3000);
+    EXPECT_FLOAT_EQ(store.floatForKey(PrefKeyPixelsForMotion), 3.0f);
+    EXPECT_EQ(store.integerForKey(PrefKeyFPS), 60);
+    EXPECT_FALSE(store.hasStoredValue(PrefKeyOSCTargetHost));
+}
+
+// A stored value that is not usable answers the registered fallback and the
+// store keeps what it had.
+TEST(BVSettings, UnusableStoredValuesAnswerTheFallbackAndStayStored) {
+    struct Case {
+        const char* name;
+        DefaultsValue value;
+        double fps;      // what is used for "FramesPerSecond"
+        float pixels;    // ... for "PixelsForMotion"
+        int flashPort;   // ... for "FlashXMLServerPort"
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        {"text", std::string("fast"), 60, 3, 3000},
+        {"empty text", std::string(""), 60, 3, 3000},
+        {"negative", -5.0, 60, 3, 3000},
+        {"zero", std::int64_t{0}, 60, 0, 3000},
+        {"absurd", 1e12, 60, 3, 3000},
+        {"infinite", inf, 60, 3, 3000},
+        {"not a number", std::nan(""), 60, 3, 3000},
+        {"boolean", true, 60, 3, 3000},
+        {"numeric text", std::string("30"), 30, 30, 30},
+        {"in range", std::int64_t{30}, 30, 30, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDefaults defaults;
+        auto& store = defaults.store();
+        for (const std::string& key : {PrefKeyFPS, PrefKeyPixelsForMotion, PrefKeyFlashXMLServerPort})
+            store.setObject(key, c.value);
+        EXPECT_DOUBLE_EQ(BVSettings::framesPerSecond(store), c.fps);
+        EXPECT_FLOAT_EQ(BVSettings::pixelsForMotion(store), c.pixels);
+        EXPECT_EQ(BVSettings::flashXMLServerPort(store), c.flashPort);
+        for (const std::string& key : {PrefKeyFPS, PrefKeyPixelsForMotion, PrefKeyFlashXMLServerPort})
+            EXPECT_TRUE(store.hasStoredValue(key)) << key;
+    }
+}
+
+TEST(BVSettings, PortsOutsideTheRangeOrFractionalAnswerTheFallback) {
+    for (DefaultsValue value : {DefaultsValue{std::int64_t{65536}}, DefaultsValue{std::int64_t{-1}},
+                                DefaultsValue{2999.5}, DefaultsValue{std::int64_t{65536 + 3000}}}) {
+        TempDefaults defaults;
+        defaults.store().setObject(PrefKeyFlashXMLServerPort, value);
+        EXPECT_EQ(BVSettings::flashXMLServerPort(defaults.store()), 3000);
+    }
+    TempDefaults defaults;
+    defaults.store().setInteger(PrefKeyFlashXMLServerPort, 65535);
+    EXPECT_EQ(BVSettings::flashXMLServerPort(defaults.store()), 65535);
+}
+
+TEST(BVSettings, WithoutFallbacksTheBuiltInValuesAnswer) {
+    TempDefaults defaults(false);
+    EXPECT_DOUBLE_EQ(BVSettings::framesPerSecond(defaults.store()), 60.0);
+    EXPECT_FLOAT_EQ(BVSettings::pixelsForMotion(defaults.store()), 3.0f);
+    EXPECT_EQ(BVSettings::flashXMLServerPort(defaults.store()), 3000);
+}
+
+TEST(BVSettings, FieldTextReadsLikeAnIntegerField) {
+    struct Case {
+        const char* text;
+        std::int64_t value;
+    };
+    const Case cases[] = {
+        {"3334", 3334}, {"  42", 42},   {"+7", 7},     {"-1", -1},   {"", 0}, {"abc", 0}, {"12ab", 12},
+        {"69536", 69536}, {"99999999999999999999999", std::numeric_limits<std::int64_t>::max()},
+    };
+    for (const Case& c : cases) EXPECT_EQ(BVSettings::integerFromFieldText(c.text), c.value) << c.text;
+}
+
+TEST(BVSettings, HostNamesThatCannotNameAnIPv4HostAreRefused) {
+    EXPECT_TRUE(BVSettings::isPlausibleHostName("127.0.0.1"));
+    EXPECT_TRUE(BVSettings::isPlausibleHostName("localhost"));
+    EXPECT_TRUE(BVSettings::isPlausibleHostName("stage-left_2.example.org"));
+    EXPECT_FALSE(BVSettings::isPlausibleHostName(""));
+    EXPECT_FALSE(BVSettings::isPlausibleHostName("two words"));
+    EXPECT_FALSE(BVSettings::isPlausibleHostName(std::string(300, 'a')));
+    EXPECT_FALSE(BVSettings::isPlausibleHostName("b\xC3\xBChne.local"));
+    EXPECT_FALSE(BVSettings::isPlausibleHostName("host;rm -rf"));
+}
+
+TEST(BVLocalized, FormatsTakeTheirArgumentsInOrder) {
+    EXPECT_EQ(BVFillFormat("%1 on port %2", {"stage", "3333"}), "stage on port 3333");
+    EXPECT_EQ(BVFillFormat("port %2 of %1", {"stage", "3333"}), "port 3333 of stage");
+    EXPECT_EQ(BVFillFormat("100%% of %1, %3", {"a"}), "100% of a, %3");
+    EXPECT_EQ(BVFillFormat("%1", {"%2"}), "%2");
+}
+
+TEST(BVLocalized, EveryKeyOfTheBridgeHasAnEnglishText) {
+    const char* keys[] = {"SenderNameLabel", "SenderSerialNumberLabel", "SenderFirmwareVersionLabel", "SenderModel",
+                          "SenderProductID", "NoDevice", "OVTUIOAddClientInvalidHost",
+                          "OVTUIOAddClientInvalidPort", "OVTUIOAddClientAlreadyExists", "SetupFlashXMLSocketError",
+                          "SetupFlashXMLSocketErrorDesc", "SetupTUIOTargetError", "SetupTUIOTargetErrorDesc", "Alright",
+                          "NotImplementedExceptionReason", "NextwindowCompatibleDevice", "OVTUIOClientName",
+                          "OVTUIOXMLFlashServerAnyAddressName", "OVTUIOXMLFlashServerListenSocketErrorDescription",
+                          "OVTUIOXMLFlashClientName", "MenuPreferences", "MenuQuit", "PreferencesWindowTitle"};
+    // ("OK", "N/A" and "unknown" read as their keys in English.)
+    for (const char* key : keys) EXPECT_NE(BVLocalized(key), key) << key;
+    EXPECT_EQ(BVLocalized("NextwindowCompatibleDevice"), "NextWindow-compatible touch screen");
+    EXPECT_EQ(BVLocalizedFormat("SetupTUIOTargetErrorDesc", {"stage", "70000"}).find("stage") <
+                  BVLocalizedFormat("SetupTUIOTargetErrorDesc", {"stage", "70000"}).find("70000"),
+              true);
+}

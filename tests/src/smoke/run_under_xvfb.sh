@@ -1,0 +1,36 @@
+#!/bin/sh
+# Runs inside xvfb-run for the smoke test: starts the bridge ($BRENVO_BIN),
+# waits for its main window to be mapped, then waits for the test to say
+# "go" (it creates $SMOKE_GO once TUIO datagrams arrive, so the device table
+# has been filled), saves a PNG of the main window to $SMOKE_SHOT, and quits
+# the bridge with SIGTERM (its orderly quit). Exits with the bridge's status.
+# Every wait is for a condition, bounded by a generous deadline.
+set -u
+"$BRENVO_BIN" &
+pid=$!
+
+deadline=$(( $(date +%s) + 60 ))
+wid=""
+while [ -z "$wid" ]; do
+  if ! kill -0 "$pid" 2>/dev/null; then wait "$pid"; echo "bridge ended early" >&2; exit 3; fi
+  if [ "$(date +%s)" -ge "$deadline" ]; then echo "no main window" >&2; kill "$pid"; wait "$pid"; exit 4; fi
+  wid="$(xwininfo -root -tree 2>/dev/null | awk '/"Brenvo TUIO"/ { print $1; exit }')"
+  [ -n "$wid" ] && ! xwininfo -id "$wid" 2>/dev/null | grep -q "IsViewable" && wid=""
+  [ -z "$wid" ] && sleep 0.1
+done
+echo "window $wid" >&2
+
+while [ ! -e "$SMOKE_GO" ]; do
+  if [ "$(date +%s)" -ge "$deadline" ]; then echo "no go from the test" >&2; break; fi
+  if ! kill -0 "$pid" 2>/dev/null; then break; fi
+  sleep 0.1
+done
+# One more paint pass of the window after the table reload.
+sleep 0.5
+import -window "$wid" "$SMOKE_SHOT" || echo "screenshot failed" >&2
+
+kill -TERM "$pid" 2>/dev/null
+wait "$pid"
+status=$?
+echo "bridge exit status $status" >&2
+exit $status
