@@ -30,8 +30,13 @@ std::optional<std::uint16_t> portFromAny(const std::any& value) {
 } // namespace
 
 OVFlashXMLTUIOTrackingDataDistributor::~OVFlashXMLTUIOTrackingDataDistributor() {
-    // The server's socket thread must not outlive its owner.
-    if (_server) _server->invalidate();
+    // No transport call may run once this object's members start to go away,
+    // and no socket thread (the server's, the clients') may outlive its owner.
+    stopDistributorAndWait();
+    dropServer();
+    for (const auto& receiver : receivers()) {
+        std::static_pointer_cast<OVFlashXMLTUIOTrackingDataReceiver>(receiver)->closeConnection();
+    }
 }
 
 OVFlashXMLTUIOTrackingDataDistributor::ListenConfiguration

@@ -1,7 +1,9 @@
 #include "framework/osc/OVTUIOOSCTrackingDataDistributor.h"
 
 OVTUIOOSCTrackingDataDistributor::~OVTUIOOSCTrackingDataDistributor() {
-    // The server's socket thread must not outlive its owner.
+    // No transport call may run once this object's members start to go away,
+    // and the server's socket thread must not outlive its owner.
+    stopDistributorAndWait();
     if (auto current = server()) current->invalidate();
 }
 

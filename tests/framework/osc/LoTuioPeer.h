@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <variant>
 #include <vector>
@@ -65,6 +66,12 @@ public:
 
 private:
     static void onError(int, const char*, const char*) {}
+    template <typename T>
+    static T read(const char* raw) {
+        T value;
+        std::memcpy(&value, raw, sizeof value);
+        return value;
+    }
 
     static int onBundleStart(lo_timetag time, void* self) {
         auto* me = static_cast<LoTuioServer*>(self);
@@ -79,11 +86,14 @@ private:
     static int onMessage(const char* path, const char* types, lo_arg** argv, int argc, lo_message, void* self) {
         auto* me = static_cast<LoTuioServer*>(self);
         DecodedMessage message{path, types, {}};
+        // liblo's argument pointers point into the datagram, 4-byte aligned
+        // only: read them bytewise rather than through the 8-byte union.
         for (int i = 0; i < argc; ++i) {
+            const auto* raw = reinterpret_cast<const char*>(argv[i]);
             switch (types[i]) {
-            case 'i': message.args.emplace_back(argv[i]->i); break;
-            case 'f': message.args.emplace_back(argv[i]->f); break;
-            case 's': message.args.emplace_back(std::string(&argv[i]->s)); break;
+            case 'i': message.args.emplace_back(read<std::int32_t>(raw)); break;
+            case 'f': message.args.emplace_back(read<float>(raw)); break;
+            case 's': message.args.emplace_back(std::string(raw)); break;
             default: message.args.emplace_back(std::string("<unexpected type>")); break;
             }
         }
