@@ -112,6 +112,39 @@ void BM_Idle(benchmark::State& state) {
     run(state, options, 1, longRuns() ? 60 : 10);
 }
 
+// The ceiling of the Flash fan-out on this machine: one frame's worth of text
+// (the size of a 10-touch frame) written with bare send() calls to 100
+// loopback TCP connections whose readers keep up, as the Flash distributor's
+// thread writes it to its clients. Time per frame = 100 sends.
+void BM_BareFlashFanOut(benchmark::State& state) {
+    constexpr int kClients = 100;
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sa = loopback(0);
+    ::bind(listener, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+    ::listen(listener, kClients);
+    std::vector<std::unique_ptr<TcpSink>> sinks;
+    std::vector<int> servers;
+    for (int i = 0; i < kClients; ++i) {
+        sinks.push_back(std::make_unique<TcpSink>(localPort(listener)));
+        const int server = ::accept(listener, nullptr, nullptr);
+        const int on = 1;
+        ::setsockopt(server, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        servers.push_back(server);
+    }
+    std::string text(2900, 'x');  // a 10-touch frame text is about 2.9 KB
+    text.push_back('\0');
+    std::uint64_t frames = 0;
+    for (auto _ : state) {
+        for (int fd : servers) ::send(fd, text.data(), text.size(), MSG_NOSIGNAL);
+        ++frames;
+        if (frames % 64 == 0) BridgeChain::waitUntil([&] { return sinks.back()->frames() + 32 >= frames; }, 10);
+    }
+    state.counters["sends_per_frame"] = kClients;
+    for (int fd : servers) ::close(fd);
+    ::close(listener);
+}
+
+BENCHMARK(BM_BareFlashFanOut)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_SteadyLoad)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_Idle)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
