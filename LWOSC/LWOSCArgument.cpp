@@ -103,7 +103,7 @@ std::optional<LWOSCData> LWOSCArgument::dataBlobValue() const {
     return LWOSCDataUtilities::blobFromDataBlock(data());
 }
 
-std::uint8_t* LWOSCArgument::encodeInto(std::uint8_t* out) const {
+std::uint8_t* LWOSCArgument::encodeIntoSlow(std::uint8_t* out) const {
     if (_size != 0) std::memcpy(out, bytes(), _size);
     return out + _size;
 }

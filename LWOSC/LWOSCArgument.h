@@ -11,6 +11,7 @@
 #include "LWOSC/LWOSCObject.h"
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,17 +51,27 @@ public:
 
     LWOSCData packetizedData() const { return LWOSCData(bytes(), bytes() + _size); }
     std::size_t encodedSize() const { return _size; }
-    std::uint8_t* encodeInto(std::uint8_t* out) const;
+    std::uint8_t* encodeInto(std::uint8_t* out) const {
+        // Ints, floats and short words: fixed-size copies, no library call.
+        switch (_size) {
+        case 4: std::memcpy(out, _inline, 4); return out + 4;
+        case 8: std::memcpy(out, _inline, 8); return out + 8;
+        case 12: std::memcpy(out, _inline, 12); return out + 12;
+        case 16: std::memcpy(out, _inline, 16); return out + 16;
+        default: return encodeIntoSlow(out);
+        }
+    }
     std::string description() const override;
 
 private:
     static constexpr std::size_t kInlineCapacity = 16;
 
     std::uint8_t* prepare(std::size_t size);
+    std::uint8_t* encodeIntoSlow(std::uint8_t* out) const;
     const std::uint8_t* bytes() const { return _heap ? _heap.get() : _inline; }
 
     char _type = 0;
     std::uint32_t _size = 0;
-    std::uint8_t _inline[kInlineCapacity] = {};
+    std::uint8_t _inline[kInlineCapacity];   // the first _size bytes are valid
     std::unique_ptr<std::uint8_t[]> _heap;
 };

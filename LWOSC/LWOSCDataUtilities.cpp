@@ -74,10 +74,17 @@ LWOSCData LWOSCDataUtilities::ntpTimestampFromNSDate(double aDate) {
 std::uint64_t LWOSCDataUtilities::ntpTimeTagFromDate(double aDate) {
     if (!std::isfinite(aDate)) return kLWOSCImmediateTimeTag;
     double whole = std::floor(aDate);
-    // Reduce modulo 2^32 in double first: whole may be far outside int64.
-    double wrapped = std::fmod(whole + kLWOSCSecondsFrom1900To2001, kTwoTo32);
-    if (wrapped < 0) wrapped += kTwoTo32;
-    auto seconds = static_cast<std::uint32_t>(static_cast<std::uint64_t>(wrapped));
+    std::uint32_t seconds;
+    constexpr double kInt64Safe = 9.0e18;
+    if (std::fabs(whole) < kInt64Safe) {
+        // Two's complement wrap-around is the reduction modulo 2^32.
+        seconds = static_cast<std::uint32_t>(static_cast<std::uint64_t>(static_cast<std::int64_t>(whole)) +
+                                             kLWOSCSecondsFrom1900To2001);
+    } else {
+        double wrapped = std::fmod(whole + kLWOSCSecondsFrom1900To2001, kTwoTo32);
+        if (wrapped < 0) wrapped += kTwoTo32;
+        seconds = static_cast<std::uint32_t>(static_cast<std::uint64_t>(wrapped));
+    }
     double fraction = (aDate - whole) * kTwoTo32;
     auto fractionBits = fraction >= kTwoTo32 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(fraction);
     return (static_cast<std::uint64_t>(seconds) << 32) | fractionBits;

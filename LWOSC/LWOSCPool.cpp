@@ -15,7 +15,7 @@
 namespace {
 
 constexpr std::size_t kGranule = 16;
-constexpr std::size_t kClasses = 16;          // blocks of 16 .. 256 bytes
+constexpr std::size_t kClasses = 32;          // blocks of 16 .. 512 bytes
 constexpr std::uint32_t kMaxCachedPerClass = 2048;
 
 struct Node {

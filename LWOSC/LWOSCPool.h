@@ -7,7 +7,7 @@
 // slower shared path.
 //
 // Every thread keeps its own bounded free lists, one per 16-byte size class up
-// to 256 bytes (larger requests go straight to operator new). Every block is
+// to 512 bytes (larger requests go straight to operator new). Every block is
 // an individual operator new allocation, so a block freed on another thread
 // than the one that made it simply joins that thread's lists, and any thread
 // may finally delete it. A thread's lists are emptied when it ends. Built

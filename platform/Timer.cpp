@@ -1,5 +1,8 @@
 #include "platform/Timer.h"
 
+#include "platform/Log.h"
+#include "platform/MainLoop.h"
+
 #include <QTimer>
 
 #include <algorithm>
@@ -36,6 +39,8 @@ OneShotTimer::~OneShotTimer() {
 }
 
 std::shared_ptr<OneShotTimer> OneShotTimer::schedule(double seconds, Callback callback) {
+    // A QTimer made elsewhere would belong to a thread without a loop and never fire.
+    if (!isMainThread()) logMessage("OneShotTimer::schedule called off the main thread; the timer will not fire");
     std::shared_ptr<OneShotTimer> result(new OneShotTimer());
     Impl* impl = result->_impl.get();
     OneShotTimer* self = result.get();

@@ -73,12 +73,19 @@ struct ObserverEntry {
             if (!active) return;
             runningOn.push_back(std::this_thread::get_id());
         }
+        // Leaves the running set even if the callback throws, so that ending
+        // the observation can never wait forever.
+        struct Leave {
+            ObserverEntry& entry;
+            ~Leave() {
+                {
+                    std::scoped_lock state(entry.stateMutex);
+                    entry.runningOn.erase(std::find(entry.runningOn.begin(), entry.runningOn.end(), std::this_thread::get_id()));
+                }
+                entry.idle.notify_all();
+            }
+        } leave{*this};
         callback(key, value);
-        {
-            std::scoped_lock state(stateMutex);
-            runningOn.erase(std::find(runningOn.begin(), runningOn.end(), std::this_thread::get_id()));
-        }
-        idle.notify_all();
     }
 
     // After this returns the callback is never entered again and no call is

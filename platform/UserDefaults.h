@@ -3,7 +3,9 @@
 //
 // standard() is persisted with QSettings in INI format at
 // $XDG_CONFIG_HOME/Brenvo/BrenvoTUIO.conf (~/.config when the variable is
-// unset). Tests make private stores on a file of their own.
+// unset). Tests make private stores on a file of their own. Every change is
+// written to the file at once, so a crash loses nothing; synchronize() answers
+// whether the file is up to date.
 //
 // Values: bool, integer, double or string. Reads of a key that the user never
 // set answer the registered fallback; registered fallbacks are never written.

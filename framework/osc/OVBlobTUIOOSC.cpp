@@ -12,9 +12,11 @@ LWOSCMessageRef OVBlobTUIOOSC::tuioSetMessageForCurrentState(const OVBlob& blob)
     OVTUIOValues values = OVBlobTUIO::tuioValues(blob);
     auto message = LWOSCMessage::messageWithLWOSCAddress(OVTUIOOSCServer::tuioProfileAddress());
     message->reserveArguments(7);
-    message->attachArgument(LWOSCArgument::argumentWithString(kOVTUIOSetArgumentName));
-    message->attachArgument(LWOSCArgument::argumentWithInt(values.sessionID));
+    // Attached as values: the same bytes as argument objects, without an
+    // object per argument.
+    message->attachStringValue(kOVTUIOSetArgumentName);
+    message->attachIntValue(values.sessionID);
     for (float value : {values.x, values.y, values.motionX, values.motionY, values.acceleration})
-        message->attachArgument(LWOSCArgument::argumentWithFloat(value));
+        message->attachFloatValue(value);
     return message;
 }

@@ -29,16 +29,17 @@ const LWOSCMessageRef& OVTUIOOSCServer::tuioSourceMessage() {
 LWOSCMessageRef OVTUIOOSCServer::tuioAliveMessageForBlobs(const OVBlobArray& blobs) {
     auto message = LWOSCMessage::messageWithLWOSCAddress(tuioProfileAddress());
     message->reserveArguments(1 + blobs.size());
-    message->attachArgument(LWOSCArgument::argumentWithString(kOVTUIOAliveArgumentName));
-    for (const OVBlobRef& blob : blobs) message->attachArgument(OVBlobTUIOOSC::tuioAliveArgument(*blob));
+    message->attachStringValue(kOVTUIOAliveArgumentName);
+    // The value of each blob's tuioAliveArgument, attached as a value.
+    for (const OVBlobRef& blob : blobs) message->attachIntValue(blob->label()->intLabel());
     return message;
 }
 
 LWOSCMessageRef OVTUIOOSCServer::tuioFrameSequenceNumberMessageForFrameNumber(std::int32_t frameNumber) {
     auto message = LWOSCMessage::messageWithLWOSCAddress(tuioProfileAddress());
     message->reserveArguments(2);
-    message->attachArgument(LWOSCArgument::argumentWithString(kOVTUIOFrameSequenceNumberArgumentName));
-    message->attachArgument(LWOSCArgument::argumentWithInt(frameNumber));
+    message->attachStringValue(kOVTUIOFrameSequenceNumberArgumentName);
+    message->attachIntValue(frameNumber);
     return message;
 }
 

@@ -156,3 +156,38 @@ TEST(LWOSCBundle, ReusedBufferGetsTheSameBytes) {
 }
 
 } // namespace
+
+namespace {
+
+// Values attached as values encode exactly like argument objects, and become
+// live objects once asked for.
+TEST(LWOSCMessage, ValuesAndObjectsEncodeAlike) {
+    auto address = LWOSCAddress::addressWithString("/v");
+    auto asObjects = LWOSCMessage::messageWithLWOSCAddress(address);
+    auto asValues = LWOSCMessage::messageWithLWOSCAddress(address);
+    const std::string longText(20, 'z');
+    asObjects->attachArguments({LWOSCArgument::argumentWithString("set"), LWOSCArgument::argumentWithInt(-7),
+                                LWOSCArgument::argumentWithFloat(0.5f), LWOSCArgument::argumentWithString(longText),
+                                LWOSCArgument::argumentWithString("caf\xc3\xa9"), LWOSCArgument::argumentWithString("")});
+    asValues->attachStringValue("set");
+    asValues->attachIntValue(-7);
+    asValues->attachFloatValue(0.5f);
+    asValues->attachStringValue(longText);
+    asValues->attachStringValue("caf\xc3\xa9");
+    asValues->attachStringValue("");
+    EXPECT_EQ(asValues->packetizedData(), asObjects->packetizedData());
+    EXPECT_EQ(asValues->typeTagString(), ",sifsss");
+    EXPECT_EQ(asValues->stringRepresentation(), asObjects->stringRepresentation());
+
+    auto arguments = asValues->arguments();
+    ASSERT_EQ(arguments.size(), 6u);
+    EXPECT_EQ(arguments[1]->intValue(), -7);
+    EXPECT_EQ(asValues->arguments()[1], arguments[1]) << "made once";
+    arguments[1]->setIntValue(9);
+    auto changed = LWOSCMessage::messageWithLWOSCAddress(address);
+    changed->attachArguments(asObjects->arguments());
+    changed->arguments()[1]->setIntValue(9);
+    EXPECT_EQ(asValues->packetizedData(), changed->packetizedData()) << "the object is live";
+}
+
+} // namespace

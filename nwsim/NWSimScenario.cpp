@@ -1,0 +1,198 @@
+#include "nwsim/NWSimScenario.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace {
+
+// Reasons are thrown as strings inside the parser only and turned into the
+// line-numbered error at its edge; nothing escapes the library.
+struct LineError {
+    std::string reason;
+};
+
+[[noreturn]] void fail(const std::string& reason) { throw LineError{reason}; }
+
+double parseNumber(const std::string& token, const char* what) {
+    if (token.empty()) fail(std::string("missing ") + what);
+    char* end = nullptr;
+    errno = 0;
+    double value = std::strtod(token.c_str(), &end);
+    if (end != token.c_str() + token.size() || errno == ERANGE || !std::isfinite(value))
+        fail(std::string("bad ") + what + " \"" + token + "\"");
+    return value;
+}
+
+uint32_t parseUnsigned(const std::string& token, const char* what, uint64_t maximum = 0xFFFFFFFEu) {
+    if (token.empty() || token.find_first_not_of("0123456789") != std::string::npos)
+        fail(std::string("bad ") + what + " \"" + token + "\"");
+    errno = 0;
+    unsigned long long value = std::strtoull(token.c_str(), nullptr, 10);
+    if (errno == ERANGE || value > maximum) fail(std::string(what) + " \"" + token + "\" out of range");
+    return static_cast<uint32_t>(value);
+}
+
+class LineParser {
+public:
+    explicit LineParser(const std::string& line) {
+        std::istringstream stream(line.substr(0, line.find('#')));
+        for (std::string token; stream >> token;) _tokens.push_back(token);
+    }
+    bool empty() const { return _tokens.empty(); }
+    bool atEnd() const { return _next >= _tokens.size(); }
+    std::string next(const char* what) {
+        if (atEnd()) fail(std::string("missing ") + what);
+        return _tokens[_next++];
+    }
+    void expectEnd() {
+        if (!atEnd()) fail("unexpected \"" + _tokens[_next] + "\"");
+    }
+
+private:
+    std::vector<std::string> _tokens;
+    size_t _next = 0;
+};
+
+NWSimDeviceSpec defaultSpec(uint32_t id) {
+    NWSimDeviceSpec spec;
+    spec.id = id;
+    spec.info = NWDeviceInfo{id, 1, 2, 0, 1, 0x1926};
+    return spec;
+}
+
+// "<id> [serial=<n>] [model=<n>] [product=<n>] [vendor=<n>] [firmware=<major>.<minor>] [rate=<hz>]"
+NWSimDeviceSpec parseDevice(LineParser& line) {
+    NWSimDeviceSpec spec = defaultSpec(parseUnsigned(line.next("device id"), "device id"));
+    while (!line.atEnd()) {
+        std::string attribute = line.next("attribute");
+        auto equals = attribute.find('=');
+        if (equals == std::string::npos) fail("bad attribute \"" + attribute + "\"");
+        std::string key = attribute.substr(0, equals), value = attribute.substr(equals + 1);
+        if (key == "serial") spec.info.serialNumber = parseUnsigned(value, "serial", 0xFFFFFFFFu);
+        else if (key == "model") spec.info.modelNumber = parseUnsigned(value, "model", 0xFFFFFFFFu);
+        else if (key == "product") spec.info.productID = parseUnsigned(value, "product", 0xFFFFFFFFu);
+        else if (key == "vendor") spec.info.vendorID = parseUnsigned(value, "vendor", 0xFFFFFFFFu);
+        else if (key == "firmware") {
+            auto dot = value.find('.');
+            if (dot == std::string::npos) fail("bad firmware \"" + value + "\" (major.minor)");
+            spec.info.firmwareVersionMajor = parseUnsigned(value.substr(0, dot), "firmware major", 0xFFFFFFFFu);
+            spec.info.firmwareVersionMinor = parseUnsigned(value.substr(dot + 1), "firmware minor", 0xFFFFFFFFu);
+        } else if (key == "rate") {
+            spec.rate = parseNumber(value, "rate");
+            if (spec.rate <= 0 || spec.rate > 10000) fail("rate must be above 0 and at most 10000");
+        } else fail("unknown attribute \"" + key + "\"");
+    }
+    return spec;
+}
+
+float parseCoordinate(LineParser& line, const char* what) {
+    double value = parseNumber(line.next(what), what);
+    if (std::fabs(value) > 1e7) fail(std::string(what) + " out of range");
+    return static_cast<float>(value);
+}
+
+uint32_t parseSlot(LineParser& line) { return parseUnsigned(line.next("slot"), "slot", 31); }
+
+NWSimScenarioEvent parseTimed(LineParser& line) {
+    NWSimScenarioEvent event;
+    event.time = parseNumber(line.next("time"), "time");
+    if (event.time < 0) fail("time must not be negative");
+    std::string verb = line.next("event");
+    using Kind = NWSimScenarioEvent::Kind;
+    if (verb == "loop") {
+        if (event.time <= 0) fail("loop needs a time after 0");
+        event.kind = Kind::Loop;
+        line.expectEnd();
+        return event;
+    }
+    if (verb == "plug") {
+        event.kind = Kind::Plug;
+        event.spec = parseDevice(line);
+        event.device = event.spec.id;
+        return event;
+    }
+    event.device = parseUnsigned(line.next("device id"), "device id");
+    if (verb == "unplug") {
+        event.kind = Kind::Unplug;
+    } else if (verb == "down" || verb == "move") {
+        event.kind = verb == "down" ? Kind::Down : Kind::Move;
+        event.slot = parseSlot(line);
+        event.x = parseCoordinate(line, "x");
+        event.y = parseCoordinate(line, "y");
+        if (event.kind == Kind::Move && !line.atEnd()) {
+            if (line.next("over") != "over") fail("expected \"over <seconds>\"");
+            event.over = parseNumber(line.next("glide time"), "glide time");
+            if (event.over < 0) fail("glide time must not be negative");
+        }
+    } else if (verb == "up") {
+        event.kind = Kind::Up;
+        event.slot = parseSlot(line);
+    } else {
+        fail("unknown event \"" + verb + "\"");
+    }
+    line.expectEnd();
+    return event;
+}
+
+void parseLine(const std::string& text, NWSimScenario& scenario, std::map<uint32_t, bool>& declared) {
+    LineParser line(text);
+    if (line.empty()) return;
+    std::string command = line.next("command");
+    if (command == "display") {
+        float width = parseCoordinate(line, "width"), height = parseCoordinate(line, "height");
+        if (width <= 0 || height <= 0) fail("display size must be positive");
+        line.expectEnd();
+        scenario.display = std::make_pair(width, height);
+    } else if (command == "device") {
+        NWSimDeviceSpec spec = parseDevice(line);
+        if (declared.count(spec.id)) fail("device " + std::to_string(spec.id) + " declared twice");
+        declared[spec.id] = true;
+        scenario.devices.push_back(spec);
+    } else if (command == "at") {
+        NWSimScenarioEvent event = parseTimed(line);
+        using Kind = NWSimScenarioEvent::Kind;
+        if (event.kind == Kind::Plug) declared[event.device] = true;
+        else if (event.kind != Kind::Loop && !declared.count(event.device))
+            fail("device " + std::to_string(event.device) + " is not declared by an earlier device or plug line");
+        scenario.events.push_back(event);
+    } else {
+        fail("unknown command \"" + command + "\"");
+    }
+}
+
+} // namespace
+
+std::optional<NWSimScenario> NWSimScenario::parse(const std::string& text, const std::string& name, std::string* error) {
+    NWSimScenario scenario;
+    std::map<uint32_t, bool> declared;
+    std::istringstream stream(text);
+    int number = 0;
+    for (std::string line; std::getline(stream, line);) {
+        ++number;
+        try {
+            parseLine(line, scenario, declared);
+        } catch (const LineError& e) {
+            if (error) *error = name + ", line " + std::to_string(number) + ": " + e.reason;
+            return std::nullopt;
+        }
+    }
+    std::stable_sort(scenario.events.begin(), scenario.events.end(),
+                     [](const NWSimScenarioEvent& a, const NWSimScenarioEvent& b) { return a.time < b.time; });
+    return scenario;
+}
+
+std::optional<NWSimScenario> NWSimScenario::parseFile(const std::string& path, std::string* error) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        if (error) *error = path + ": cannot be opened";
+        return std::nullopt;
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    return parse(text.str(), path, error);
+}

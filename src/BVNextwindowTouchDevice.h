@@ -1,0 +1,41 @@
+#pragma once
+// One opened NextWindow device, as the touch source keeps it: the latest touch
+// report and the device's identity. A node of the source's device list.
+//
+// Ownership: records are shared (BVNextwindowTouchDeviceRef). The list holds
+// one reference per record (the head and each `next`), the current-device slot
+// another; the polling thread and a report callback hold one while they work
+// on a record, so a disconnect never destroys a record in use: it only unlinks
+// it, and the last holder frees it.
+//
+// Locking: `lock` guards the report fields and `deviceInfo`; the list lock
+// (in the source) guards `next`, `prev` and the list's head. Lock order: the
+// list lock first, then records' locks one at a time in list order.
+// `lastDeviceStatus` is also read without the lock (isReceivingTouchData), so
+// it is atomic.
+
+#include "nwsim/NWMultiTouch.h"
+#include "platform/Locks.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+struct BVNextwindowTouchDevice;
+using BVNextwindowTouchDeviceRef = std::shared_ptr<BVNextwindowTouchDevice>;
+
+struct BVNextwindowTouchDevice {
+    static constexpr uint32_t kNoReport = 0xFFFFFFFFu;
+
+    explicit BVNextwindowTouchDevice(uint32_t id) : deviceID(id) {}
+
+    const uint32_t deviceID;
+    uint32_t lastPacketID = 0xFFFFFFFFu;
+    uint32_t lastTouches = 0;       // bit i: touch slot i is in the latest report
+    uint32_t lastGhostTouches = 0;  // recorded, not used
+    std::atomic<uint32_t> lastDeviceStatus{kNoReport};  // DS_... of the latest report
+    NWDeviceInfo deviceInfo{};
+    platform::Semaphore lock;
+    BVNextwindowTouchDeviceRef next;
+    std::weak_ptr<BVNextwindowTouchDevice> prev;
+};

@@ -1,0 +1,266 @@
+#include "framework/tuio/OVTUIOTrackingDataDistributor.h"
+#include "tests/framework/distribution/FakeDistribution.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Labels = std::vector<int>;
+
+struct ObservedFrame {
+    Labels living, moved;
+    std::uint32_t number;
+};
+
+// A TUIO distributor whose transport records every frame; the transport can be
+// held at a gate to keep a frame "in progress".
+class RecordingTUIODistributor : public OVTUIOTrackingDataDistributor {
+public:
+    ~RecordingTUIODistributor() override {
+        openGate();
+        stopDistributorAndWait();
+    }
+    bool canAskReceiversToQuit() const override { return true; }
+    using OVTrackingDataDistributor::addReceiver;
+    using OVTrackingDataDistributor::removeReceiver;
+
+    bool waitForFrames(std::size_t count) {
+        std::unique_lock guard(_mutex);
+        return _changed.wait_for(guard, std::chrono::seconds(20), [&] { return _frames.size() >= count; });
+    }
+    bool waitForTransportEntered(int count) {
+        std::unique_lock guard(_mutex);
+        return _changed.wait_for(guard, std::chrono::seconds(20), [&] { return _entered >= count; });
+    }
+    std::vector<ObservedFrame> frames() {
+        std::scoped_lock guard(_mutex);
+        return _frames;
+    }
+    void closeGate() {
+        std::scoped_lock guard(_mutex);
+        _gateOpen = false;
+    }
+    void openGate() {
+        std::scoped_lock guard(_mutex);
+        _gateOpen = true;
+        _changed.notify_all();
+    }
+
+protected:
+    void distributeTUIODataWithLivingTouches(const OVBlobArray& living, const OVBlobArray& moved,
+                                             std::uint32_t frameNumber) override {
+        std::unique_lock guard(_mutex);
+        ++_entered;
+        _changed.notify_all();
+        _changed.wait(guard, [&] { return _gateOpen; });
+        _frames.push_back({labelsOf(living), labelsOf(moved), frameNumber});
+        _changed.notify_all();
+    }
+
+private:
+    static Labels labelsOf(const OVBlobArray& blobs) {
+        Labels labels;
+        for (const auto& blob : blobs) labels.push_back(blob->label()->intLabel());
+        return labels;
+    }
+
+    std::mutex _mutex;
+    std::condition_variable _changed;
+    std::vector<ObservedFrame> _frames;
+    int _entered = 0;
+    bool _gateOpen = true;
+};
+
+struct Touch {
+    int label;
+    float x, y;
+};
+
+struct FrameSpec {
+    std::vector<Touch> added = {};
+    std::vector<Touch> updated = {};
+    Labels ended = {};
+};
+
+OVBlobRef blobFor(const Touch& touch, bool isUpdate) {
+    auto blob = OVBlob::blobWithCenter(OVBlobPoint::pointWithX(touch.x, touch.y));
+    blob->setLabel(OVBlobLabel::labelWithInteger(touch.label));
+    blob->setIsUpdate(isUpdate);
+    return blob;
+}
+
+// The dictionary the center would build: a key only for a non-empty array.
+OVTrackingDataRef dictionaryFor(const FrameSpec& spec) {
+    OVTrackingData data;
+    auto put = [&](const std::string& key, const std::vector<Touch>& touches, bool isUpdate) {
+        if (touches.empty()) return;
+        for (const Touch& touch : touches) data[key].push_back(blobFor(touch, isUpdate));
+    };
+    put(kOrvaneTrackingDistributorDataNewTouchesKey, spec.added, false);
+    put(kOrvaneTrackingDistributorDataUpdatedTouchesKey, spec.updated, true);
+    for (int label : spec.ended) data[kOrvaneTrackingDistributorDataEndedTouchesKey].push_back(blobFor({label, 0, 0}, true));
+    return std::make_shared<const OVTrackingData>(std::move(data));
+}
+
+class TUIODistributorFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        distributor = std::make_shared<RecordingTUIODistributor>();
+        ASSERT_TRUE(distributor->startDistributorWithObject({}));
+        distributor->addReceiver(std::make_shared<test_distribution::FakeReceiver>("target"));
+    }
+    // What the center does: the call under the distributor's own lock.
+    void send(const FrameSpec& spec) {
+        std::scoped_lock guard(distributor->lock());
+        distributor->distributeTrackingDataDictionary(dictionaryFor(spec));
+    }
+    std::shared_ptr<RecordingTUIODistributor> distributor;
+};
+
+struct MotionCase {
+    const char* name;
+    float threshold;
+    std::vector<FrameSpec> frames;
+    std::vector<std::pair<Labels, Labels>> expected;   // living, moved per frame
+};
+
+class TUIODistributorMotionTest : public TUIODistributorFixture, public ::testing::WithParamInterface<MotionCase> {};
+
+TEST_P(TUIODistributorMotionTest, LivingMovedAndFrameNumbers) {
+    const MotionCase& c = GetParam();
+    distributor->setMotionThreshold(c.threshold);
+    for (const FrameSpec& frame : c.frames) send(frame);
+    ASSERT_TRUE(distributor->waitForFrames(c.expected.size()));
+    auto frames = distributor->frames();
+    ASSERT_EQ(frames.size(), c.expected.size());
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        EXPECT_EQ(frames[i].living, c.expected[i].first) << "frame " << i;
+        EXPECT_EQ(frames[i].moved, c.expected[i].second) << "frame " << i;
+        EXPECT_EQ(frames[i].number, i);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TUIODistributorMotionTest,
+    ::testing::Values(
+        MotionCase{"new touches are living and moved", 5, {{.added = {{1, 0, 0}, {2, 5, 5}}}}, {{{1, 2}, {1, 2}}}},
+        MotionCase{"living lists new before updated",
+                   5,
+                   {{.added = {{1, 0, 0}}}, {.added = {{3, 9, 9}}, .updated = {{1, 0, 0}}}},
+                   {{{1}, {1}}, {{3, 1}, {3}}}},
+        MotionCase{"distance equal to the threshold moves",
+                   5,
+                   {{.added = {{1, 100, 100}}}, {.updated = {{1, 103, 104}}}},
+                   {{{1}, {1}}, {{1}, {1}}}},
+        MotionCase{"less than the threshold stays living only",
+                   5,
+                   {{.added = {{1, 100, 100}}}, {.updated = {{1, 103, 103}}}},
+                   {{{1}, {1}}, {{1}, {}}}},
+        MotionCase{"creeping adds up: reported every third frame",
+                   5,
+                   {{.added = {{1, 0, 0}}}, {.updated = {{1, 2, 0}}}, {.updated = {{1, 4, 0}}}, {.updated = {{1, 6, 0}}},
+                    {.updated = {{1, 8, 0}}}, {.updated = {{1, 10, 0}}}, {.updated = {{1, 12, 0}}}},
+                   {{{1}, {1}}, {{1}, {}}, {{1}, {}}, {{1}, {1}}, {{1}, {}}, {{1}, {}}, {{1}, {1}}}},
+        MotionCase{"threshold 0 reports every update",
+                   0,
+                   {{.added = {{1, 1, 1}}}, {.updated = {{1, 1, 1}}}, {.updated = {{1, 1, 1}}}},
+                   {{{1}, {1}}, {{1}, {1}}, {{1}, {1}}}},
+        MotionCase{"an update without a stored position moves",
+                   5,
+                   {{.updated = {{7, 10, 10}}}, {.updated = {{7, 11, 10}}}},
+                   {{{7}, {7}}, {{7}, {}}}},
+        MotionCase{"an ended-only frame is empty, numbered, and forgets the position",
+                   5,
+                   {{.added = {{1, 10, 10}}}, {.ended = {1}}, {.updated = {{1, 10, 10}}}},
+                   {{{1}, {1}}, {{}, {}}, {{1}, {1}}}},
+        MotionCase{"a label that ends and is new again keeps its new position",
+                   5,
+                   {{.added = {{1, 0, 0}}}, {.added = {{1, 50, 50}}, .ended = {1}}, {.updated = {{1, 51, 50}}}},
+                   {{{1}, {1}}, {{1}, {1}}, {{1}, {}}}},
+        MotionCase{"an empty dictionary is still a frame", 5, {{}, {}}, {{{}, {}}, {{}, {}}}}),
+    [](const ::testing::TestParamInfo<MotionCase>& info) { return "case" + std::to_string(info.index); });
+
+TEST_F(TUIODistributorFixture, DefaultsAndIdempotentStartStop) {
+    EXPECT_EQ(std::make_shared<RecordingTUIODistributor>()->motionThreshold(), 5.0f);
+    EXPECT_TRUE(distributor->startDistributorWithObject({}));   // running: changes nothing
+    send({.added = {{1, 0, 0}}});
+    EXPECT_TRUE(distributor->startDistributorWithObject({}));
+    send({.updated = {{1, 9, 0}}});
+    ASSERT_TRUE(distributor->waitForFrames(2));
+    EXPECT_EQ(distributor->frames()[1].number, 1u) << "same run, numbering goes on";
+    EXPECT_EQ(distributor->frames()[1].moved, Labels{1});
+
+    distributor->stopDistributor();
+    distributor->stopDistributor();   // harmless
+    EXPECT_FALSE(distributor->isRunning());
+    send({.added = {{2, 0, 0}}});    // dropped while stopped
+    ASSERT_TRUE(distributor->startDistributorWithObject({}));
+    send({.updated = {{1, 9, 0}}});
+    ASSERT_TRUE(distributor->waitForFrames(3));
+    auto frames = distributor->frames();
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_EQ(frames[2].number, 0u) << "a new run counts from 0";
+    EXPECT_EQ(frames[2].moved, Labels{1}) << "a new run has no stored positions";
+}
+
+TEST_F(TUIODistributorFixture, WithoutReceiversDictionariesAreDropped) {
+    send({.added = {{1, 0, 0}}});
+    ASSERT_TRUE(distributor->waitForFrames(1));
+    ASSERT_TRUE(distributor->removeReceiver("target"));
+    send({.added = {{2, 0, 0}}});        // dropped: no position stored for 2, no number used
+    send({.updated = {{1, 50, 0}}});     // dropped: 1 keeps its position at (0, 0)
+    distributor->addReceiver(std::make_shared<test_distribution::FakeReceiver>("again"));
+    send({.updated = {{1, 1, 0}, {2, 0, 0}}});
+    ASSERT_TRUE(distributor->waitForFrames(2));
+    ObservedFrame frame = distributor->frames()[1];
+    EXPECT_EQ(frame.number, 1u);
+    EXPECT_EQ(frame.living, (Labels{1, 2}));
+    EXPECT_EQ(frame.moved, Labels{2}) << "1 is still near its stored position; 2 was never stored";
+}
+
+TEST_F(TUIODistributorFixture, StopDropsQueuedFramesAndLetsTheFrameInProgressFinish) {
+    distributor->closeGate();
+    send({.added = {{1, 0, 0}}});
+    ASSERT_TRUE(distributor->waitForTransportEntered(1));
+    send({.added = {{2, 0, 0}}});
+    send({.added = {{3, 0, 0}}});
+    distributor->stopDistributor();      // does not wait for the frame at the gate
+    EXPECT_TRUE(distributor->frames().empty());
+    distributor->openGate();
+    ASSERT_TRUE(distributor->waitForFrames(1));
+
+    // A new run while the old thread may still be ending; its frames start at 0.
+    ASSERT_TRUE(distributor->startDistributorWithObject({}));
+    send({.added = {{4, 0, 0}}});
+    ASSERT_TRUE(distributor->waitForFrames(2));
+    auto frames = distributor->frames();
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0].living, Labels{1});
+    EXPECT_EQ(frames[1].living, Labels{4});
+    EXPECT_EQ(frames[1].number, 0u);
+}
+
+TEST_F(TUIODistributorFixture, ThresholdMayChangeFromAnotherThreadWhileFramesRun) {
+    std::atomic<bool> done{false};
+    std::thread setter([&] {
+        for (int i = 0; !done; ++i) distributor->setMotionThreshold(static_cast<float>(i % 7));
+    });
+    send({.added = {{1, 0, 0}}});
+    for (int i = 1; i <= 200; ++i) send({.updated = {{1, static_cast<float>(i), 0}}});
+    ASSERT_TRUE(distributor->waitForFrames(201));
+    done = true;
+    setter.join();
+    auto frames = distributor->frames();
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        EXPECT_EQ(frames[i].number, i);
+        EXPECT_EQ(frames[i].living, Labels{1});
+    }
+}
+
+} // namespace

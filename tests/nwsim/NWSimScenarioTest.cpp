@@ -1,0 +1,229 @@
+// Scenario files: the reports a device sends over scenario time, plugging and
+// looping, refusal of malformed files with their line number, and playing the
+// file named by NWSIM_SCENARIO as soon as the library is loaded.
+
+#include "tests/nwsim/NWSimTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+class NWSimScenarioTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(lib.open(&error)) << error;
+        lib.NWSimReset();
+        EventRecorder::shared().clear(&lib);
+    }
+    void TearDown() override {
+        if (lib.isOpen()) lib.NWSimReset();
+        EventRecorder::shared().clear(nullptr);
+        lib.close();
+        for (const auto& path : files) std::remove(path.c_str());
+    }
+    std::string file(const std::string& text) {
+        files.push_back(writeTempFile(text));
+        return files.back();
+    }
+    void advance(double seconds) {
+        ASSERT_EQ(lib.NWSimAdvanceScenario(seconds), 1);
+        ASSERT_EQ(lib.NWSimWaitUntilIdle(20), 1);
+    }
+
+    NWSimLibrary lib;
+    std::vector<std::string> files;
+};
+
+struct Expected {
+    uint32_t mask;
+    std::vector<uint32_t> types;
+    std::vector<float> xs;
+};
+
+// Rate 10: one report every 0.1 s while something is down.
+TEST_F(NWSimScenarioTest, ADeviceReportsDownTouchingUpThenOneEmptyReport) {
+    std::string path = file(
+        "# two fingers\n"
+        "device 5 firmware=1.3 rate=10 serial=77\n"
+        "at 0    down 5 2 100 200\n"
+        "at 0.1  move 5 2 300 200 over 0.2   # glide\n"
+        "at 0.15 down 5 4 50 60\n"
+        "at 0.45 up 5 2\n"
+        "at 0.55 up 5 4\n");
+    ASSERT_EQ(lib.NWSimPlayScenarioFile(path.c_str(), 1), 1);
+    ASSERT_EQ(lib.GetConnectedDeviceCount(), 1u) << "device lines are present at once";
+    NWDeviceInfo info{};
+    ASSERT_EQ(lib.GetTouchDeviceInfo(5, &info), SUCCESS);
+    EXPECT_EQ(info.serialNumber, 77u);
+    EXPECT_EQ(info.firmwareVersionMajor, 1u);
+    EXPECT_EQ(info.firmwareVersionMinor, 3u);
+    ASSERT_EQ(lib.OpenDevice(5, &EventRecorder::onReport), SUCCESS);
+    advance(0.05);
+    for (int step = 0; step < 10; ++step) advance(0.1);
+
+    const std::vector<Expected> expected = {
+        {0b000100, {TE_TOUCH_DOWN}, {100}},                 // 0.0
+        {0b000100, {TE_TOUCHING}, {100}},                   // 0.1: glide starts
+        {0b010100, {TE_TOUCHING, TE_TOUCH_DOWN}, {200, 50}},  // 0.2
+        {0b010100, {TE_TOUCHING, TE_TOUCHING}, {300, 50}},  // 0.3: glide ends
+        {0b010100, {TE_TOUCHING, TE_TOUCHING}, {300, 50}},  // 0.4
+        {0b010100, {TE_TOUCH_UP, TE_TOUCHING}, {300, 50}},  // 0.5: slot 2 lifted
+        {0b010000, {TE_TOUCH_UP}, {50}},                    // 0.6
+        {0, {}, {}},                                        // 0.7: one empty report
+    };
+    auto reports = EventRecorder::shared().reports();
+    ASSERT_EQ(reports.size(), expected.size()) << "silent after the empty report";
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(reports[i].status, uint32_t(DS_TOUCH_INFO));
+        EXPECT_EQ(reports[i].touches, expected[i].mask);
+        if (i > 0) {
+            EXPECT_GT(reports[i].packet, reports[i - 1].packet) << "a new packet id each time";
+        }
+        ASSERT_EQ(reports[i].points.size(), expected[i].types.size());
+        for (size_t k = 0; k < expected[i].types.size(); ++k) {
+            EXPECT_EQ(reports[i].results[k], SUCCESS);
+            EXPECT_EQ(reports[i].points[k].touchEventType, expected[i].types[k]);
+            EXPECT_NEAR(reports[i].points[k].touchPos.x, expected[i].xs[k], 1e-3);
+        }
+    }
+    EXPECT_FLOAT_EQ(reports[0].points[0].touchPos.y, 200);
+}
+
+TEST_F(NWSimScenarioTest, PlugUnplugAndLoop) {
+    lib.SetConnectEventHandler(&EventRecorder::onConnect);
+    lib.SetDisconnectEventHandler(&EventRecorder::onDisconnect);
+    std::string path = file(
+        "display 1024 768\n"
+        "device 1\n"
+        "at 0.2 plug 2 model=9 rate=50\n"
+        "at 0.3 unplug 2\n"
+        "at 0.35 unplug 1\n"
+        "at 0.5 loop\n"
+        "at 9 down 1 0 1 1   # never reached: the loop comes first\n");
+    ASSERT_EQ(lib.NWSimPlayScenarioFile(path.c_str(), 1), 1);
+    NWDisplayInfo display{};
+    ASSERT_EQ(lib.GetConnectedDisplayInfo(0, &display), SUCCESS);
+    EXPECT_FLOAT_EQ(display.displayRect.right, 1024);
+    EXPECT_FLOAT_EQ(display.displayRect.bottom, 768);
+    auto& recorder = EventRecorder::shared();
+    advance(0.25);
+    EXPECT_EQ(recorder.connects(), std::vector<uint32_t>{2});
+    NWDeviceInfo info{};
+    ASSERT_EQ(lib.GetTouchDeviceInfo(2, &info), SUCCESS);
+    EXPECT_EQ(info.modelNumber, 9u);
+    advance(0.2);
+    EXPECT_EQ(recorder.disconnects(), (std::vector<uint32_t>{2, 1}));
+    EXPECT_EQ(lib.GetConnectedDeviceCount(), 0u);
+    advance(0.1);  // 0.55: the loop has plugged the start device in again
+    EXPECT_EQ(recorder.connects(), (std::vector<uint32_t>{2, 1}));
+    advance(0.2);  // 0.75 = 0.25 into the second round
+    EXPECT_EQ(recorder.connects(), (std::vector<uint32_t>{2, 1, 2}));
+    EXPECT_FALSE(recorder.anyOnMainThread());
+}
+
+struct Malformed {
+    const char* text;
+    int line;
+    const char* reason;
+};
+
+TEST_F(NWSimScenarioTest, AMalformedFileIsRefusedWithItsLineNumberAndNotPlayed) {
+    const Malformed cases[] = {
+        {"device 1\nat 0 dwon 1 0 5 5\n", 2, "unknown event"},
+        {"# comment\n\ndevice 1\nat 0 down 1 32 5 5\n", 4, "slot"},
+        {"device 1\nat 0 down 1 0 5\n", 2, "missing y"},
+        {"device 1\nat 0.5 up 2 0\n", 2, "not declared"},
+        {"device 1\nat 0 loop\n", 2, "loop"},
+        {"device 1 colour=red\n", 1, "unknown attribute"},
+        {"device 1 firmware=2\n", 1, "firmware"},
+        {"device 1 rate=0\n", 1, "rate"},
+        {"device 1\nat -1 up 1 0\n", 2, "negative"},
+        {"device 1\nat 1 move 1 0 5 5 over\n", 2, "glide time"},
+        {"device 1\nat 1 up 1 0 extra\n", 2, "unexpected"},
+        {"display 0 768\n", 1, "display"},
+        {"device 1\ndevice 1\n", 2, "twice"},
+        {"hello\n", 1, "unknown command"},
+        {"device 99999999999\n", 1, "out of range"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string path = file(c.text);
+        StderrCapture capture;
+        int played = lib.NWSimPlayScenarioFile(path.c_str(), 1);
+        std::string text = capture.text();
+        EXPECT_EQ(played, 0);
+        EXPECT_NE(text.find(path + ", line " + std::to_string(c.line) + ":"), std::string::npos) << text;
+        EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+        EXPECT_EQ(lib.NWSimAdvanceScenario(1), 0) << "nothing plays";
+        EXPECT_EQ(lib.GetConnectedDeviceCount(), 0u);
+    }
+    StderrCapture capture;
+    EXPECT_EQ(lib.NWSimPlayScenarioFile("/nonexistent/x.nwsim", 0), 0);
+    EXPECT_NE(capture.text().find("/nonexistent/x.nwsim"), std::string::npos);
+}
+
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const std::string& value) : _name(name) { setenv(name, value.c_str(), 1); }
+    ~ScopedEnvironment() { unsetenv(_name); }
+
+private:
+    const char* _name;
+};
+
+TEST_F(NWSimScenarioTest, TheScenarioOfTheEnvironmentPlaysFromLoadInRealTime) {
+    lib.close();
+    std::string path = file("device 3 rate=200\nat 0 down 3 1 640 360\n");
+    {
+        ScopedEnvironment environment("NWSIM_SCENARIO", path);
+        std::string error;
+        ASSERT_TRUE(lib.open(&error)) << error;
+    }
+    ASSERT_EQ(lib.GetConnectedDeviceCount(), 1u);
+    ASSERT_EQ(lib.OpenDevice(3, &EventRecorder::onReport), SUCCESS);
+    ASSERT_TRUE(EventRecorder::shared().waitForReports(3));
+    auto reports = EventRecorder::shared().reports();
+    EXPECT_EQ(reports[1].touches, 0b10u);
+    EXPECT_EQ(reports[1].points.at(0).touchEventType, uint32_t(TE_TOUCHING));
+    EXPECT_FLOAT_EQ(reports[1].points.at(0).touchPos.x, 640);
+}
+
+TEST_F(NWSimScenarioTest, AMalformedScenarioOfTheEnvironmentIsReportedOnLoad) {
+    lib.close();
+    std::string path = file("device 3\n\nat 0 down 3 1 640\n");
+    StderrCapture capture;
+    {
+        ScopedEnvironment environment("NWSIM_SCENARIO", path);
+        std::string error;
+        ASSERT_TRUE(lib.open(&error)) << error;
+    }
+    std::string text = capture.text();
+    EXPECT_NE(text.find(path + ", line 3:"), std::string::npos) << text;
+    EXPECT_EQ(lib.GetConnectedDeviceCount(), 0u);
+}
+
+TEST_F(NWSimScenarioTest, TheShippedDemoIsWellFormedAndTouchesTwoFingers) {
+    std::string demo = std::string(BRENVO_SOURCE_DIR) + "/resources/demo.nwsim";
+    ASSERT_EQ(lib.NWSimPlayScenarioFile(demo.c_str(), 1), 1);
+    ASSERT_EQ(lib.GetConnectedDeviceCount(), 1u);
+    uint32_t id = lib.GetConnectedDeviceID(0);
+    ASSERT_EQ(lib.OpenDevice(id, &EventRecorder::onReport), SUCCESS);
+    advance(2.0);
+    auto reports = EventRecorder::shared().reports();
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(__builtin_popcount(reports.back().touches), 2);
+    for (const auto& point : reports.back().points) {
+        EXPECT_GE(point.touchPos.x, 0);
+        EXPECT_LE(point.touchPos.x, 1920);
+        EXPECT_GE(point.touchPos.y, 0);
+        EXPECT_LE(point.touchPos.y, 1080);
+    }
+}
+
+} // namespace
