@@ -42,7 +42,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     setLabelizer(std::make_shared<BVBlobLabelizer>());
     startPollingLoop();
     BVTouchInputSourceRef source =
-        _touchSourceMaker.make ? _touchSourceMaker.make() : std::make_shared<BVNextwindowTouchInputSource>();
+        _touchSourceMaker.make ? _touchSourceMaker.make() : BVNextwindowTouchInputSource::create();
     if (source) source->setDelegate(this);
     setInputSource(std::move(source));
 }
