@@ -2,6 +2,7 @@
 
 #include "src/BVPreferencesController.h"
 #include "src/BVQtAlertPresenter.h"
+#include "src/BVSettings.h"
 
 #include "platform/Clock.h"
 
@@ -131,8 +132,12 @@ double AppDelegate::startingFramesPerSecond() const {
     return kFallbackFramesPerSecond;
 }
 
+// Absurd rates are not used either: far above what a touch screen reports
+// the loop would only spin, and far below it one sleep would outlast any
+// later change of the rate.
 bool AppDelegate::isUsableRate(double framesPerSecond) {
-    return std::isfinite(framesPerSecond) && framesPerSecond > 0 && std::isfinite(1.0 / framesPerSecond);
+    return std::isfinite(framesPerSecond) && framesPerSecond >= BVSettings::kMinFramesPerSecond &&
+           framesPerSecond <= BVSettings::kMaxFramesPerSecond;
 }
 
 // ---- The chain ----------------------------------------------------------------
