@@ -240,6 +240,24 @@ TEST_F(AppDelegateApplicationTest, LaunchWithTheStoredSettingsShowsNoAlertAndSen
     EXPECT_TRUE(_app->preferencesController()->window()->isVisible());
 }
 
+TEST_F(AppDelegateApplicationTest, BothOutputsFollowPixelsForMotionAndAnUnusableValueGivesTheFallback) {
+    _defaults.store().setObject(PrefKeyPixelsForMotion, std::string("lots"));
+    _app->applicationDidFinishLaunching();
+    auto osc = _app->preferencesController()->oscDistributor();
+    auto flash = _app->preferencesController()->flashXMLDistributor();
+    ASSERT_TRUE(osc && flash);
+    EXPECT_FLOAT_EQ(osc->motionThreshold(), 3.0f);
+    EXPECT_FLOAT_EQ(flash->motionThreshold(), 3.0f);
+    EXPECT_EQ(_defaults.store().stringForKey(PrefKeyPixelsForMotion), "lots");
+    const std::pair<platform::DefaultsValue, float> changes[] = {
+        {12.5, 12.5f}, {-4.0, 3.0f}, {1e9, 3.0f}, {std::int64_t{0}, 0.0f}};
+    for (const auto& [value, expected] : changes) {
+        _defaults.store().setObject(PrefKeyPixelsForMotion, value);
+        EXPECT_FLOAT_EQ(osc->motionThreshold(), expected);
+        EXPECT_FLOAT_EQ(flash->motionThreshold(), expected);
+    }
+}
+
 TEST_F(AppDelegateApplicationTest, TerminationCancelsThePollingThreadThenInvalidatesTheSourceThenCleansUp) {
     _app->applicationDidFinishLaunching();
     ASSERT_TRUE(spinUntil([&] { return _source->polled(); }));
