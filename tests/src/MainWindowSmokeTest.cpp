@@ -78,6 +78,12 @@ TEST(MainWindowSmoke, TheProgramShowsItsWindowAndSendsTUIOToTheConfiguredTarget)
     environment.insert("BRENVO_BIN", BRENVO_APP_PATH);
     environment.insert("SMOKE_SHOT", shot);
     environment.insert("SMOKE_GO", go);
+    // The real window brings Qt's D-Bus thread (the menu bar asks for a
+    // global menu), whose hand-overs happen inside the uninstrumented Qt
+    // libraries; ThreadSanitizer is told to leave those alone in the child.
+    if (environment.contains("TSAN_OPTIONS")) {
+        environment.insert("TSAN_OPTIONS", environment.value("TSAN_OPTIONS") + " ignore_noninstrumented_modules=1");
+    }
     QProcess bridge;
     bridge.setProcessEnvironment(environment);
     bridge.setProcessChannelMode(QProcess::ForwardedChannels);
