@@ -15,6 +15,8 @@
 #include "framework/blob/OVBlob.h"
 #include "framework/blob/OVBlobLabel.h"
 #include "framework/blob/OVBlobPoint.h"
+#include "framework/flashxml/OVFlashXMLTUIOTrackingDataDistributor.h"
+#include "framework/osc/OVTUIOOSCTrackingDataDistributor.h"
 #include "platform/Screen.h"
 #include "platform/Thread.h"
 #include "nwsim/NWSimControl.h"
