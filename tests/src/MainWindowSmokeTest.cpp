@@ -48,6 +48,9 @@ bool isTUIOBundle(const std::vector<std::uint8_t>& datagram) {
 } // namespace
 
 TEST(MainWindowSmoke, TheProgramShowsItsWindowAndSendsTUIOToTheConfiguredTarget) {
+    if (qEnvironmentVariableIsEmpty("BRENVO_RUN_SMOKE")) {
+        GTEST_SKIP() << "runs as its own CTest entry, test_bridge_smoke (BRENVO_RUN_SMOKE=1)";
+    }
     const QString xvfbRun = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
     if (xvfbRun.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("import")).isEmpty() ||
         QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty()) {
