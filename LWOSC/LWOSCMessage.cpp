@@ -9,6 +9,22 @@ constexpr std::size_t kMaxValueBytes = 16;
 
 } // namespace
 
+LWOSCMessage::EntryList::~EntryList() {
+    for (Entry& entry : *this) entry.~Entry();
+    if (_capacity != kInlineEntries) LWOSCPool::deallocate(_data, _capacity * sizeof(Entry));
+}
+
+void LWOSCMessage::EntryList::grow(std::size_t capacity) {
+    auto* grown = static_cast<Entry*>(LWOSCPool::allocate(capacity * sizeof(Entry)));
+    for (std::size_t i = 0; i < _size; ++i) {
+        new (grown + i) Entry(std::move(_data[i]));
+        _data[i].~Entry();
+    }
+    if (_capacity != kInlineEntries) LWOSCPool::deallocate(_data, _capacity * sizeof(Entry));
+    _data = grown;
+    _capacity = capacity;
+}
+
 LWOSCMessageRef LWOSCMessage::messageWithLWOSCAddress(const LWOSCAddressRef& anAddress) {
     if (!anAddress) return nullptr;
     return LWOSCMakeShared<LWOSCMessage>(anAddress);

@@ -23,6 +23,7 @@
 
 #include <bit>
 #include <memory>
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -103,12 +104,40 @@ private:
     }
     const LWOSCArgumentRef& objectFor(const Entry& entry) const;
 
+    // The argument list: up to kInlineEntries inside the message itself (a
+    // TUIO set message has 7), beyond that one block from the pool.
+    class EntryList {
+    public:
+        EntryList() = default;
+        EntryList(const EntryList&) = delete;
+        EntryList& operator=(const EntryList&) = delete;
+        ~EntryList();
+        template <class... Args>
+        Entry& emplace_back(Args&&... args) {
+            if (_size == _capacity) grow(_capacity * 2);
+            return *new (_data + _size++) Entry(std::forward<Args>(args)...);
+        }
+        void reserve(std::size_t capacity) {
+            if (capacity > _capacity) grow(capacity);
+        }
+        Entry* data() const { return _data; }
+        std::size_t size() const { return _size; }
+        bool empty() const { return _size == 0; }
+        Entry* begin() const { return _data; }
+        Entry* end() const { return _data + _size; }
+
+    private:
+        static constexpr std::size_t kInlineEntries = 8;
+        void grow(std::size_t capacity);
+        alignas(Entry) unsigned char _inline[kInlineEntries * sizeof(Entry)];
+        Entry* _data = reinterpret_cast<Entry*>(_inline);
+        std::size_t _size = 0;
+        std::size_t _capacity = kInlineEntries;
+    };
+
     LWOSCAddressRef _address;
     // Mutable: turning a value into its object, on demand, keeps the bytes.
-    mutable std::vector<Entry, LWOSCPoolAllocator<Entry>> _entries;
-    // Bytes of the entries that are values, and the number of entries that
-    // are objects (whose size may change), so that a message of values only
-    // knows its size without a walk.
+    mutable EntryList _entries;
     mutable std::size_t _valueBytes = 0;
     mutable std::size_t _objectEntries = 0;
 };

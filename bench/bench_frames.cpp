@@ -119,12 +119,14 @@ void BM_ResidentMemory(benchmark::State& state) {
         auto runUntil = [&](std::uint64_t count) {
             for (; frame < count; ++frame) {
                 pipeline.send(frame, touches);
-                if (frame % 1024 == 1023) pipeline.drain();
+                if (frame % 16 == 15) pipeline.drain();  // a paced loop keeps the queue near empty
             }
             pipeline.drain();
         };
         runUntil(10'000);
         double after10k = residentKilobytes();
+        runUntil(100'000);
+        state.counters["rss_100k_kB"] = residentKilobytes();
         runUntil(1'000'000);
         double after1M = residentKilobytes();
         state.counters["rss_10k_kB"] = after10k;

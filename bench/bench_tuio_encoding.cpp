@@ -74,6 +74,23 @@ void BM_LWOSC_Frame(benchmark::State& state) {
     report(state, tAllocations - before, bytes);
 }
 
+// The same, encoded into one buffer reused from frame to frame (as a sender
+// that keeps its datagram buffer would), like the oscpack variant below.
+void BM_LWOSC_Frame_ReusedBuffer(benchmark::State& state) {
+    static Setup setup;
+    OVBlobArray blobs = makeFrame(static_cast<int>(state.range(0)));
+    OVTUIOOSCServer::tuioSourceMessage();
+    LWOSCData data;
+    data.reserve(65536);
+    std::size_t before = tAllocations;
+    std::int32_t frame = 0;
+    for (auto _ : state) {
+        OVTUIOOSCServer::tuioBundleForFrameNumber(frame++, blobs, blobs, kTime)->packetizedDataInto(data);
+        benchmark::DoNotOptimize(data.data());
+    }
+    report(state, tAllocations - before, data.size());
+}
+
 void BM_LWOSC_BuildOnly(benchmark::State& state) {
     static Setup setup;
     OVBlobArray blobs = makeFrame(static_cast<int>(state.range(0)));
@@ -213,11 +230,12 @@ void BM_Format160Floats_Snprintf(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_LWOSC_Frame)->Arg(0)->Arg(1)->Arg(10)->Arg(32);
+BENCHMARK(BM_LWOSC_Frame_ReusedBuffer)->Arg(0)->Arg(1)->Arg(10)->Arg(32);
 BENCHMARK(BM_Oscpack_Frame)->Arg(0)->Arg(1)->Arg(10)->Arg(32);
 BENCHMARK(BM_Liblo_Frame)->Arg(0)->Arg(1)->Arg(10)->Arg(32);
 BENCHMARK(BM_FlashXML_Frame)->Arg(0)->Arg(1)->Arg(10)->Arg(32);
-BENCHMARK(BM_LWOSC_BuildOnly)->Arg(1)->Arg(32);
-BENCHMARK(BM_LWOSC_EncodeOnly)->Arg(1)->Arg(32);
+BENCHMARK(BM_LWOSC_BuildOnly)->Arg(0)->Arg(1)->Arg(32);
+BENCHMARK(BM_LWOSC_EncodeOnly)->Arg(0)->Arg(1)->Arg(32);
 BENCHMARK(BM_TUIOValuesOnly)->Arg(1)->Arg(32);
 BENCHMARK(BM_Format160Floats_Ours);
 BENCHMARK(BM_Format160Floats_Snprintf);

@@ -96,7 +96,10 @@ CFRunLoopSourceRef CFSocketCreateRunLoopSource(CFAllocatorRef, const CFSocketRef
     std::shared_ptr<_CFSocketData> data = CFSocketRegistry::shared().find(socket.get());
     if (!data) return nullptr;
     _CFSocketDataStruct* record = data->data();
-    if (!record->runloopSource) {
+    // A source invalidated by unscheduling is replaced, so the socket can be
+    // scheduled again.
+    if (!record->runloopSource || !record->runloopSource->isValid()) {
+        if (record->runloopSource) record->runloopSource->clearDelegate();
         auto source = platform::SelectInputSource::create(socket->fileDescriptor());
         // A socket already closed must not be watched: its number may be reused.
         if (!socket->attachSelectInputSource(source)) source->invalidate();

@@ -41,18 +41,37 @@ bool OVIPDatagramSocket::setPeer(const std::optional<std::string>& name, uint16_
 
 void OVIPDatagramSocket::sendto(const void* bytes, size_t length, const OVEndpoint* endpoint) {
     if (bytes == nullptr || length == 0) return;
+    Sent direct = Sent::kNothing;
+    int result = 0;
     {
         Guard guard(lock());
         if (endpoint == nullptr && !_socketConnected) return;
         OVEndpoint destination = endpoint != nullptr ? *endpoint : OVEndpointFromSocketAddress(_peerSA);
-        if (destination.size() != kOVEndpointLength) return;
-        std::deque<Datagram>& waiting = _outQueue[std::move(destination)];
-        // A destination that cannot keep up loses its oldest datagrams.
-        while (waiting.size() >= kOVDatagramSocketMaxQueuedPerEndpoint) waiting.pop_front();
-        const auto* first = static_cast<const uint8_t*>(bytes);
-        waiting.emplace_back(first, first + length);
+        sockaddr_in to{};
+        if (!OVEndpointToSocketAddress(destination, &to)) return;
+        // Nothing waits: the datagram goes straight out, as it would after
+        // queueing it and sending the head of the queue. Only a datagram the
+        // system does not take now is queued.
+        if (_outQueue.empty()) {
+            result = sendBytes(bytes, length, &to);
+            if (result != 0) direct = result > 0 ? Sent::kSent : Sent::kFailed;
+        }
+        if (direct == Sent::kNothing) {
+            std::deque<Datagram>& waiting = _outQueue[std::move(destination)];
+            // A destination that cannot keep up loses its oldest datagrams.
+            while (waiting.size() >= kOVDatagramSocketMaxQueuedPerEndpoint) waiting.pop_front();
+            const auto* first = static_cast<const uint8_t*>(bytes);
+            waiting.emplace_back(first, first + length);
+        }
     }
-    _sendDatagrams();
+    if (direct == Sent::kSent) {
+        const unsigned sent = static_cast<unsigned>(result);
+        callDelegate(_didSendDataDelegate, [&](OVSocketDidSendDataDelegate& d) { d.socketDidSendDataOfLength(this, sent); });
+    } else if (direct == Sent::kFailed) {
+        handleSocketError();   // a datagram that failed hard is dropped
+    } else {
+        _sendDatagrams();
+    }
 }
 
 void OVIPDatagramSocket::sendData(const std::vector<uint8_t>& data, const OVEndpoint* endpoint) {

@@ -101,3 +101,35 @@ TEST(LWOSCPeerDecoding, OscpackReadsTheImmediateTimeTag) {
 }
 
 } // namespace
+
+namespace {
+
+// Past the message's inline argument room, objects and values mixed.
+TEST(LWOSCPeerDecoding, LibloReadsAMessageWithManyMixedArguments) {
+    auto message = LWOSCMessage::messageWithLWOSCAddress(LWOSCAddress::addressWithString("/many"));
+    std::string expectedTypes;
+    for (int i = 0; i < 21; ++i) {
+        if (i % 3 == 0) message->attachArgument(LWOSCArgument::argumentWithInt(i));
+        else if (i % 3 == 1) message->attachIntValue(i);
+        else message->attachFloatValue(static_cast<float>(i) / 4);
+        expectedTypes.push_back(i % 3 == 2 ? 'f' : 'i');
+    }
+    LWOSCData bytes = message->packetizedData();
+    ASSERT_EQ(bytes.size(), message->encodedSize());
+    int result = 0;
+    lo_message decoded = lo_message_deserialise(bytes.data(), bytes.size(), &result);
+    ASSERT_NE(decoded, nullptr) << "liblo error " << result;
+    EXPECT_EQ(lo_message_get_types(decoded), expectedTypes);
+    lo_arg** argv = lo_message_get_argv(decoded);
+    for (int i = 0; i < 21; ++i) {
+        if (i % 3 == 2) EXPECT_EQ(loValue<float>(argv[i]), static_cast<float>(i) / 4) << i;
+        else EXPECT_EQ(loValue<std::int32_t>(argv[i]), i) << i;
+    }
+    lo_message_free(decoded);
+    auto objects = message->arguments();
+    ASSERT_EQ(objects.size(), 21u);
+    EXPECT_EQ(objects[20]->floatValue(), 5.0f);
+    EXPECT_EQ(message->packetizedData(), bytes) << "making the objects changes no byte";
+}
+
+} // namespace

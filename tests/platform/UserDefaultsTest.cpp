@@ -151,13 +151,29 @@ TEST_F(UserDefaultsTest, EndingAnObservationWaitsForACallbackRunningElsewhere) {
     UserDefaults store(path);
     std::mutex mutex;
     std::condition_variable changed;
-    bool entered = false, release = false;
+    bool entered = false;
+    std::atomic<int> nestedCalls{0};
     std::atomic<bool> callbackDone{false};
+    thread_local int depth = 0;
+    // The first call keeps running until the observation is being ended, which
+    // it notices when its own nested change is no longer delivered to it.
     auto observation = store.observe("k", [&](const std::string&, const DefaultsValue&) {
-        std::unique_lock guard(mutex);
-        entered = true;
+        if (depth > 0) {
+            ++nestedCalls;
+            return;
+        }
+        {
+            std::scoped_lock guard(mutex);
+            entered = true;
+        }
         changed.notify_all();
-        changed.wait(guard, [&] { return release; });
+        ++depth;
+        for (;;) {
+            int before = nestedCalls;
+            store.setInteger("k", 2);
+            if (nestedCalls == before) break;
+        }
+        --depth;
         callbackDone = true;
     });
     Thread writer([&] { store.setInteger("k", 1); });
@@ -166,18 +182,8 @@ TEST_F(UserDefaultsTest, EndingAnObservationWaitsForACallbackRunningElsewhere) {
         std::unique_lock guard(mutex);
         changed.wait(guard, [&] { return entered; });
     }
-    std::atomic<bool> doneWhenEnded{false};
-    Thread ender([&] {
-        observation.reset();
-        doneWhenEnded = callbackDone.load();
-    });
-    ender.start();
-    {
-        std::scoped_lock guard(mutex);
-        release = true;
-    }
-    changed.notify_all();
-    ender.join();
+    observation.reset();
+    bool doneWhenEnded = callbackDone;
     writer.join();
     EXPECT_TRUE(doneWhenEnded) << "the observation ended while its callback still ran";
 }

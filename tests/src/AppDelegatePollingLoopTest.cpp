@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <thread>
@@ -30,6 +33,7 @@ public:
         return _receiving;
     }
     OVBlobArray currentLabelizedTouches() override {
+        if (duringTouches) duringTouches();
         std::scoped_lock guard(_mutex);
         ++_touchesAsked;
         OVBlobArray blobs;
@@ -50,6 +54,8 @@ public:
         std::scoped_lock guard(_mutex);
         return _touchesAsked;
     }
+    // Runs on the polling thread at the start of every touch read (may block).
+    std::function<void()> duringTouches;
 
 private:
     mutable std::mutex _mutex;
@@ -299,6 +305,40 @@ TEST_F(PollingLoopTest, StoppedLoopTouchesNothingAgain) {
     source.reset();
     controller->setInputSource(nullptr);
     EXPECT_TRUE(watch.expired());
+}
+
+TEST_F(PollingLoopTest, SourceReleasedDuringACycleLivesUntilTheCycleEnds) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool inside = false;
+    bool release = false;
+    auto source = std::make_shared<ScriptedSource>(std::deque<std::vector<int>>{{4}});
+    source->duringTouches = [&] {
+        std::unique_lock guard(mutex);
+        inside = true;
+        changed.notify_all();
+        changed.wait(guard, [&] { return release; });
+    };
+    std::weak_ptr<ScriptedSource> watch = source;
+    auto controller = makeController(source);
+    source.reset();
+    controller->startPollingLoop();
+    {
+        std::unique_lock guard(mutex);
+        ASSERT_TRUE(changed.wait_for(guard, kDeadline, [&] { return inside; }));
+    }
+    // Termination releases the source while the cycle is inside it.
+    controller->stopPollingLoop();
+    controller->setInputSource(nullptr);
+    EXPECT_FALSE(watch.expired());  // the cycle's own reference keeps it
+    {
+        std::scoped_lock guard(mutex);
+        release = true;
+    }
+    changed.notify_all();
+    ASSERT_TRUE(waitUntilEnded(*controller));
+    EXPECT_TRUE(watch.expired());
+    ASSERT_TRUE(distributor->waitForFrames(1));  // the cycle under way still finished its frame
 }
 
 // The rate a start uses, from the stored value and the registered fallback.

@@ -414,4 +414,32 @@ TEST_F(BVNextwindowTouchInputSourceTest, AScenarioPlayedThroughTheSourceGivesThe
     }
 }
 
+TEST_F(BVNextwindowTouchInputSourceTest, DumpsDisplaysAndDevicesOnStandardOutput) {
+    NWDisplayInfo displays[2] = {};
+    displays[0] = NWDisplayInfo{1, {0, 0, 1920, 1080}, {0, 0, 1920, 1040}, 1, "Main"};
+    displays[1] = NWDisplayInfo{2, {1920, 0, 3200, 1024}, {1920, 0, 3200, 1024}, 0, "Side"};
+    NWSimSetDisplays(displays, 2);
+    addDevice(10, NWDeviceInfo{100, 3, 2, 1, 9, 6438});
+    addDevice(20, NWDeviceInfo{200, 4, 1, 0, 8, 6438});
+    start();
+    EXPECT_EQ(source->_numDisplays(), 2);
+    ASSERT_TRUE(source->_infoForDisplayWithNumber(2).has_value());
+    EXPECT_STREQ(source->_infoForDisplayWithNumber(2)->deviceName, "Side");
+    EXPECT_FALSE(source->_infoForDisplayWithNumber(3).has_value());
+
+    testing_support::StdoutCapture out;
+    source->_logAllDisplays();
+    BVNextwindowTouchInputSource::logAllDevices();
+    EXPECT_EQ(out.text(),
+              "DeviceNo: 1 [Primary]\nDeviceName: Main\nDisplayRect: (0.00, 0.00), (1920.00, 1080.00)\n"
+              "DisplayWorkRect: (0.00, 0.00), (1920.00, 1040.00)\n----------------------\n"
+              "DeviceNo: 2\nDeviceName: Side\nDisplayRect: (1920.00, 0.00), (3200.00, 1024.00)\n"
+              "DisplayWorkRect: (1920.00, 0.00), (3200.00, 1024.00)\n----------------------\n"
+              // newest first: device 20 was opened last
+              "SerialNumber: 200\nModelNumber: 4\nProductID: 8\nVendorID: 6438\nFirmwareVersionMajor: 1\n"
+              "FirmwareVersionMinor: 0\n----------------------\n"
+              "SerialNumber: 100 [Currently used device]\nModelNumber: 3\nProductID: 9\nVendorID: 6438\n"
+              "FirmwareVersionMajor: 2\nFirmwareVersionMinor: 1\n----------------------\n");
+}
+
 } // namespace

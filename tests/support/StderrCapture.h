@@ -1,6 +1,7 @@
 #pragma once
-// Captures what is written to standard error (the file descriptor, so output
-// of C code and of loaded libraries is caught too) while alive.
+// Captures what is written to standard error or standard output (the file
+// descriptor, so output of C code and of loaded libraries is caught too) while
+// alive.
 
 #include <cstdio>
 #include <string>
@@ -9,24 +10,24 @@
 
 namespace testing_support {
 
-class StderrCapture {
+class OutputCapture {
 public:
-    StderrCapture() {
-        std::fflush(stderr);
+    OutputCapture(int fd, std::FILE* stream) : _fd(fd), _stream(stream) {
+        std::fflush(_stream);
         _file = std::tmpfile();
         if (_file == nullptr) return;
-        _saved = dup(STDERR_FILENO);
-        dup2(fileno(_file), STDERR_FILENO);
+        _saved = dup(_fd);
+        dup2(fileno(_file), _fd);
     }
-    ~StderrCapture() { text(); }
-    StderrCapture(const StderrCapture&) = delete;
-    StderrCapture& operator=(const StderrCapture&) = delete;
+    ~OutputCapture() { text(); }
+    OutputCapture(const OutputCapture&) = delete;
+    OutputCapture& operator=(const OutputCapture&) = delete;
 
     // Stops the capture (on first call) and answers what was written.
     std::string text() {
         if (_file == nullptr) return _text;
-        std::fflush(stderr);
-        dup2(_saved, STDERR_FILENO);
+        std::fflush(_stream);
+        dup2(_saved, _fd);
         ::close(_saved);
         std::rewind(_file);
         char buffer[4096];
@@ -37,9 +38,19 @@ public:
     }
 
 private:
+    int _fd;
+    std::FILE* _stream;
     int _saved = -1;
     std::FILE* _file = nullptr;
     std::string _text;
+};
+
+struct StderrCapture : OutputCapture {
+    StderrCapture() : OutputCapture(STDERR_FILENO, stderr) {}
+};
+
+struct StdoutCapture : OutputCapture {
+    StdoutCapture() : OutputCapture(STDOUT_FILENO, stdout) {}
 };
 
 } // namespace testing_support

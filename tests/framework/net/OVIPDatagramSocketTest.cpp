@@ -46,6 +46,16 @@ TEST_F(UdpFixture, ListeningBindsWithoutCountingAsListening) {
     EXPECT_EQ(socket->sockHostString(), "0.0.0.0");
 }
 
+TEST_F(UdpFixture, AnUnscheduledSocketCanBeScheduledAgain) {
+    listen();
+    socket->unscheduleFromRunLoop();
+    EXPECT_FALSE(socket->runLoopSource());
+    ASSERT_TRUE(socket->scheduleOnCurrentRunLoop());
+    RawUdp peer;
+    peer.sendTo(socket->sockPort(), {1, 2, 3});
+    EXPECT_TRUE(spinUntil([&] { return socket->availableDataCount() == 3; }));
+}
+
 TEST_F(UdpFixture, DatagramsAreQueuedPerSenderAndReadInParts) {
     listen();
     RawUdp first, second;

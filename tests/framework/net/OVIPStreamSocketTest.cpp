@@ -245,6 +245,30 @@ TEST_F(TcpFixture, APeerThatClosesIsSeenOnce) {
     EXPECT_EQ(accepted->unsentLength(), 0u);
 }
 
+TEST_F(TcpFixture, AWriteThatFindsTheConnectionResetClosesAndReportsOnceWithoutSignal) {
+    listen(listener);
+    const int fd = client();
+    ASSERT_TRUE(spinUntil([&] { return recorder->acceptedCount() == 1; }));
+    std::shared_ptr<OVIPStreamSocket> accepted;
+    {
+        std::scoped_lock guard(recorder->mutex);
+        accepted = recorder->accepted.back();   // left unscheduled: only the writer can notice
+    }
+    accepted->setDelegate(clientRecorder);
+    const linger reset{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    ::close(fd);
+    rawFds.clear();
+    // Writing into a reset connection fails with EPIPE or ECONNRESET (never SIGPIPE).
+    ASSERT_TRUE(spinUntil([&] {
+        accepted->writeString("frame");
+        return clientRecorder->disconnected == 1;
+    }));
+    accepted->writeString("dropped");
+    EXPECT_EQ(clientRecorder->disconnected, 1);
+    EXPECT_FALSE(accepted->cfSocketCreated());
+}
+
 TEST_F(TcpFixture, AStalledPeerIsDisconnectedAtTheUnsentLimitWithoutHarmingOthers) {
     listen(listener);
     int stalledFd = -1, healthyFd = -1;

@@ -1,0 +1,175 @@
+#include "framework/flashxml/OVFlashXMLTUIOTrackingDataDistributor.h"
+
+#include "framework/flashxml/OVFlashXMLTUIOBundle.h"
+
+#include <type_traits>
+#include <variant>
+
+namespace {
+
+// A number of any of the usual kinds held in `value`, as unsigned 16-bit.
+std::optional<std::uint16_t> portFromAny(const std::any& value) {
+    std::optional<std::uint16_t> port;
+    auto tryType = [&]<typename T>(T*) {
+        if (!port) {
+            if (auto* v = std::any_cast<T>(&value)) port = static_cast<std::uint16_t>(*v);
+        }
+    };
+    tryType(static_cast<int*>(nullptr));
+    tryType(static_cast<unsigned*>(nullptr));
+    tryType(static_cast<long*>(nullptr));
+    tryType(static_cast<unsigned long*>(nullptr));
+    tryType(static_cast<long long*>(nullptr));
+    tryType(static_cast<unsigned long long*>(nullptr));
+    tryType(static_cast<short*>(nullptr));
+    tryType(static_cast<unsigned short*>(nullptr));
+    tryType(static_cast<double*>(nullptr));
+    return port;
+}
+
+} // namespace
+
+OVFlashXMLTUIOTrackingDataDistributor::~OVFlashXMLTUIOTrackingDataDistributor() {
+    // No transport call may run once this object's members start to go away,
+    // and no socket thread (the server's, the clients') may outlive its owner.
+    stopDistributorAndWait();
+    dropServer();
+    for (const auto& receiver : receivers()) {
+        std::static_pointer_cast<OVFlashXMLTUIOTrackingDataReceiver>(receiver)->closeConnection();
+    }
+}
+
+OVFlashXMLTUIOTrackingDataDistributor::ListenConfiguration
+OVFlashXMLTUIOTrackingDataDistributor::listenConfigurationFromObject(const std::any& object) {
+    ListenConfiguration configuration;
+    auto* dictionary = std::any_cast<OVFlashXMLTUIOStartConfiguration>(&object);
+    if (dictionary == nullptr) return configuration;
+    if (auto it = dictionary->find(kOVFlashXMLTUIOTrackingDataDistributorLocalAddress); it != dictionary->end()) {
+        if (auto* address = std::any_cast<std::string>(&it->second)) configuration.localAddress = *address;
+    }
+    if (auto it = dictionary->find(kOVFlashXMLTUIOTrackingDataDistributorPort); it != dictionary->end()) {
+        if (auto port = portFromAny(it->second)) configuration.port = *port;
+    }
+    return configuration;
+}
+
+std::string OVFlashXMLTUIOTrackingDataDistributor::localAddress() const {
+    std::scoped_lock guard(_addressGuard);
+    return _localAddr;
+}
+
+std::uint16_t OVFlashXMLTUIOTrackingDataDistributor::port() const {
+    std::scoped_lock guard(_addressGuard);
+    return _port;
+}
+
+OVFlashXMLTUIOServerRef OVFlashXMLTUIOTrackingDataDistributor::server() const {
+    std::scoped_lock lock(const_cast<OVFlashXMLTUIOTrackingDataDistributor*>(this)->lock());
+    return _server;
+}
+
+void OVFlashXMLTUIOTrackingDataDistributor::adoptServer(const OVFlashXMLTUIOServerRef& server, bool takeAddress) {
+    _server = server;
+    if (takeAddress) {
+        std::scoped_lock guard(_addressGuard);
+        _localAddr = server->sockHost();
+        _port = server->sockPort();
+    }
+    server->setDelegate(this);
+}
+
+void OVFlashXMLTUIOTrackingDataDistributor::dropServer() {
+    if (auto server = std::exchange(_server, nullptr)) server->invalidate();
+}
+
+bool OVFlashXMLTUIOTrackingDataDistributor::startDistributorWithObject(const std::any& object, OVError* error) {
+    std::scoped_lock lock(this->lock());
+    if (!_server) {
+        ListenConfiguration configuration = listenConfigurationFromObject(object);
+        auto server = OVFlashXMLTUIOServer::create(configuration.port, configuration.localAddress, error);
+        if (!server) return false;
+        adoptServer(server, true);
+    }
+    return OVTUIOTrackingDataDistributor::startDistributorWithObject(object, error);
+}
+
+void OVFlashXMLTUIOTrackingDataDistributor::stopDistributor() {
+    std::scoped_lock lock(this->lock());
+    dropServer();
+    for (const auto& receiver : receivers()) {
+        disconnectTUIOReceiver(std::static_pointer_cast<OVFlashXMLTUIOTrackingDataReceiver>(receiver), false);
+    }
+    OVTUIOTrackingDataDistributor::stopDistributor();
+}
+
+bool OVFlashXMLTUIOTrackingDataDistributor::changeServerPortTo(std::uint16_t port,
+                                                              const std::optional<std::string>& localAddress,
+                                                              OVError* error) {
+    std::scoped_lock lock(this->lock());
+    if (port == this->port()) {
+        // Free the port first so that the new server can take it.
+        dropServer();
+        std::scoped_lock guard(_addressGuard);
+        _localAddr.clear();
+    }
+    auto replacement = OVFlashXMLTUIOServer::create(port, localAddress, error);
+    if (replacement) {
+        dropServer();
+        adoptServer(replacement, true);
+    }
+    if (!_server) {
+        // The same port was asked for and could not be had again, or there
+        // never was a server: listen on the old port, on any address.
+        if (auto fallback = OVFlashXMLTUIOServer::create(this->port(), std::nullopt, nullptr)) {
+            adoptServer(fallback, false);
+            // Frames name the address the server really listens on, not an
+            // empty one.
+            std::scoped_lock guard(_addressGuard);
+            if (_localAddr.empty()) _localAddr = fallback->sockHost();
+        }
+    }
+    return replacement != nullptr;
+}
+
+void OVFlashXMLTUIOTrackingDataDistributor::disconnectTUIOReceiver(const OVFlashXMLTUIOTrackingDataReceiverRef& receiver,
+                                                                   bool connectionDied) {
+    if (!receiver || receiver->owningDistributor().get() != this) return;
+    auto keepAlive = receiver;  // released after the locks below
+    std::scoped_lock membership(_membershipLock);
+    if (receiverWithID(receiver->receiverID()) != receiver) return;
+    receiver->closeConnection();
+    removeReceiver(receiver->receiverID(), connectionDied);
+}
+
+void OVFlashXMLTUIOTrackingDataDistributor::flashXmlTuioServerDidAcceptConnectionWithSocket(
+    const std::shared_ptr<OVIPStreamSocket>& socket) {
+    auto receiver = OVFlashXMLTUIOTrackingDataReceiver::create(socket);
+    if (!receiver) {
+        if (socket) socket->close();
+        return;
+    }
+    std::scoped_lock membership(_membershipLock);
+    if (receiverWithID(receiver->receiverID())) {
+        receiver->closeConnection();
+        return;
+    }
+    addReceiver(receiver);  // sets the owner, stores it, then tells the delegate
+}
+
+void OVFlashXMLTUIOTrackingDataDistributor::distributeTUIODataWithLivingTouches(const OVBlobArray& livingTouches,
+                                                                                const OVBlobArray& movedTouches,
+                                                                                std::uint32_t frameNumber) {
+    std::string address;
+    std::uint16_t port = 0;
+    {
+        std::scoped_lock guard(_addressGuard);
+        address = _localAddr;
+        port = _port;
+    }
+    // Built once per frame, with its terminating zero byte, for every client.
+    OVFlashXMLTUIOEncodedFrame frame{OVFlashXMLTUIOBundle(livingTouches, movedTouches, address, port, frameNumber)};
+    frame.bytesWithTerminator.push_back('\0');
+    const std::any data(std::move(frame));
+    std::scoped_lock membership(_membershipLock);
+    forEachReceiver([&](const OVTrackingDataReceiverRef& receiver) { receiver->consumeTrackingData(data); });
+}

@@ -1,0 +1,104 @@
+#pragma once
+// The Flash XML output: a TCP server whose every client gets each frame as one
+// zero-terminated XML text.
+//
+// Threading and locks:
+// - start, stop and changeServerPortTo() come from the main thread in this
+//   program and run under the distributor's own lock (the center holds it
+//   around stop; other callers have it taken here).
+// - Accepted connections and client disconnections arrive on the main thread;
+//   a write on the distribution thread that finds a client gone removes it on
+//   that thread.
+// - Lock order: the distributor's own lock, `_membershipLock`, the receiver
+//   table's lock, a receiver's socket guard, then the socket object's lock.
+//   `_addressGuard` guards `_localAddr`/`_port` and is a leaf lock.
+
+#include "framework/flashxml/OVFlashXMLTUIOServer.h"
+#include "framework/flashxml/OVFlashXMLTUIOTrackingDataReceiver.h"
+#include "framework/tuio/OVTUIOTrackingDataDistributor.h"
+
+#include <any>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+// Start configuration: a dictionary (OVFlashXMLTUIOStartConfiguration) with
+// two optional entries. The local address is a std::string, or the null
+// marker (std::nullptr_t or std::monostate) for any address; the port is any
+// integral number, read as unsigned 16-bit. Defaults: any address, port 3000.
+inline const std::string kOVFlashXMLTUIOTrackingDataDistributorLocalAddress =
+    "kOVFlashXMLTUIOTrackingDataDistributorLocalAddress";
+inline const std::string kOVFlashXMLTUIOTrackingDataDistributorPort = "kOVFlashXMLTUIOTrackingDataDistributorPort";
+inline constexpr std::uint16_t kOVFlashXMLTUIODefaultPort = 3000;
+using OVFlashXMLTUIOStartConfiguration = std::map<std::string, std::any>;
+
+class OVFlashXMLTUIOTrackingDataDistributor;
+using OVFlashXMLTUIOTrackingDataDistributorRef = std::shared_ptr<OVFlashXMLTUIOTrackingDataDistributor>;
+
+class OVFlashXMLTUIOTrackingDataDistributor : public OVTUIOTrackingDataDistributor,
+                                              public OVFlashXMLTUIOServerAcceptDelegate {
+public:
+    static OVFlashXMLTUIOTrackingDataDistributorRef create() {
+        return std::make_shared<OVFlashXMLTUIOTrackingDataDistributor>();
+    }
+    OVFlashXMLTUIOTrackingDataDistributor() = default;
+    ~OVFlashXMLTUIOTrackingDataDistributor() override;
+
+    // The address (nullopt: any) and port a start configuration asks for.
+    struct ListenConfiguration {
+        std::optional<std::string> localAddress;
+        std::uint16_t port = kOVFlashXMLTUIODefaultPort;
+    };
+    static ListenConfiguration listenConfigurationFromObject(const std::any& object);
+
+    // Starts the server (if there is none) and the distribution thread. False
+    // with the server's error record (code 1053) when it cannot listen; no
+    // distribution thread is started then.
+    bool startDistributorWithObject(const std::any& object, OVError* error = nullptr) override;
+    // Invalidates the server, disconnects every client (the delegate hears
+    // receiver-did-disconnect for each), then stops the distribution thread.
+    void stopDistributor() override;
+    bool canAskReceiversToQuit() const override { return true; }
+
+    // Moves the server to `port` on `localAddress` (any when absent); clients
+    // stay connected. False with the error record when the new server cannot
+    // listen; the old server then keeps serving, or, when the same port was
+    // asked for, a server on the old port and any address is made again.
+    bool changeServerPortTo(std::uint16_t port, const std::optional<std::string>& localAddress,
+                            OVError* error = nullptr);
+
+    // Removes `receiver` from the table, closes its connection and tells the
+    // delegate receiver-did-die (`connectionDied`) or receiver-did-disconnect.
+    // Nothing happens for a receiver of another distributor or one already gone.
+    void disconnectTUIOReceiver(const OVFlashXMLTUIOTrackingDataReceiverRef& receiver, bool connectionDied);
+
+    // The server's delegate (main thread).
+    void flashXmlTuioServerDidAcceptConnectionWithSocket(const std::shared_ptr<OVIPStreamSocket>& socket) override;
+
+    // The address and port written into every frame.
+    std::string localAddress() const;
+    std::uint16_t port() const;
+    // The current server, or null.
+    OVFlashXMLTUIOServerRef server() const;
+
+protected:
+    void distributeTUIODataWithLivingTouches(const OVBlobArray& livingTouches, const OVBlobArray& movedTouches,
+                                             std::uint32_t frameNumber) override;
+
+private:
+    void adoptServer(const OVFlashXMLTUIOServerRef& server, bool takeAddress);
+    void dropServer();
+
+    OVFlashXMLTUIOServerRef _server;  // under the distributor's own lock
+
+    mutable std::mutex _addressGuard;  // leaf lock: guards the two fields below
+    std::string _localAddr;
+    std::uint16_t _port = 0;
+
+    // Serialises the duplicate check with the insertion, the presence check
+    // with the removal, and a frame's walk over the clients.
+    std::recursive_mutex _membershipLock;
+};

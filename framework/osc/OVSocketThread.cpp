@@ -1,0 +1,18 @@
+#include "framework/osc/OVSocketThread.h"
+
+namespace {
+// One slice of the thread's own event loop, in seconds.
+constexpr double kRunLoopSliceSeconds = 5.0;
+} // namespace
+
+std::unique_ptr<platform::Thread> OVStartSocketThread(std::shared_ptr<OVSocket> socket, std::string name) {
+    auto thread = std::make_unique<platform::Thread>(
+        [socket = std::move(socket)] {
+            socket->scheduleOnCurrentRunLoop();
+            while (platform::Thread::sleepUnlessCancelled(kRunLoopSliceSeconds)) {
+            }
+        },
+        std::move(name));
+    thread->start();
+    return thread;
+}

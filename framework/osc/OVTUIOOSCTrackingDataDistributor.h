@@ -1,0 +1,70 @@
+#pragma once
+// The TUIO/OSC output: every frame becomes one TUIO bundle that is sent
+// through one OSC/TUIO server (one UDP socket) to every target.
+//
+// Threading and locks:
+// - start/stop run under the distributor's own lock (the center holds it; any
+//   other caller takes lock() first). stop() invalidates the server before it
+//   touches the target table, so a frame being sent at that moment reaches a
+//   server without socket and sends nothing.
+// - addTUIOClientAtHost() and removeTUIOClient() may run on any thread.
+// - The distribution thread sends each frame under the target table's lock,
+//   and each send takes the UDP socket object's lock: table first, then the
+//   socket. `_serverGuard` only protects the `_server` pointer and is never
+//   held while another lock is taken.
+
+#include "framework/osc/OVTUIOOSCServer.h"
+#include "framework/osc/OVTUIOOSCTrackingDataReceiver.h"
+#include "framework/tuio/OVTUIOTrackingDataDistributor.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+class OVTUIOOSCTrackingDataDistributor;
+using OVTUIOOSCTrackingDataDistributorRef = std::shared_ptr<OVTUIOOSCTrackingDataDistributor>;
+
+class OVTUIOOSCTrackingDataDistributor : public OVTUIOTrackingDataDistributor {
+public:
+    static OVTUIOOSCTrackingDataDistributorRef create() { return std::make_shared<OVTUIOOSCTrackingDataDistributor>(); }
+    OVTUIOOSCTrackingDataDistributor() = default;
+    ~OVTUIOOSCTrackingDataDistributor() override;
+
+    // Makes the server (one opened UDP socket) if there is none, then starts
+    // the distribution thread. False when the socket cannot be opened; `error`
+    // is left untouched then. `object` is not used.
+    bool startDistributorWithObject(const std::any& object, OVError* error = nullptr) override;
+    // Invalidates the server, removes every target (the delegate hears each
+    // removal), then stops the distribution thread.
+    void stopDistributor() override;
+    bool canAskReceiversToQuit() const override { return true; }
+
+    // True when a target was added. False for an absent host, port 0, a host
+    // that does not resolve, or a target with the same id (host text and
+    // port). `error` is never filled.
+    bool addTUIOClientAtHost(const std::optional<std::string>& host, std::uint16_t port, OVError* error = nullptr);
+    // Nothing happens for a target of another distributor or one already gone.
+    void removeTUIOClient(const OVTUIOOSCTrackingDataReceiverRef& client);
+
+    // Sends through the server when both are present (distribution thread).
+    void sendTUIOPacket(const LWOSCPacketRef& packet, const OVEndpoint& sockAddr);
+    // The same for a frame encoded once for all its targets.
+    void sendTUIOPacket(const OVTUIOOSCEncodedFrame& frame, const OVEndpoint& sockAddr);
+
+    // The current server, or null while stopped.
+    OVTUIOOSCServerRef server() const;
+
+protected:
+    void distributeTUIODataWithLivingTouches(const OVBlobArray& livingTouches, const OVBlobArray& movedTouches,
+                                             std::uint32_t frameNumber) override;
+
+private:
+    mutable std::mutex _serverGuard;  // leaf lock: guards `_server`
+    OVTUIOOSCServerRef _server;
+
+    // Serialises the duplicate check with the insertion, and the presence
+    // check with the removal. Taken before the target table's own lock.
+    std::recursive_mutex _membershipLock;
+};

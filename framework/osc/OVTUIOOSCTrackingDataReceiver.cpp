@@ -1,0 +1,73 @@
+#include "framework/osc/OVTUIOOSCTrackingDataReceiver.h"
+
+#include "framework/net/OVIPSocket.h"
+#include "framework/osc/OVLocalizedFormat.h"
+#include "framework/osc/OVTUIOOSCTrackingDataDistributor.h"
+#include "LWOSC/LWOSCBundle.h"
+#include "LWOSC/LWOSCMessage.h"
+#include "platform/AppInfo.h"
+
+
+namespace {
+
+OVReceiverInfo targetInfo(const std::string& receiverID, const std::string& host, std::uint16_t port) {
+    std::string version = platform::infoValue("CFBundleShortVersionString");
+    if (version.empty()) version = platform::localizedString("unknown", "unknown");
+    return OVReceiverInfo{
+        {kOrvaneTrackingReceiverInfoName, receiverID},
+        {kOrvaneTrackingReceiverInfoHumanReadableName,
+         OVLocalizedFormat("OVTUIOClientName", "TUIO/OSC target %1 port %2", {host, std::to_string(port)})},
+        {kOrvaneTrackingReceiverInfoVersion, version},
+        {kOrvaneTrackingReceiverInfoIcon, platform::Image::named("tuio-image")},
+    };
+}
+
+// The packet inside `data`, whichever of the packet reference types it holds.
+const LWOSCPacketRef* packetIn(const std::any& data, LWOSCPacketRef& scratch) {
+    if (auto* packet = std::any_cast<LWOSCPacketRef>(&data)) return packet;
+    if (auto* bundle = std::any_cast<LWOSCBundleRef>(&data)) {
+        scratch = *bundle;
+        return &scratch;
+    }
+    if (auto* message = std::any_cast<LWOSCMessageRef>(&data)) {
+        scratch = *message;
+        return &scratch;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+std::string OVTUIOOSCTrackingDataReceiver::receiverIDForHost(const std::string& host, std::uint16_t port) {
+    return host + ":" + std::to_string(port) + ":TUIO:OSC:UDP";
+}
+
+OVTUIOOSCTrackingDataReceiverRef OVTUIOOSCTrackingDataReceiver::create(const std::optional<std::string>& host,
+                                                                       std::uint16_t port, OVError*) {
+    if (!host || port == 0) return nullptr;
+    std::uint32_t address = 0;
+    if (!OVIPSocket::resolveName(*host, &address)) return nullptr;
+    auto receiver = std::make_shared<OVTUIOOSCTrackingDataReceiver>(OVEndpointMake(address, port));
+    receiver->setConnected(true);
+    receiver->setReceiverID(receiverIDForHost(*host, port));
+    receiver->setInfoDictionary(targetInfo(receiver->receiverID(), *host, port));
+    return receiver;
+}
+
+void OVTUIOOSCTrackingDataReceiver::consumeTrackingData(const std::any& data) {
+    if (auto* frame = std::any_cast<OVTUIOOSCEncodedFrame>(&data)) {
+        auto owner = std::dynamic_pointer_cast<OVTUIOOSCTrackingDataDistributor>(owningDistributor());
+        if (owner) owner->sendTUIOPacket(*frame, _peerSA);
+        return;
+    }
+    LWOSCPacketRef scratch;
+    const LWOSCPacketRef* packet = packetIn(data, scratch);
+    if (packet == nullptr || !*packet) return;
+    auto owner = std::dynamic_pointer_cast<OVTUIOOSCTrackingDataDistributor>(owningDistributor());
+    if (owner) owner->sendTUIOPacket(*packet, _peerSA);
+}
+
+void OVTUIOOSCTrackingDataReceiver::receiverShouldQuit() {
+    auto owner = std::dynamic_pointer_cast<OVTUIOOSCTrackingDataDistributor>(owningDistributor());
+    if (owner) owner->removeTUIOClient(std::static_pointer_cast<OVTUIOOSCTrackingDataReceiver>(shared_from_this()));
+}

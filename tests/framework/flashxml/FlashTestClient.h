@@ -1,0 +1,99 @@
+#pragma once
+// A Flash XML socket client for tests: a plain TCP connection to 127.0.0.1
+// that collects the zero-terminated texts the server sends. Polled without
+// blocking from the test's main thread (inside spinUntil predicates).
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace flash_test {
+
+class FlashTestClient {
+public:
+    FlashTestClient() = default;
+    ~FlashTestClient() { close(); }
+    FlashTestClient(const FlashTestClient&) = delete;
+    FlashTestClient& operator=(const FlashTestClient&) = delete;
+
+    // Blocking connect, then non-blocking reads. `receiveBuffer` > 0 shrinks
+    // the socket's receive buffer (for clients that are meant to fall behind).
+    bool connectTo(std::uint16_t port, int receiveBuffer = 0) {
+        _fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (_fd < 0) return false;
+        if (receiveBuffer > 0) ::setsockopt(_fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        sa.sin_port = htons(port);
+        if (::connect(_fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) return false;
+        socklen_t len = sizeof sa;
+        ::getsockname(_fd, reinterpret_cast<sockaddr*>(&sa), &len);
+        _localPort = ntohs(sa.sin_port);
+        ::fcntl(_fd, F_SETFL, O_NONBLOCK);
+        return true;
+    }
+
+    std::uint16_t localPort() const { return _localPort; }
+
+    // Reads everything waiting; splits it into texts at each zero byte.
+    void poll() {
+        if (_fd < 0) return;
+        char buffer[65536];
+        for (;;) {
+            ssize_t n = ::recv(_fd, buffer, sizeof buffer, 0);
+            if (n == 0) {
+                _peerClosed = true;
+                return;
+            }
+            if (n < 0) {
+                if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) _peerClosed = true;
+                return;
+            }
+            _received += static_cast<std::size_t>(n);
+            for (ssize_t i = 0; i < n; ++i) {
+                if (buffer[i] == '\0') {
+                    _texts.push_back(std::move(_partial));
+                    _partial.clear();
+                } else {
+                    _partial.push_back(buffer[i]);
+                }
+            }
+        }
+    }
+
+    // Sends what the socket takes now (it never blocks); answers the count.
+    std::size_t sendSome(const std::string& bytes) {
+        if (_fd < 0) return 0;
+        ssize_t n = ::send(_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        return n > 0 ? static_cast<std::size_t>(n) : 0;
+    }
+
+    void close() {
+        if (_fd >= 0) ::close(_fd);
+        _fd = -1;
+    }
+
+    const std::vector<std::string>& texts() const { return _texts; }
+    // Bytes after the last zero byte (an unfinished text).
+    const std::string& partial() const { return _partial; }
+    bool peerClosed() const { return _peerClosed; }
+    std::size_t bytesReceived() const { return _received; }
+
+private:
+    int _fd = -1;
+    std::uint16_t _localPort = 0;
+    std::vector<std::string> _texts;
+    std::string _partial;
+    bool _peerClosed = false;
+    std::size_t _received = 0;
+};
+
+} // namespace flash_test

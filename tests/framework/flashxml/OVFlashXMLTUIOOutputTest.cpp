@@ -1,0 +1,358 @@
+// The Flash XML output end to end on loopback: frames go into a real
+// distribution center and come out of TCP connections of plain clients, whose
+// texts a real XML parser reads.
+
+#include "framework/flashxml/OVFlashXMLTUIOTrackingDataDistributor.h"
+#include "tests/framework/flashxml/FlashTestClient.h"
+#include "tests/framework/flashxml/FlashXmlFrame.h"
+#include "tests/framework/osc/OutputTestSupport.h"
+#include "tests/support/MainLoopSpin.h"
+
+#include "platform/Localization.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace output_test;
+using flash_test::FlashTestClient;
+using flash_test::parseXmlFrame;
+using testing_support::spinUntil;
+
+namespace {
+
+// A listening TCP socket of the test that holds a port, so that the output
+// cannot have it. Without SO_REUSEADDR, as a foreign program would.
+class PortBlocker {
+public:
+    explicit PortBlocker(std::uint32_t address = INADDR_LOOPBACK, std::uint16_t port = 0) {
+        _fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_addr.s_addr = htonl(address);
+        sa.sin_port = htons(port);
+        if (::bind(_fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(_fd, 1) != 0) {
+            ::close(_fd);
+            _fd = -1;
+            return;
+        }
+        socklen_t len = sizeof sa;
+        ::getsockname(_fd, reinterpret_cast<sockaddr*>(&sa), &len);
+        _port = ntohs(sa.sin_port);
+    }
+    ~PortBlocker() {
+        if (_fd >= 0) ::close(_fd);
+    }
+    bool holds() const { return _fd >= 0; }
+    std::uint16_t port() const { return _port; }
+
+private:
+    int _fd = -1;
+    std::uint16_t _port = 0;
+};
+
+OVFlashXMLTUIOStartConfiguration loopbackConfiguration(std::uint16_t port = 0) {
+    return {{kOVFlashXMLTUIOTrackingDataDistributorLocalAddress, std::string("127.0.0.1")},
+            {kOVFlashXMLTUIOTrackingDataDistributorPort, static_cast<int>(port)}};
+}
+
+std::string clientID(const FlashTestClient& client) {
+    return "127.0.0.1:" + std::to_string(client.localPort()) + ":TUIO:FLASH:XML-SOCKET";
+}
+
+class FlashOutputTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        distributor = OVFlashXMLTUIOTrackingDataDistributor::create();
+        distributor->setDelegate(&delegate);
+        center.addDistributor(distributor);
+    }
+    void TearDown() override { center.invalidate(); }
+
+    bool start(const std::any& configuration, OVError* error = nullptr) {
+        std::scoped_lock lock(distributor->lock());
+        return distributor->startDistributorWithObject(configuration, error);
+    }
+    void stop() {
+        std::scoped_lock lock(distributor->lock());
+        distributor->stopDistributor();
+    }
+    // Connects and waits until the output has registered the client.
+    bool connect(FlashTestClient& client, std::uint16_t port, int receiveBuffer = 0) {
+        std::size_t before = distributor->receiverCount();
+        return client.connectTo(port, receiveBuffer) &&
+               spinUntil([&] { return distributor->receiverCount() == before + 1; });
+    }
+    void feedFrame(int touches = 1) {
+        OVBlobArray active;
+        for (int i = 0; i < touches; ++i) {
+            if (labels.size() <= static_cast<std::size_t>(i)) labels.push_back(OVBlobLabel::labelWithInteger(i + 1));
+            active.push_back(touch(labels[i], 10.0f * static_cast<float>(frames), 5.0f * static_cast<float>(i), frames > 0));
+        }
+        center.distributeTrackingDataForActiveBlobs(active, {});
+        ++frames;
+    }
+    // Polls the clients until each has `count` texts.
+    bool receive(std::vector<FlashTestClient*> clients, std::size_t count) {
+        return spinUntil([&] {
+            bool all = true;
+            for (auto* c : clients) {
+                c->poll();
+                all = all && c->texts().size() >= count;
+            }
+            return all;
+        });
+    }
+
+    ScopedScreen screen;
+    RecordingDelegate delegate;
+    OVTrackingDataDistributionCenter center;
+    OVFlashXMLTUIOTrackingDataDistributorRef distributor;
+    std::vector<OVBlobLabelRef> labels;
+    int frames = 0;
+};
+
+// Every text is one well-formed frame; their frame numbers run 0, 1, 2, ...
+void expectFrames(const FlashTestClient& client, std::size_t count, const std::string& address, std::uint16_t port) {
+    ASSERT_EQ(client.texts().size(), count);
+    EXPECT_TRUE(client.partial().empty()) << "bytes after the last zero byte";
+    for (std::size_t i = 0; i < count; ++i) {
+        auto frame = parseXmlFrame(client.texts()[i]);
+        ASSERT_TRUE(frame) << client.texts()[i];
+        EXPECT_EQ(frame->address, address);
+        EXPECT_EQ(frame->port, std::to_string(port));
+        EXPECT_EQ(frame->fseq(), static_cast<long long>(i));
+        EXPECT_EQ(frame->shape().front(), "source");
+    }
+}
+
+} // namespace
+
+TEST_F(FlashOutputTest, TwoClientsEachReceiveEveryFrameAndTheirDataGetsNoAnswer) {
+    ASSERT_TRUE(start(loopbackConfiguration()));
+    const std::uint16_t port = distributor->port();
+    ASSERT_NE(port, 0);
+    FlashTestClient first, second;
+    ASSERT_TRUE(connect(first, port));
+    ASSERT_TRUE(connect(second, port));
+    EXPECT_EQ(delegate.connected(), (std::vector<std::string>{clientID(first), clientID(second)}));
+
+    // The first client pushes 32 MiB at the server: that only gets through if
+    // the server keeps reading (and discarding) what arrives.
+    const std::string chunk(64 * 1024, 'x');
+    const std::size_t kPush = 32u * 1024 * 1024;  // far beyond what socket buffers hold
+    std::size_t pushed = 0;
+    ASSERT_TRUE(spinUntil([&] {
+        pushed += first.sendSome(chunk);
+        first.poll();
+        return pushed >= kPush;
+    }));
+    first.poll();
+    EXPECT_TRUE(first.texts().empty()) << "the server answered the client's data";
+
+    constexpr int kFrames = 10;
+    for (int i = 0; i < kFrames; ++i) feedFrame(2);
+    ASSERT_TRUE(receive({&first, &second}, kFrames));
+    expectFrames(first, kFrames, "127.0.0.1", port);
+    expectFrames(second, kFrames, "127.0.0.1", port);
+    EXPECT_EQ(parseXmlFrame(first.texts()[0])->shape(),
+              (std::vector<std::string>{"source", "set", "set", "alive", "fseq"}));
+    EXPECT_EQ(first.texts(), second.texts());
+}
+
+TEST_F(FlashOutputTest, OneClientClosingLeavesTheOtherServed) {
+    ASSERT_TRUE(start(loopbackConfiguration()));
+    FlashTestClient leaving, staying;
+    ASSERT_TRUE(connect(leaving, distributor->port()));
+    ASSERT_TRUE(connect(staying, distributor->port()));
+    feedFrame();
+    ASSERT_TRUE(receive({&leaving, &staying}, 1));
+
+    const std::string leavingID = clientID(leaving);
+    leaving.close();
+    ASSERT_TRUE(spinUntil([&] { return delegate.died().size() == 1; }));
+    EXPECT_EQ(delegate.died(), std::vector<std::string>{leavingID});
+    EXPECT_TRUE(delegate.disconnected().empty());
+    EXPECT_EQ(distributor->receiverCount(), 1u);
+
+    for (int i = 0; i < 4; ++i) feedFrame();
+    ASSERT_TRUE(receive({&staying}, 5));
+    expectFrames(staying, 5, "127.0.0.1", distributor->port());
+    EXPECT_EQ(delegate.died().size(), 1u);
+}
+
+TEST_F(FlashOutputTest, StoppingDisconnectsEveryClientAndClosesTheServer) {
+    ASSERT_TRUE(start(loopbackConfiguration()));
+    const std::uint16_t port = distributor->port();
+    FlashTestClient first, second;
+    ASSERT_TRUE(connect(first, port));
+    ASSERT_TRUE(connect(second, port));
+
+    stop();
+    auto disconnected = delegate.disconnected();
+    std::sort(disconnected.begin(), disconnected.end());
+    std::vector<std::string> expected{clientID(first), clientID(second)};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(disconnected, expected);
+    EXPECT_TRUE(delegate.died().empty());
+    EXPECT_EQ(distributor->receiverCount(), 0u);
+    EXPECT_EQ(distributor->server(), nullptr);
+    ASSERT_TRUE(spinUntil([&] {
+        first.poll();
+        second.poll();
+        return first.peerClosed() && second.peerClosed();
+    }));
+    FlashTestClient late;
+    EXPECT_FALSE(late.connectTo(port)) << "the listening socket is still open";
+}
+
+TEST(FlashStartConfigurationTest, ReadsAddressAndPortWithDefaults) {
+    using Config = OVFlashXMLTUIOStartConfiguration;
+    struct Case {
+        std::any object;
+        std::optional<std::string> address;
+        std::uint16_t port;
+        const char* why;
+    };
+    const std::string kAddress = kOVFlashXMLTUIOTrackingDataDistributorLocalAddress;
+    const std::string kPort = kOVFlashXMLTUIOTrackingDataDistributorPort;
+    const Case cases[] = {
+        {std::any(), std::nullopt, 3000, "no configuration"},
+        {std::any(std::string("not a dictionary")), std::nullopt, 3000, "another object"},
+        {Config{}, std::nullopt, 3000, "an empty dictionary"},
+        {Config{{kPort, 4000}, {kAddress, nullptr}}, std::nullopt, 4000, "port 4000, the null marker as address"},
+        {Config{{kAddress, std::string("127.0.0.1")}, {kPort, std::int64_t{5000}}}, std::string("127.0.0.1"), 5000,
+         "a 64-bit port and an address"},
+        {Config{{kPort, 70000}}, std::nullopt, 70000 & 0xffff, "a port read as unsigned 16-bit"},
+    };
+    for (const auto& c : cases) {
+        auto configuration = OVFlashXMLTUIOTrackingDataDistributor::listenConfigurationFromObject(c.object);
+        EXPECT_EQ(configuration.localAddress, c.address) << c.why;
+        EXPECT_EQ(configuration.port, c.port) << c.why;
+    }
+}
+
+TEST_F(FlashOutputTest, DefaultStartListensOnPort3000OnAnyAddress) {
+    {
+        PortBlocker probe(INADDR_ANY, kOVFlashXMLTUIODefaultPort);
+        if (!probe.holds()) GTEST_SKIP() << "port 3000 is taken on this machine; the configuration test covers the defaults";
+    }
+    OVError error;
+    if (!start(std::any(), &error)) GTEST_SKIP() << "port 3000 was taken meanwhile: " << error.localizedDescription();
+    EXPECT_EQ(distributor->localAddress(), "0.0.0.0");
+    EXPECT_EQ(distributor->port(), 3000);
+    FlashTestClient client;
+    ASSERT_TRUE(connect(client, 3000));
+    feedFrame();
+    ASSERT_TRUE(receive({&client}, 1));
+    expectFrames(client, 1, "0.0.0.0", 3000);
+}
+
+TEST_F(FlashOutputTest, StartOnATakenPortFailsWithError1053) {
+    PortBlocker taken;
+    ASSERT_TRUE(taken.holds());
+    const std::string anyAddress = platform::localizedString("OVTUIOXMLFlashServerAnyAddressName", "any address");
+    struct Case {
+        std::optional<std::string> address;
+        std::string named;
+    };
+    for (const Case& c : {Case{std::string("127.0.0.1"), "127.0.0.1"}, Case{std::nullopt, anyAddress}}) {
+        OVFlashXMLTUIOStartConfiguration configuration{{kOVFlashXMLTUIOTrackingDataDistributorPort, static_cast<int>(taken.port())}};
+        if (c.address) configuration[kOVFlashXMLTUIOTrackingDataDistributorLocalAddress] = *c.address;
+        OVError error;
+        EXPECT_FALSE(start(configuration, &error));
+        EXPECT_EQ(error.domain, "OVErrorDomain");
+        EXPECT_EQ(error.code, 1053);
+        const std::string description = error.localizedDescription();
+        EXPECT_EQ(error.userInfo.size(), 1u);
+        EXPECT_NE(description.find(c.named), std::string::npos) << description;
+        EXPECT_NE(description.find(std::to_string(taken.port())), std::string::npos) << description;
+        EXPECT_EQ(distributor->server(), nullptr);
+        EXPECT_EQ(distributor->port(), 0);
+    }
+}
+
+TEST_F(FlashOutputTest, PortChangesKeepClientsAndFallBackWhenTheyFail) {
+    ASSERT_TRUE(start(loopbackConfiguration()));
+    const std::uint16_t port = distributor->port();
+    FlashTestClient client;
+    ASSERT_TRUE(connect(client, port));
+
+    // To the port in use: the server is replaced on the same port.
+    auto before = distributor->server();
+    EXPECT_TRUE(distributor->changeServerPortTo(port, std::string("127.0.0.1")));
+    EXPECT_NE(distributor->server(), before);
+    EXPECT_EQ(distributor->port(), port);
+    FlashTestClient newcomer;
+    ASSERT_TRUE(connect(newcomer, port));
+
+    // To a taken port: nothing changes.
+    PortBlocker taken;
+    ASSERT_TRUE(taken.holds());
+    before = distributor->server();
+    OVError error;
+    EXPECT_FALSE(distributor->changeServerPortTo(taken.port(), std::string("127.0.0.1"), &error));
+    EXPECT_EQ(error.code, 1053);
+    EXPECT_EQ(distributor->server(), before);
+    EXPECT_EQ(distributor->port(), port);
+
+    // The clients connected before the changes are still served.
+    feedFrame();
+    ASSERT_TRUE(receive({&client, &newcomer}, 1));
+    expectFrames(client, 1, "127.0.0.1", port);
+    expectFrames(newcomer, 1, "127.0.0.1", port);
+    EXPECT_TRUE(delegate.died().empty());
+}
+
+TEST_F(FlashOutputTest, PortChangeAfterAFailedStartFallsBackToASystemChosenPort) {
+    PortBlocker taken;
+    ASSERT_TRUE(taken.holds());
+    ASSERT_FALSE(start(loopbackConfiguration(taken.port())));
+    ASSERT_EQ(distributor->server(), nullptr);
+
+    OVError error;
+    EXPECT_FALSE(distributor->changeServerPortTo(taken.port(), std::string("127.0.0.1"), &error));
+    EXPECT_EQ(error.code, 1053);
+    auto fallback = distributor->server();
+    ASSERT_NE(fallback, nullptr) << "no fallback server";
+    EXPECT_EQ(distributor->port(), 0);
+    EXPECT_NE(fallback->sockPort(), 0);
+    FlashTestClient client;
+    EXPECT_TRUE(connect(client, fallback->sockPort()));
+
+    // A later successful change replaces the fallback.
+    EXPECT_TRUE(distributor->changeServerPortTo(0, std::string("127.0.0.1")));
+    EXPECT_NE(distributor->server(), fallback);
+    EXPECT_NE(distributor->port(), 0);
+    EXPECT_EQ(distributor->localAddress(), "127.0.0.1");
+}
+
+TEST_F(FlashOutputTest, AClientThatNeverReadsIsDroppedWhileAnotherGetsEveryFrame) {
+    ASSERT_TRUE(start(loopbackConfiguration()));
+    FlashTestClient stalled, reader;
+    ASSERT_TRUE(connect(stalled, distributor->port(), 4096));
+    ASSERT_TRUE(connect(reader, distributor->port()));
+    const std::string stalledID = clientID(stalled);
+
+    // Large frames (40 touches) until the stalled client has been dropped.
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            if (delegate.died().empty() && frames < 20000) feedFrame(40);
+            reader.poll();
+            return !delegate.died().empty();
+        },
+        120.0));
+    EXPECT_EQ(delegate.died(), std::vector<std::string>{stalledID});
+    EXPECT_EQ(distributor->receiverCount(), 1u);
+
+    for (int i = 0; i < 3; ++i) feedFrame(40);
+    ASSERT_TRUE(receive({&reader}, static_cast<std::size_t>(frames)));
+    expectFrames(reader, static_cast<std::size_t>(frames), "127.0.0.1", distributor->port());
+    ASSERT_TRUE(spinUntil([&] {
+        stalled.poll();
+        return stalled.peerClosed();
+    }));
+}

@@ -1,0 +1,153 @@
+#pragma once
+// Test peers for the OSC output: a liblo server (an OSC implementation we did
+// not write) that decodes every bundle reaching it, and a raw UDP socket on
+// 127.0.0.1 that keeps the exact bytes of every datagram.
+//
+// Both are polled without blocking from the test's main thread (inside
+// spinUntil predicates), so no thread of their own is involved.
+
+#include <lo/lo.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace osc_test {
+
+using OscValue = std::variant<std::int32_t, float, std::string>;
+
+struct DecodedMessage {
+    std::string path;
+    std::string types;
+    std::vector<OscValue> args;
+};
+
+struct DecodedBundle {
+    lo_timetag time{};
+    std::vector<DecodedMessage> messages;
+};
+
+// liblo binds its server to the wildcard address; the tests send to it at
+// 127.0.0.1 and the port liblo picked.
+class LoTuioServer {
+public:
+    LoTuioServer() {
+        _server = lo_server_new(nullptr, &LoTuioServer::onError);
+        if (_server == nullptr) return;
+        lo_server_add_bundle_handlers(_server, &LoTuioServer::onBundleStart, &LoTuioServer::onBundleEnd, this);
+        lo_server_add_method(_server, nullptr, nullptr, &LoTuioServer::onMessage, this);
+    }
+    ~LoTuioServer() {
+        if (_server != nullptr) lo_server_free(_server);
+    }
+    LoTuioServer(const LoTuioServer&) = delete;
+    LoTuioServer& operator=(const LoTuioServer&) = delete;
+
+    bool isValid() const { return _server != nullptr; }
+    std::uint16_t port() const { return static_cast<std::uint16_t>(lo_server_get_port(_server)); }
+
+    // Dispatches every datagram waiting now.
+    void poll() {
+        while (lo_server_recv_noblock(_server, 0) > 0) {
+        }
+    }
+
+    const std::vector<DecodedBundle>& bundles() const { return _bundles; }
+    // Messages that arrived outside any bundle (none are expected).
+    int looseMessages() const { return _looseMessages; }
+
+private:
+    static void onError(int, const char*, const char*) {}
+    template <typename T>
+    static T read(const char* raw) {
+        T value;
+        std::memcpy(&value, raw, sizeof value);
+        return value;
+    }
+
+    static int onBundleStart(lo_timetag time, void* self) {
+        auto* me = static_cast<LoTuioServer*>(self);
+        me->_bundles.push_back(DecodedBundle{time, {}});
+        me->_inBundle = true;
+        return 0;
+    }
+    static int onBundleEnd(void* self) {
+        static_cast<LoTuioServer*>(self)->_inBundle = false;
+        return 0;
+    }
+    static int onMessage(const char* path, const char* types, lo_arg** argv, int argc, lo_message, void* self) {
+        auto* me = static_cast<LoTuioServer*>(self);
+        DecodedMessage message{path, types, {}};
+        // liblo's argument pointers point into the datagram, 4-byte aligned
+        // only: read them bytewise rather than through the 8-byte union.
+        for (int i = 0; i < argc; ++i) {
+            const auto* raw = reinterpret_cast<const char*>(argv[i]);
+            switch (types[i]) {
+            case 'i': message.args.emplace_back(read<std::int32_t>(raw)); break;
+            case 'f': message.args.emplace_back(read<float>(raw)); break;
+            case 's': message.args.emplace_back(std::string(raw)); break;
+            default: message.args.emplace_back(std::string("<unexpected type>")); break;
+            }
+        }
+        if (me->_inBundle && !me->_bundles.empty()) {
+            me->_bundles.back().messages.push_back(std::move(message));
+        } else {
+            ++me->_looseMessages;
+        }
+        return 0;
+    }
+
+    lo_server _server = nullptr;
+    std::vector<DecodedBundle> _bundles;
+    bool _inBundle = false;
+    int _looseMessages = 0;
+};
+
+// A UDP socket bound to 127.0.0.1 and a port the system picks, non-blocking.
+class RawUdpReceiver {
+public:
+    RawUdpReceiver() {
+        _fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        sa.sin_port = 0;
+        if (_fd < 0 || ::bind(_fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) return;
+        socklen_t len = sizeof sa;
+        ::getsockname(_fd, reinterpret_cast<sockaddr*>(&sa), &len);
+        _port = ntohs(sa.sin_port);
+        ::fcntl(_fd, F_SETFL, O_NONBLOCK);
+    }
+    ~RawUdpReceiver() {
+        if (_fd >= 0) ::close(_fd);
+    }
+    RawUdpReceiver(const RawUdpReceiver&) = delete;
+    RawUdpReceiver& operator=(const RawUdpReceiver&) = delete;
+
+    std::uint16_t port() const { return _port; }
+
+    void poll() {
+        std::vector<std::uint8_t> buffer(65536);
+        for (;;) {
+            ssize_t n = ::recv(_fd, buffer.data(), buffer.size(), 0);
+            if (n < 0) return;
+            _datagrams.emplace_back(buffer.begin(), buffer.begin() + n);
+        }
+    }
+    const std::vector<std::vector<std::uint8_t>>& datagrams() const { return _datagrams; }
+
+private:
+    int _fd = -1;
+    std::uint16_t _port = 0;
+    std::vector<std::vector<std::uint8_t>> _datagrams;
+};
+
+} // namespace osc_test
