@@ -114,11 +114,11 @@ private:
         if (type == QLatin1String("true") || type == QLatin1String("false")) {
             auto inner = readText();
             if (!inner) return std::nullopt;
-            if (!inner->trimmed().isEmpty()) return failed("<" + type.toStdString() + "> must be empty" + where);
+            if (!inner->trimmed().isEmpty()) return failed(("<" + type + "> must be empty").toStdString() + where);
             return DefaultsValue(type == QLatin1String("true"));
         }
         if (type != QLatin1String("string") && type != QLatin1String("integer") && type != QLatin1String("real"))
-            return failed("unsupported value type <" + type.toStdString() + ">" + where);
+            return failed(("unsupported value type <" + type + ">").toStdString() + where);
         auto content = readText();
         if (!content) return std::nullopt;
         const QString& text = *content;
@@ -126,11 +126,11 @@ private:
         bool ok = false;
         if (type == QLatin1String("integer")) {
             qlonglong number = text.trimmed().toLongLong(&ok);
-            if (!ok) return failed("\"" + text.left(40).toStdString() + "\" is not a 64-bit integer" + where);
+            if (!ok) return failed(("\"" + text.left(40) + "\" is not a 64-bit integer").toStdString() + where);
             return DefaultsValue(std::int64_t(number));
         }
         double number = text.trimmed().toDouble(&ok);
-        if (!ok || !std::isfinite(number)) return failed("\"" + text.left(40).toStdString() + "\" is not a finite real" + where);
+        if (!ok || !std::isfinite(number)) return failed(("\"" + text.left(40) + "\" is not a finite real").toStdString() + where);
         return DefaultsValue(number);
     }
 

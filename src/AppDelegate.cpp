@@ -96,8 +96,14 @@ void AppDelegate::_distributionThread() {
 // is released when it returns.
 void AppDelegate::runCycle() {
     Chain chain = chainForCycle();
-    if (!chain.source || !chain.source->isReceivingTouchData() || !chain.labelizer) return;
-    OVBlobArray receivedTouches = chain.source->currentLabelizedTouches();
+    if (!chain.source || !chain.labelizer) return;
+    // A source that stops receiving (its device went away) has no touches: the
+    // touches of the last frame end, once, in an empty frame, rather than
+    // staying alive at every receiver until a device comes back. The source
+    // itself is not asked.
+    OVBlobArray receivedTouches;
+    if (chain.source->isReceivingTouchData()) receivedTouches = chain.source->currentLabelizedTouches();
+    else if (!_touchesWereAlive) return;
 
     OVBlobArray activeBlobs;
     OVBlobArray endedBlobs;
@@ -105,6 +111,7 @@ void AppDelegate::runCycle() {
         std::scoped_lock guard(chain.labelizer->lock());
         activeBlobs = chain.labelizer->labelizeBlobs(receivedTouches, &endedBlobs, true, nullptr);
     }
+    _touchesWereAlive = !activeBlobs.empty();
     if ((activeBlobs.empty() && endedBlobs.empty()) || !chain.center) return;  // an idle screen sends nothing
     std::scoped_lock guard(chain.center->lock());
     chain.center->distributeTrackingDataForActiveBlobs(activeBlobs, endedBlobs);

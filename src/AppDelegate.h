@@ -170,6 +170,8 @@ private:
     // Written by the main thread (and the observer), read once per cycle.
     std::atomic<double> _updateInterval{1.0 / kFallbackFramesPerSecond};
     LoopTiming _timing;  // set before start, then only read by the polling thread
+    // Polling thread only: the last labelled frame had touches alive.
+    bool _touchesWereAlive = false;
 
     // Main thread only. The running polling thread; after a stop it moves to
     // the retired list, which the destructor joins.

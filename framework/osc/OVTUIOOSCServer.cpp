@@ -79,7 +79,8 @@ OVTUIOOSCServerRef OVTUIOOSCServer::create(std::uint16_t, const std::optional<st
 
 OVTUIOOSCServer::~OVTUIOOSCServer() {
     // Destruction releases the socket without closing it (owners invalidate
-    // first); the thread is cancelled and joined by its own destructor.
+    // first). A socket thread still running is cancelled and joined here, by
+    // the Thread's own destructor, before the OSC server part goes away.
     std::unique_ptr<platform::Thread> thread;
     {
         std::scoped_lock guard(_threadGuard);

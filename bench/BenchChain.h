@@ -1,0 +1,462 @@
+#pragma once
+// The whole bridge on loopback, for the end-to-end benchmarks: the stand-in
+// touch library's control API delivers reports -> BVNextwindowTouchInputSource
+// -> the AppDelegate polling loop -> BVBlobLabelizer -> distribution center ->
+// the TUIO/OSC and Flash XML distributors -> UDP targets and TCP clients on
+// 127.0.0.1. Each receiver is a plain socket on a thread of its own that
+// time-stamps every frame and reads its frame number (fseq).
+//
+// Threads: the benchmark body runs on a worker thread (benchMain below); the
+// main thread runs the Qt event loop, which the socket layer needs for
+// accepting clients and finishing partial writes. Building and tearing down
+// the chain is done on the main thread (runOnMainThread, waiting).
+//
+// Timing: the polling loop's clock is wrapped, so the first clock reading of
+// each cycle is recorded as that cycle's start; the loop's sleep delivers the
+// next report (and waits until the library has handed it to the source), then
+// sleeps until the next cycle is due. Cycle k therefore carries report k and,
+// because touches are down in every cycle, becomes frame number k of both
+// outputs.
+
+#include "framework/distribution/OVTrackingDataDistributionCenter.h"
+#include "framework/flashxml/OVFlashXMLTUIOTrackingDataDistributor.h"
+#include "framework/osc/OVTUIOOSCTrackingDataDistributor.h"
+#include "nwsim/NWSimControl.h"
+#include "platform/MainLoop.h"
+#include "platform/Screen.h"
+#include "platform/UserDefaults.h"
+#include "src/AppDelegate.h"
+#include "src/BVBlobLabelizer.h"
+#include "src/BVNextwindowTouchInputSource.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace bench_chain {
+
+inline std::int64_t nowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+inline bool longRuns() {
+    const char* value = std::getenv("BRENVO_BENCH_LONG");
+    return value != nullptr && std::string(value) == "1";
+}
+
+// ---- process figures ----------------------------------------------------------
+
+inline long countEntries(const char* directory) {
+    long count = 0;
+    if (DIR* dir = ::opendir(directory)) {
+        while (dirent* entry = ::readdir(dir)) count += entry->d_name[0] != '.';
+        ::closedir(dir);
+        --count;  // the directory handle of this count
+    }
+    return count;
+}
+inline long openFiles() { return countEntries("/proc/self/fd"); }
+inline long threadCount() { return countEntries("/proc/self/task") + 1; }
+inline double residentMiB() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+inline double cpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// ---- statistics ---------------------------------------------------------------
+
+struct Summary {
+    double median = NAN, p99 = NAN, max = NAN;  // microseconds
+    std::size_t count = 0;
+};
+inline Summary summarize(std::vector<double> microseconds) {
+    Summary s;
+    s.count = microseconds.size();
+    if (microseconds.empty()) return s;
+    std::sort(microseconds.begin(), microseconds.end());
+    auto at = [&](double q) { return microseconds[std::min(microseconds.size() - 1, static_cast<std::size_t>(q * static_cast<double>(microseconds.size())))]; };
+    s.median = at(0.5);
+    s.p99 = at(0.99);
+    s.max = microseconds.back();
+    return s;
+}
+
+// ---- receivers ----------------------------------------------------------------
+
+// Called on the receiver's thread with the frame number, the arrival time and
+// the frame's bytes.
+using FrameCallback = std::function<void(std::uint32_t fseq, std::int64_t arrivalNs, const std::uint8_t* bytes, std::size_t length)>;
+
+inline sockaddr_in loopback(std::uint16_t port) {
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sa.sin_port = htons(port);
+    return sa;
+}
+inline std::uint16_t localPort(int fd) {
+    sockaddr_in sa{};
+    socklen_t length = sizeof sa;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &length);
+    return ntohs(sa.sin_port);
+}
+
+// The fseq of a TUIO bundle: its last message is "fseq" with one int32.
+inline std::uint32_t oscFrameNumber(const std::uint8_t* bytes, std::size_t length) {
+    if (length < 4) return UINT32_MAX;
+    std::uint32_t value;
+    std::memcpy(&value, bytes + length - 4, 4);
+    return ntohl(value);
+}
+
+// The fseq of a Flash XML frame text: the integer argument after "fseq".
+inline std::uint32_t xmlFrameNumber(const char* text, std::size_t length) {
+    static const std::string marker = "VALUE=\"fseq\"";
+    const std::string_view view(text, length);
+    std::size_t at = view.find(marker);
+    if (at == std::string_view::npos) return UINT32_MAX;
+    at = view.find("VALUE=\"", at + marker.size());
+    if (at == std::string_view::npos) return UINT32_MAX;
+    return static_cast<std::uint32_t>(std::strtoul(text + at + 7, nullptr, 10));
+}
+
+// A socket read on a thread of its own until stopped.
+class Sink {
+public:
+    virtual ~Sink() { stop(); }
+    void stop() {
+        _stopping = true;
+        if (_thread.joinable()) _thread.join();
+        if (_fd >= 0) ::close(_fd);
+        _fd = -1;
+    }
+    std::uint64_t frames() const { return _frames.load(); }
+    int fd() const { return _fd; }
+
+protected:
+    void startThread(FrameCallback callback) {
+        _callback = std::move(callback);
+        _thread = std::thread([this] { run(); });
+    }
+    virtual bool readOnce() = 0;  // false: the stream ended
+    void run() {
+        pollfd p{_fd, POLLIN, 0};
+        while (!_stopping) {
+            if (::poll(&p, 1, 100) <= 0) continue;
+            if (!readOnce()) break;
+        }
+    }
+    void deliver(std::uint32_t fseq, std::int64_t t, const std::uint8_t* bytes, std::size_t length) {
+        _frames.fetch_add(1);
+        if (_callback) _callback(fseq, t, bytes, length);
+    }
+    int _fd = -1;
+    std::atomic<bool> _stopping{false};
+    std::atomic<std::uint64_t> _frames{0};
+    FrameCallback _callback;
+    std::thread _thread;
+};
+
+class UdpSink : public Sink {
+public:
+    explicit UdpSink(FrameCallback callback = {}) : _buffer(65536) {
+        _fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        int size = 4 << 20;
+        ::setsockopt(_fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+        sockaddr_in sa = loopback(0);
+        ::bind(_fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+        _port = localPort(_fd);
+        startThread(std::move(callback));
+    }
+    ~UdpSink() override { stop(); }
+    std::uint16_t port() const { return _port; }
+
+private:
+    bool readOnce() override {
+        for (;;) {
+            const ssize_t n = ::recv(_fd, _buffer.data(), _buffer.size(), MSG_DONTWAIT);
+            if (n < 0) return true;
+            const std::int64_t t = nowNs();
+            deliver(oscFrameNumber(_buffer.data(), static_cast<std::size_t>(n)), t, _buffer.data(), static_cast<std::size_t>(n));
+        }
+    }
+    std::vector<std::uint8_t> _buffer;
+    std::uint16_t _port = 0;
+};
+
+// A Flash client: splits the stream at zero bytes.
+class TcpSink : public Sink {
+public:
+    TcpSink(std::uint16_t port, FrameCallback callback = {}) : _buffer(1 << 16) {
+        _fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in sa = loopback(port);
+        _connected = ::connect(_fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
+        startThread(std::move(callback));
+    }
+    ~TcpSink() override { stop(); }
+    bool connected() const { return _connected; }
+    bool closedByPeer() const { return _closed.load(); }
+
+private:
+    bool readOnce() override {
+        const ssize_t n = ::recv(_fd, _buffer.data(), _buffer.size(), MSG_DONTWAIT);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+            _closed = true;
+            return false;
+        }
+        if (n < 0) return true;
+        const std::int64_t t = nowNs();
+        for (ssize_t i = 0; i < n; ++i) {
+            if (_buffer[static_cast<std::size_t>(i)] != 0) {
+                _text.push_back(static_cast<char>(_buffer[static_cast<std::size_t>(i)]));
+                continue;
+            }
+            deliver(xmlFrameNumber(_text.data(), _text.size()), t, reinterpret_cast<const std::uint8_t*>(_text.data()),
+                    _text.size());
+            _text.clear();
+        }
+        return true;
+    }
+    std::vector<std::uint8_t> _buffer;
+    std::string _text;
+    bool _connected = false;
+    std::atomic<bool> _closed{false};
+};
+
+// ---- the chain ------------------------------------------------------------------
+
+struct ChainOptions {
+    int touches = 10;
+    double framesPerSecond = 240;
+    std::vector<std::uint16_t> oscTargetPorts;  // UDP receivers on 127.0.0.1
+    int flashClients = 1;
+};
+
+class BridgeChain {
+public:
+    explicit BridgeChain(const ChainOptions& options)
+        : _options(options), _interval(1.0 / options.framesPerSecond),
+          _defaults(std::make_unique<platform::UserDefaults>(_dir.path().toStdString() + "/bench.conf")) {
+        _defaults->setDouble("FramesPerSecond", options.framesPerSecond);
+        platform::runOnMainThread([this] { build(); }, true);
+    }
+    ~BridgeChain() {
+        _clients.clear();  // before the server goes, so they do not count as dropped
+        platform::runOnMainThread([this] { tearDown(); }, true);
+    }
+    BridgeChain(const BridgeChain&) = delete;
+    BridgeChain& operator=(const BridgeChain&) = delete;
+
+    // Connects the Flash clients (each with its own reader) and waits until the
+    // output has registered them all.
+    bool connectClients(const std::function<FrameCallback(int index)>& callbackFor) {
+        for (int i = 0; i < _options.flashClients; ++i) {
+            _clients.push_back(std::make_unique<TcpSink>(_flash->port(), callbackFor ? callbackFor(i) : FrameCallback{}));
+            if (!_clients.back()->connected()) return false;
+        }
+        return waitUntil([&] { return _flash->receiverCount() == static_cast<std::size_t>(_options.flashClients); }, 30);
+    }
+    const std::vector<std::unique_ptr<TcpSink>>& clients() const { return _clients; }
+
+    // Delivers report 0, then starts the loop; cycle k carries report k for
+    // k < `reportedCycles` (later cycles repeat the last report).
+    bool start(std::size_t reportedCycles) {
+        _reportedCycles = reportedCycles;
+        _cycleSlots = reportedCycles + 1;
+        _cycleStarts = std::make_unique<std::atomic<std::int64_t>[]>(_cycleSlots);
+        _cycles = 0;
+        if (!deliverReport(0)) return false;
+        if (!waitUntil([&] { return _source->isReceivingTouchData(); }, 10)) return false;
+        _startNs = nowNs();
+        platform::runOnMainThread([this] { _app->startPollingLoop(); }, true);
+        return true;
+    }
+    void stop() {
+        platform::runOnMainThread([this] { _app->stopPollingLoop(); }, true);
+        waitUntil([&] { return !_app->isPollingLoopRunning(); }, 10);
+    }
+    // Start of cycle k (steady ns), 0 if it has not started.
+    std::int64_t cycleStart(std::size_t k) const { return k < _cycleSlots ? _cycleStarts[k].load() : 0; }
+    std::uint64_t cycles() const { return _cycles.load(); }
+    std::int64_t startNs() const { return _startNs; }
+    // The touches of a frame that reached the source as the bench stops.
+    void liftAll() { deliverReport(SIZE_MAX); }
+
+    OVTUIOOSCTrackingDataDistributorRef osc() const { return _osc; }
+    OVFlashXMLTUIOTrackingDataDistributorRef flash() const { return _flash; }
+
+    static bool waitUntil(const std::function<bool()>& condition, double seconds) {
+        const std::int64_t deadline = nowNs() + static_cast<std::int64_t>(seconds * 1e9);
+        while (!condition()) {
+            if (nowNs() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        return true;
+    }
+
+private:
+    void build() {
+        platform::setMainScreenFrameOverride(platform::Rect{0, 0, 1920, 1080});
+        BVNextwindowTouchInputSource::cleanUp();
+        NWSimReset();
+        const NWDeviceInfo info{1001, 3, 2, 1, 1, 0x1926};
+        NWSimAddDevice(1, &info, 0);
+        _source = BVNextwindowTouchInputSource::create();
+        _labelizer = std::make_shared<BVBlobLabelizer>();
+        _center = std::make_shared<OVTrackingDataDistributionCenter>();
+
+        _osc = OVTUIOOSCTrackingDataDistributor::create();
+        {
+            std::scoped_lock guard(_osc->lock());
+            _osc->startDistributorWithObject(std::any());
+        }
+        _osc->setMotionThreshold(3.0f);
+        for (std::uint16_t port : _options.oscTargetPorts) _osc->addTUIOClientAtHost(std::string("127.0.0.1"), port);
+        _center->addDistributor(_osc);
+
+        _flash = OVFlashXMLTUIOTrackingDataDistributor::create();
+        {
+            std::scoped_lock guard(_flash->lock());
+            OVFlashXMLTUIOStartConfiguration configuration{
+                {kOVFlashXMLTUIOTrackingDataDistributorLocalAddress, std::string("127.0.0.1")},
+                {kOVFlashXMLTUIOTrackingDataDistributorPort, 0}};
+            _flash->startDistributorWithObject(std::any(configuration));
+        }
+        _flash->setMotionThreshold(3.0f);
+        _center->addDistributor(_flash);
+
+        _app = std::make_unique<AppDelegate>(*_defaults);
+        _app->setInputSource(_source);
+        _app->setLabelizer(_labelizer);
+        _app->setDistributionCenter(_center);
+        _app->setLoopTiming(AppDelegate::LoopTiming{[this] { return clockReading(); },
+                                                    [this](double) { return sleepUntilNextCycle(); }});
+    }
+    void tearDown() {
+        if (_app) _app->stopPollingLoop();
+        _app.reset();  // joins the polling thread
+        _source.reset();
+        BVNextwindowTouchInputSource::cleanUp();
+        for (const auto& distributor : std::vector<OVTrackingDataDistributorRef>{_osc, _flash}) {
+            std::scoped_lock guard(distributor->lock());
+            distributor->stopDistributor();
+        }
+        _center->invalidate();
+        _center.reset();
+        _osc.reset();
+        _flash.reset();
+        NWSimReset();
+        platform::clearMainScreenFrameOverride();
+    }
+
+    // Polling thread: the loop reads the clock at the start and the end of
+    // every cycle; the first reading of each pair starts a cycle.
+    double clockReading() {
+        const std::int64_t t = nowNs();
+        if ((_readings++ & 1) == 0) {
+            const std::uint64_t k = _cycles.load();
+            if (k < _cycleSlots) _cycleStarts[k].store(t);
+            _currentCycleStart = t;
+            _cycles.store(k + 1);
+        }
+        return static_cast<double>(t) / 1e9;
+    }
+    bool sleepUntilNextCycle() {
+        const std::uint64_t next = _cycles.load();
+        if (next < _reportedCycles) deliverReport(next);
+        const std::int64_t due = _currentCycleStart + static_cast<std::int64_t>(_interval * 1e9);
+        const std::int64_t left = due - nowNs();
+        if (left > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(left));
+        return true;
+    }
+    // Report k: every touch moves 4 pixels (beyond the 3-pixel motion
+    // threshold) per report, so every frame sends every touch. SIZE_MAX lifts all.
+    bool deliverReport(std::size_t k) {
+        NWSimReport report{};
+        report.status = DS_TOUCH_INFO;
+        report.packetID = static_cast<std::uint32_t>(k + 1);
+        if (k != SIZE_MAX) {
+            for (int i = 0; i < _options.touches; ++i) {
+                NWSimTouch& touch = report.touches[report.touchCount++];
+                touch.slot = static_cast<std::uint32_t>(i);
+                touch.x = 100.0f + 55.0f * static_cast<float>(i) + 4.0f * static_cast<float>(k % 100);
+                touch.y = 200.0f + 20.0f * static_cast<float>(i);
+                touch.eventType = k == 0 ? TE_TOUCH_DOWN : TE_TOUCHING;
+            }
+        }
+        return NWSimDeliverReport(1, &report) == 1 && NWSimWaitUntilIdle(5.0) == 1;
+    }
+
+    ChainOptions _options;
+    double _interval;
+    QTemporaryDir _dir;
+    std::unique_ptr<platform::UserDefaults> _defaults;
+    BVNextwindowTouchInputSourceRef _source;
+    std::shared_ptr<BVBlobLabelizer> _labelizer;
+    OVTrackingDataDistributionCenterRef _center;
+    OVTUIOOSCTrackingDataDistributorRef _osc;
+    OVFlashXMLTUIOTrackingDataDistributorRef _flash;
+    std::unique_ptr<AppDelegate> _app;
+    std::vector<std::unique_ptr<TcpSink>> _clients;
+
+    // Written by the polling thread; read by the benchmark after the frames arrived.
+    std::unique_ptr<std::atomic<std::int64_t>[]> _cycleStarts;
+    std::size_t _cycleSlots = 0;
+    std::size_t _reportedCycles = 0;
+    std::atomic<std::uint64_t> _cycles{0};
+    std::uint64_t _readings = 0;
+    std::int64_t _currentCycleStart = 0;
+    std::int64_t _startNs = 0;
+};
+
+// main() of a chain benchmark: the Qt application on the main thread, the
+// benchmarks on a worker thread.
+inline int benchMain(int argc, char** argv) {
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    int status = 0;
+    std::thread runner([&] {
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+        platform::runOnMainThread([] { QCoreApplication::quit(); });
+    });
+    status = app.exec();
+    runner.join();
+    return status;
+}
+
+} // namespace bench_chain

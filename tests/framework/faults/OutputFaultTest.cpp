@@ -1,0 +1,226 @@
+// The two outputs under client and target faults, on loopback, with frames
+// fed into a real distribution center by a producer thread at 1000 frames per
+// second while the main thread runs the event loop (socket events).
+
+#include "framework/flashxml/OVFlashXMLTUIOTrackingDataDistributor.h"
+#include "framework/osc/OVTUIOOSCTrackingDataDistributor.h"
+#include "tests/framework/flashxml/FlashTestClient.h"
+#include "tests/framework/osc/LoTuioPeer.h"
+#include "tests/framework/osc/OutputTestSupport.h"
+#include "tests/support/MainLoopSpin.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+using namespace output_test;
+using flash_test::FlashTestClient;
+using testing_support::spinUntil;
+
+namespace {
+
+long entriesIn(const char* directory) {
+    long count = 0;
+    if (DIR* dir = ::opendir(directory)) {
+        while (dirent* entry = ::readdir(dir)) count += entry->d_name[0] != '.';
+        ::closedir(dir);
+    }
+    return count;
+}
+long openFiles() { return entriesIn("/proc/self/fd") - 1; }  // less the directory being read
+long threads() { return entriesIn("/proc/self/task"); }
+double residentMiB() {
+    std::ifstream statm("/proc/self/statm");
+    long size = 0, resident = 0;
+    statm >> size >> resident;
+    return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// Feeds frames of `touches` moving touches into the center at 1000 per second
+// from a thread of its own until stopped or `limit` frames are fed.
+class FrameProducer {
+public:
+    FrameProducer(OVTrackingDataDistributionCenter& center, int touches, int limit) {
+        for (int i = 0; i < touches; ++i) _labels.push_back(OVBlobLabel::labelWithInteger(i + 1));
+        _thread = std::thread([this, &center, limit] {
+            auto due = std::chrono::steady_clock::now();
+            for (int frame = 0; frame < limit && !_stop; ++frame) {
+                OVBlobArray active;
+                for (size_t i = 0; i < _labels.size(); ++i)
+                    active.push_back(touch(_labels[i], 4.0f * static_cast<float>(frame % 200), 10.0f * static_cast<float>(i), frame > 0));
+                {
+                    std::scoped_lock guard(center.lock());
+                    center.distributeTrackingDataForActiveBlobs(active, {});
+                }
+                _fed = frame + 1;
+                due += std::chrono::milliseconds(1);
+                std::this_thread::sleep_until(due);
+            }
+            _done = true;
+        });
+    }
+    ~FrameProducer() { stop(); }
+    void stop() {
+        _stop = true;
+        if (_thread.joinable()) _thread.join();
+    }
+    int fed() const { return _fed; }
+    bool done() const { return _done; }
+
+private:
+    std::vector<OVBlobLabelRef> _labels;
+    std::atomic<bool> _stop{false}, _done{false};
+    std::atomic<int> _fed{0};
+    std::thread _thread;
+};
+
+class OutputFaultTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        flash = OVFlashXMLTUIOTrackingDataDistributor::create();
+        flash->setDelegate(&delegate);
+        OVFlashXMLTUIOStartConfiguration loopback{{kOVFlashXMLTUIOTrackingDataDistributorLocalAddress, std::string("127.0.0.1")},
+                                                  {kOVFlashXMLTUIOTrackingDataDistributorPort, 0}};
+        {
+            std::scoped_lock guard(flash->lock());
+            ASSERT_TRUE(flash->startDistributorWithObject(std::any(loopback)));
+        }
+        center.addDistributor(flash);
+    }
+    void TearDown() override { center.invalidate(); }
+
+    bool connect(FlashTestClient& client, int receiveBuffer = 0) {
+        const size_t before = flash->receiverCount();
+        return client.connectTo(flash->port(), receiveBuffer) &&
+               spinUntil([&] { return flash->receiverCount() == before + 1; });
+    }
+
+    ScopedScreen screen;
+    RecordingDelegate delegate;
+    OVTrackingDataDistributionCenter center;
+    OVFlashXMLTUIOTrackingDataDistributorRef flash;
+};
+
+TEST_F(OutputFaultTest, AClientThatNeverReadsIsDroppedAt1000FramesPerSecondWithMemoryBounded) {
+    FlashTestClient stalled, reader;
+    ASSERT_TRUE(connect(stalled, 4096));
+    ASSERT_TRUE(connect(reader));
+    const double residentBefore = residentMiB();
+    double residentPeak = residentBefore;
+
+    // Frames of 40 touches (about 10 KB of text each) until the stalled client
+    // is dropped, then a few hundred more.
+    FrameProducer producer(center, 40, 30000);
+    int droppedAt = -1;
+    ASSERT_TRUE(spinUntil([&] {
+        reader.poll();
+        residentPeak = std::max(residentPeak, residentMiB());
+        if (droppedAt < 0 && !delegate.died().empty()) droppedAt = producer.fed();
+        return droppedAt >= 0 && producer.fed() >= droppedAt + 300;
+    }, 60.0)) << "the client that never reads was not dropped";
+    producer.stop();
+    const auto fed = static_cast<size_t>(producer.fed());
+
+    EXPECT_EQ(delegate.died(), std::vector<std::string>{"127.0.0.1:" + std::to_string(stalled.localPort()) + ":TUIO:FLASH:XML-SOCKET"});
+    EXPECT_EQ(flash->receiverCount(), 1u);
+    ASSERT_TRUE(spinUntil([&] {
+        reader.poll();
+        return reader.texts().size() >= fed;
+    })) << "the reading client got " << reader.texts().size() << " of " << fed << " frames";
+    EXPECT_EQ(reader.texts().size(), fed);
+    EXPECT_TRUE(spinUntil([&] {
+        stalled.poll();
+        return stalled.peerClosed();
+    }));
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    // The backlog of a client is capped (1 MiB); with the kernel's buffers the
+    // process may grow by a few MiB, never by the megabytes per second fed.
+    EXPECT_LT(residentPeak - residentBefore, 48.0) << "fed " << fed << " frames of about 10 KB";
+#endif
+}
+
+TEST_F(OutputFaultTest, TwoThousandClientsInBurstsLeaveNoFilesOrThreadsBehindAndTheServerStillAccepts) {
+    const long filesBefore = openFiles(), threadsBefore = threads();
+    constexpr int kBursts = 20, kPerBurst = 100;
+    std::atomic<int> connected{0};
+    std::atomic<bool> failed{false}, done{false};
+    // Clients connect from a thread of their own, since accepting happens on
+    // the main thread; at most a few wait to be accepted at any time (the
+    // server's backlog is small).
+    std::thread clients([&] {
+        struct Finish {
+            std::atomic<bool>& done;
+            ~Finish() { done = true; }
+        } finish{done};
+        for (int burst = 0; burst < kBursts && !failed; ++burst) {
+            std::vector<std::unique_ptr<FlashTestClient>> open;
+            for (int i = 0; i < kPerBurst; ++i) {
+                auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                while (flash->receiverCount() + 4 < open.size()) {
+                    if (std::chrono::steady_clock::now() > deadline) return void(failed = true);
+                    std::this_thread::yield();
+                }
+                open.push_back(std::make_unique<FlashTestClient>());
+                if (!open.back()->connectTo(flash->port())) return void(failed = true);
+                ++connected;
+            }
+            auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (flash->receiverCount() < static_cast<size_t>(kPerBurst))
+                if (std::chrono::steady_clock::now() > deadline) return void(failed = true);
+            open.clear();  // all close at once
+            while (flash->receiverCount() > 0)
+                if (std::chrono::steady_clock::now() > deadline) return void(failed = true);
+        }
+    });
+    const bool finished = spinUntil([&] { return done.load(); }, 300.0);
+    if (!finished) failed = true;
+    clients.join();
+    ASSERT_TRUE(finished && !failed && connected == kBursts * kPerBurst) << connected << " clients connected, " << flash->receiverCount() << " still registered";
+    EXPECT_EQ(delegate.died().size(), static_cast<size_t>(kBursts * kPerBurst));
+
+    EXPECT_TRUE(spinUntil([&] { return openFiles() == filesBefore && threads() == threadsBefore; }))
+        << "open files " << filesBefore << " -> " << openFiles() << ", threads " << threadsBefore << " -> " << threads();
+
+    FlashTestClient late;
+    ASSERT_TRUE(connect(late));
+    FrameProducer producer(center, 2, 5);
+    EXPECT_TRUE(spinUntil([&] {
+        late.poll();
+        return late.texts().size() == 5;
+    }));
+}
+
+TEST(OSCOutputFaultTest, ATargetThatAlwaysFailsLeavesTheGoodTargetEveryFrame) {
+    ScopedScreen screen;
+    OVTrackingDataDistributionCenter center;
+    auto osc = OVTUIOOSCTrackingDataDistributor::create();
+    {
+        std::scoped_lock guard(osc->lock());
+        ASSERT_TRUE(osc->startDistributorWithObject({}));
+    }
+    center.addDistributor(osc);
+    osc_test::RawUdpReceiver good;
+    // Sending to the broadcast address fails every time (the socket has no
+    // broadcast permission), so nothing leaves the machine.
+    ASSERT_TRUE(osc->addTUIOClientAtHost(std::string("255.255.255.255"), 3333));
+    ASSERT_TRUE(osc->addTUIOClientAtHost(std::string("127.0.0.1"), good.port()));
+    ASSERT_TRUE(osc->addTUIOClientAtHost(std::string("255.255.255.255"), 3334));
+
+    constexpr int kFrames = 500;
+    FrameProducer producer(center, 10, kFrames);
+    ASSERT_TRUE(spinUntil([&] {
+        good.poll();
+        return producer.done() && good.datagrams().size() >= kFrames;
+    })) << "the good target got " << good.datagrams().size() << " of " << kFrames << " frames";
+    EXPECT_EQ(good.datagrams().size(), static_cast<size_t>(kFrames));
+    EXPECT_EQ(osc->receiverCount(), 3u);
+    center.invalidate();
+}
+
+} // namespace
