@@ -1,17 +1,39 @@
 #include "src/AppDelegate.h"
 
+#include "src/BVPreferencesController.h"
+#include "src/BVQtAlertPresenter.h"
+#include "src/BVSettings.h"
+
 #include "platform/Clock.h"
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
-AppDelegate::AppDelegate(platform::UserDefaults& defaults) : _defaults(defaults) {
+AppDelegate::AppDelegate(platform::UserDefaults& defaults, BVAlertPresenterRef presenter)
+    : _defaults(defaults), _presenter(presenter ? std::move(presenter) : std::make_shared<BVQtAlertPresenter>()) {
     _timing.now = [] { return platform::monotonicSeconds(); };
     _timing.sleep = [](double seconds) { return platform::Thread::sleepUnlessCancelled(seconds); };
 }
 
+// Teardown: the sender information, the preferences controller, then the
+// center (stopped and invalidated under its own lock, which a polling cycle
+// takes around handing a frame on), then the frame-rate observation; last,
+// every polling thread is joined.
 AppDelegate::~AppDelegate() {
+    _alive.reset();  // queued sender-information updates become no-ops
+    _motionThresholdBindings.clear();
+    _deviceInfoDict.reset();
+    if (_deviceInfoTableModel) _deviceInfoTableModel->detach();
+    _preferencesController.reset();
+    if (OVTrackingDataDistributionCenterRef center = distributionCenter()) {
+        {
+            std::scoped_lock guard(center->lock());
+            center->stopAllDistributors();
+            center->invalidate();
+        }
+        setDistributionCenter(nullptr);
+    }
     _framesPerSecondObservation.reset();  // the observer is never entered again
     stopPollingLoop();
     for (auto& thread : _retiredThreads) thread->join();
@@ -117,8 +139,12 @@ double AppDelegate::startingFramesPerSecond() const {
     return kFallbackFramesPerSecond;
 }
 
+// Absurd rates are not used either: far above what a touch screen reports
+// the loop would only spin, and far below it one sleep would outlast any
+// later change of the rate.
 bool AppDelegate::isUsableRate(double framesPerSecond) {
-    return std::isfinite(framesPerSecond) && framesPerSecond > 0 && std::isfinite(1.0 / framesPerSecond);
+    return std::isfinite(framesPerSecond) && framesPerSecond >= BVSettings::kMinFramesPerSecond &&
+           framesPerSecond <= BVSettings::kMaxFramesPerSecond;
 }
 
 // ---- The chain ----------------------------------------------------------------

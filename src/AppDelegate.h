@@ -16,21 +16,37 @@
 // Lifetime: stopping cancels the polling thread without waiting; the thread
 // ends at the top of its next cycle. Every polling thread is joined by the
 // destructor, which first ends the frame-rate observation.
+//
+// The controller is also the data source of the main window's device table
+// and the touch source's delegate (the device table: main thread; the sender
+// information arrives on the polling thread and is carried to the main
+// thread), and it builds the whole chain at launch and takes it down at
+// termination and teardown (main thread).
 
 #include "framework/blob/OVBlobLabelizer.h"
 #include "framework/distribution/OVTrackingDataDistributionCenter.h"
 #include "platform/Thread.h"
 #include "platform/UserDefaults.h"
+#include "src/BVAlertPresenter.h"
+#include "src/BVTableModelAdapter.h"
+#include "src/BVTableViewDataSource.h"
 #include "src/BVTouchInputSource.h"
 
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <QPointer>
+
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
-class AppDelegate {
+class BVPreferencesController;
+class OVTUIOTrackingDataDistributor;
+class QTableView;
+
+class AppDelegate : public BVTableViewDataSource, public BVTouchInputSourceSenderInfoDidChangeDelegate {
 public:
     inline static const std::string kFramesPerSecondKey = "FramesPerSecond";
     // The rate used when neither the stored value nor the registered fallback
@@ -41,7 +57,10 @@ public:
     static constexpr double kMaximumSleepSeconds = 3600.0;
 
     // The controller reads and observes its settings in `defaults`.
-    explicit AppDelegate(platform::UserDefaults& defaults = platform::UserDefaults::standard());
+    // `presenter` shows the launch alerts and the Preferences window's sheets
+    // (Qt message boxes when null).
+    explicit AppDelegate(platform::UserDefaults& defaults = platform::UserDefaults::standard(),
+                         BVAlertPresenterRef presenter = nullptr);
     ~AppDelegate();
     AppDelegate(const AppDelegate&) = delete;
     AppDelegate& operator=(const AppDelegate&) = delete;
@@ -81,6 +100,35 @@ public:
     // ---- Device information (the device table) -----------------------------
 
     BVSenderInfoRef deviceInfo() const;
+    // Set by the main window layout (not owned); wired by the preparation.
+    void setDeviceInfoTableView(QTableView* tableView) { _deviceInfoTableView = tableView; }
+    QTableView* deviceInfoTableView() const { return _deviceInfoTableView; }
+    long numberOfRowsInTableView(const QAbstractItemView* tableView) const override;
+    std::optional<std::string> tableViewObjectValue(const QAbstractItemView* tableView,
+                                                    const std::string& columnIdentifier, long row) const override;
+    bool tableViewShouldSelectRow(const QAbstractItemView* tableView, long row) const override;
+    // Polling thread: queues the dictionary for the main thread, which keeps
+    // it and reloads the table.
+    void touchInputSourceSenderInfoDidChange(BVTouchInputSource* source, const BVSenderInfoRef& senderInfo) override;
+
+    // ---- Launch and termination (main thread) ------------------------------
+
+    // The layout-loaded preparation: registers the fallbacks, wires the table.
+    void prepareAfterLayoutLoaded();
+    void applicationDidFinishLaunching();
+    void showPreferences(const void* sender);
+    // Stops the loop, invalidates and releases the source, cleans up the
+    // vendor library. Answers true: terminate at once.
+    bool applicationShouldTerminate();
+    static bool applicationShouldTerminateAfterLastWindowClosed() { return true; }
+    BVPreferencesController* preferencesController() const { return _preferencesController.get(); }
+    // Before launch: makes the touch source (the NextWindow source by default)
+    // and runs the class-level clean-up at termination.
+    struct TouchSourceMaker {
+        std::function<BVTouchInputSourceRef()> make;
+        std::function<void()> cleanUp;
+    };
+    void setTouchSourceMaker(TouchSourceMaker maker);
 
 private:
     struct Chain {
@@ -94,11 +142,25 @@ private:
     Chain chainForCycle() const;
     double startingFramesPerSecond() const;
     static bool isUsableRate(double framesPerSecond);
+    void launchOutputs();
+    void addConfiguredOSCTarget();
+    platform::ObservationRef bindMotionThreshold(const std::shared_ptr<OVTUIOTrackingDataDistributor>& distributor);
+    void runLaunchAlert(const std::string& messageKey, const std::string& informativeText);
 
     platform::UserDefaults& _defaults;
 
-    // The touch source's latest sender information; null until its first report.
+    // The touch source's latest sender information; null until its first
+    // report. Main thread only.
     BVSenderInfoRef _deviceInfoDict;
+    QTableView* _deviceInfoTableView = nullptr;
+    QPointer<BVTableModelAdapter> _deviceInfoTableModel;  // owned by the table view
+    BVAlertPresenterRef _presenter;
+    std::unique_ptr<BVPreferencesController> _preferencesController;
+    TouchSourceMaker _touchSourceMaker;
+    std::vector<platform::ObservationRef> _motionThresholdBindings;
+    bool _terminated = false;
+    // Work queued for the main thread runs only while this is alive.
+    std::shared_ptr<int> _alive = std::make_shared<int>(0);
 
     mutable std::mutex _chainMutex;  // guards the three references below
     BVTouchInputSourceRef _inputSource;

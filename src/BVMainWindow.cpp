@@ -14,6 +14,12 @@
 #include <QHeaderView>
 #include <QTableView>
 
+namespace {
+
+constexpr int kDeviceTableRows = 5;
+
+} // namespace
+
 BVMainWindow::BVMainWindow(platform::UserDefaults& defaults, QWidget* parent)
     : QMainWindow(parent), _defaults(defaults), _ui(std::make_unique<Ui::MainWindow>()) {
     _ui->setupUi(this);
@@ -27,6 +33,8 @@ BVMainWindow::BVMainWindow(platform::UserDefaults& defaults, QWidget* parent)
         _ui->applicationIconLabel->setPixmap(QPixmap::fromImage(platform::qImage(*icon)));
     }
     styleDeviceTable();
+    _ui->outputSummaryLabel->setStyleSheet(QStringLiteral("color: #555555; padding-top: 4px;"));
+    resize(width(), sizeHint().height());
     connect(_ui->actionQuit, &QAction::triggered, this, [] { QCoreApplication::quit(); });
     std::weak_ptr<int> alive = _alive;
     for (const std::string& key : {PrefKeyOSCTargetHost, PrefKeyOSCTargetPort, PrefKeyFlashXMLServerPort}) {
@@ -56,6 +64,11 @@ void BVMainWindow::styleDeviceTable() {
     table->horizontalHeader()->setDefaultSectionSize(170);
     table->setStyleSheet(QStringLiteral("QTableView { border: 1px solid palette(mid); border-radius: 4px; }"
                                         "QTableView::item { padding-left: 10px; padding-right: 10px; }"));
+    // Exactly the device's rows, no empty band below them.
+    const int rowHeight = table->verticalHeader()->defaultSectionSize();
+    table->verticalHeader()->setMinimumSectionSize(rowHeight);
+    table->verticalHeader()->setMaximumSectionSize(rowHeight);
+    table->setFixedHeight(kDeviceTableRows * rowHeight + 2 * table->frameWidth() + 4);
 }
 
 void BVMainWindow::updateOutputSummary() {

@@ -1,16 +1,30 @@
 #include "src/BVQtAlertPresenter.h"
 
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QString>
+
+#include <cstdio>
 
 namespace {
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
+// Without a screen nobody could ever close a modal alert: the launch would
+// stop there. Such alerts go to standard error instead.
+bool hasNoUser() {
+    const QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+}
+
 } // namespace
 
 void BVQtAlertPresenter::runModalAlert(const BVAlert& alert) {
+    if (hasNoUser()) {
+        std::fprintf(stderr, "%s\n%s\n", alert.messageText.c_str(), alert.informativeText.c_str());
+        return;
+    }
     QMessageBox box(QMessageBox::Warning, QString(), qs(alert.messageText));
     box.setInformativeText(qs(alert.informativeText));
     QPushButton* first = nullptr;

@@ -5,8 +5,9 @@
 // the registered fallback answers instead (or, should the fallback be bad as
 // well, the built-in one). The store itself is never rewritten here.
 //
-// Sane ranges: "PixelsForMotion" 0-100 pixels, "FramesPerSecond" 1-1000,
-// ports 1-65535. Any thread (the store is thread-safe).
+// Sane ranges: "PixelsForMotion" 0-100 pixels, "FramesPerSecond" 0.1-1000
+// (the window offers 1-1000), ports 1-65535. Any thread (the store is
+// thread-safe).
 
 #include "platform/UserDefaults.h"
 
@@ -18,7 +19,7 @@ class BVSettings {
 public:
     static constexpr double kMinPixelsForMotion = 0.0;
     static constexpr double kMaxPixelsForMotion = 100.0;
-    static constexpr double kMinFramesPerSecond = 1.0;
+    static constexpr double kMinFramesPerSecond = 0.1;
     static constexpr double kMaxFramesPerSecond = 1000.0;
 
     static constexpr float kBuiltInPixelsForMotion = 3.0f;

@@ -1,15 +1,49 @@
-// The bridge's entry point. The application controller and its windows come
-// with the application; until then this opens an empty main window.
+// The bridge's entry point: hands its arguments to the Qt application, loads
+// the main window layout, creates the application controller, runs the
+// layout-loaded preparation, and launches once the event loop runs. Quitting
+// (the Quit menu item, closing the main window, or SIGINT/SIGTERM/SIGHUP)
+// runs the termination; the controller's teardown follows when the loop ends.
 
+#include "src/AppDelegate.h"
+#include "src/BVMainWindow.h"
+#include "src/BVQuitOnSignal.h"
+
+#include "platform/AppInfo.h"
+#include "platform/Localization.h"
+#include "platform/Screen.h"
+
+#include <QAction>
 #include <QApplication>
-#include <QMainWindow>
+#include <QTimer>
+
+#include <memory>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QApplication::setApplicationName("Brenvo TUIO");
-    QMainWindow window;
-    window.setWindowTitle("Brenvo TUIO");
-    window.resize(480, 200);
+    QApplication::setOrganizationName(QStringLiteral("Brenvo"));
+    QApplication::setApplicationName(QStringLiteral("BrenvoTUIO"));
+    QApplication::setApplicationVersion(QString::fromStdString(platform::infoValue("CFBundleShortVersionString")));
+    platform::installTranslations();
+    platform::startScreenTracking();
+    BVQuitOnSignal quitOnSignal;
+
+    BVMainWindow window;
+    auto appDelegate = std::make_unique<AppDelegate>();
+    appDelegate->setDeviceInfoTableView(window.deviceInfoTableView());
+    appDelegate->prepareAfterLayoutLoaded();
+    QApplication::setWindowIcon(window.windowIcon());
+    QApplication::setQuitOnLastWindowClosed(AppDelegate::applicationShouldTerminateAfterLastWindowClosed());
+    QObject::connect(window.preferencesAction(), &QAction::triggered, &window,
+                     [&appDelegate, action = window.preferencesAction()] { appDelegate->showPreferences(action); });
+    // Every way of quitting ends the event loop; the termination runs then,
+    // before any window is gone.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &window, [&appDelegate] {
+        appDelegate->applicationShouldTerminate();
+    });
+
     window.show();
-    return app.exec();
+    QTimer::singleShot(0, &window, [&appDelegate] { appDelegate->applicationDidFinishLaunching(); });
+    int status = QApplication::exec();
+    appDelegate.reset();
+    return status;
 }

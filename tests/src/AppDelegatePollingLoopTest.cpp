@@ -254,7 +254,8 @@ TEST_F(PollingLoopTest, RateChangeAppliesFromTheNextCycleAndBadRatesAreIgnored) 
     EXPECT_DOUBLE_EQ(timing.sleeps()[1], 1.0 / 30);
 
     const platform::DefaultsValue ignored[] = {0.0, -5.0, std::string("fast"), std::numeric_limits<double>::infinity(),
-                                               std::numeric_limits<double>::quiet_NaN(), 1e-320};
+                                               std::numeric_limits<double>::quiet_NaN(), 1e-320,
+                                               1e6, 0.001};  // absurd rates too
     for (const auto& value : ignored) {
         controller->observeValueForKeyPath(AppDelegate::kFramesPerSecondKey, value);
         EXPECT_DOUBLE_EQ(controller->updateInterval(), 1.0 / 30);
@@ -375,6 +376,8 @@ INSTANTIATE_TEST_SUITE_P(
                       StartRateCase{"NaNTextUsesFallback", V{std::string("nan")}, V{40.0}, 40},
                       StartRateCase{"InfiniteTextUsesFallback", V{std::string("inf")}, V{40.0}, 40},
                       StartRateCase{"TooLargeForAFloat", V{1e39}, std::nullopt, 60},
+                      StartRateCase{"AbsurdlyFast", V{1e9}, V{std::int64_t{60}}, 60},
+                      StartRateCase{"AbsurdlySlow", V{1e-6}, V{std::int64_t{60}}, 60},
                       StartRateCase{"BadFallbackToo", V{std::int64_t{0}}, V{-1.0}, 60},
                       StartRateCase{"BadTextFallback", std::nullopt, V{std::string("x")}, 60}),
     [](const auto& info) { return std::string(info.param.name); });

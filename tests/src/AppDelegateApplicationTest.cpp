@@ -1,0 +1,331 @@
+// The application controller as a person meets it: the device table of the
+// main window, the launch with its two alerts, and the termination order.
+// Launch builds the real outputs on loopback ports picked at run time; the
+// touches come from a fake source that moves one finger.
+
+#include "BridgeTestSupport.h"
+
+#include "src/AppDelegate.h"
+#include "src/BVLocalized.h"
+#include "src/BVMainWindow.h"
+#include "src/BVPreferenceKeys.h"
+#include "src/BVPreferencesController.h"
+#include "tests/support/MainLoopSpin.h"
+
+#include "framework/blob/OVBlob.h"
+#include "framework/blob/OVBlobLabel.h"
+#include "framework/blob/OVBlobPoint.h"
+#include "framework/flashxml/OVFlashXMLTUIOTrackingDataDistributor.h"
+#include "framework/osc/OVTUIOOSCTrackingDataDistributor.h"
+#include "platform/Screen.h"
+#include "platform/Thread.h"
+#include "nwsim/NWSimControl.h"
+#include "src/BVNextwindowTouchInputSource.h"
+
+#include <QAbstractItemModel>
+#include <QItemSelectionModel>
+#include <QTableView>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+using namespace bridge_test;
+using testing_support::spinUntil;
+
+namespace {
+
+// One finger that moves 10 pixels every poll; remembers the polling thread and
+// what the termination did, in order.
+class MovingFingerSource : public BVTouchInputSource {
+public:
+    bool isReceivingTouchData() override { return true; }
+    OVBlobArray currentLabelizedTouches() override {
+        std::scoped_lock lock(_mutex);
+        _pollingThread = platform::Thread::current();
+        _x += 10;
+        if (_x > 1800) _x = 100;
+        auto blob = OVBlob::blobWithCenter(OVBlobPoint::pointWithX(_x, 400));
+        blob->setLabel(OVBlobLabel::labelWithInteger(1));
+        return {blob};
+    }
+    void invalidate() override {
+        std::scoped_lock lock(_mutex);
+        _events.push_back(_pollingThread != nullptr && _pollingThread->isCancelled() ? "invalidate after cancel"
+                                                                                     : "invalidate");
+    }
+    void recordCleanUp() {
+        std::scoped_lock lock(_mutex);
+        _events.push_back("cleanUp");
+    }
+    std::vector<std::string> events() const {
+        std::scoped_lock lock(_mutex);
+        return _events;
+    }
+    bool polled() const {
+        std::scoped_lock lock(_mutex);
+        return _pollingThread != nullptr;
+    }
+
+private:
+    mutable std::mutex _mutex;
+    platform::Thread* _pollingThread = nullptr;
+    float _x = 100;
+    std::vector<std::string> _events;
+};
+
+bool isTUIOBundle(const std::vector<std::uint8_t>& datagram) {
+    static const char kBundle[] = "#bundle";
+    std::string bytes(datagram.begin(), datagram.end());
+    return datagram.size() >= 16 && std::memcmp(datagram.data(), kBundle, sizeof kBundle) == 0 &&
+           bytes.find("/tuio/2Dcur") != std::string::npos;
+}
+
+} // namespace
+
+class AppDelegateApplicationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto& store = _defaults.store();
+        store.setString(PrefKeyOSCTargetHost, "127.0.0.1");
+        store.setInteger(PrefKeyOSCTargetPort, _target.port());
+        store.setInteger(PrefKeyFlashXMLServerPort, freeTcpPort());
+        _window = std::make_unique<BVMainWindow>(store);
+        _app = std::make_unique<AppDelegate>(store, _presenter);
+        _app->setDeviceInfoTableView(_window->deviceInfoTableView());
+        _app->prepareAfterLayoutLoaded();
+        _source = std::make_shared<MovingFingerSource>();
+        std::weak_ptr<MovingFingerSource> source = _source;
+        _app->setTouchSourceMaker({[source] { return BVTouchInputSourceRef(source.lock()); },
+                                   [source] {
+                                       if (auto s = source.lock()) s->recordCleanUp();
+                                   }});
+    }
+
+    void TearDown() override {
+        if (_app) _app->applicationShouldTerminate();
+        _app.reset();
+        _window.reset();
+    }
+
+    QString cell(int row, int column) const {
+        QAbstractItemModel* model = _window->deviceInfoTableView()->model();
+        return model->index(row, column).data().toString();
+    }
+
+    bool targetReceivesFrames(UdpReceiver& receiver) {
+        std::vector<std::uint8_t> datagram;
+        return spinUntil([&] { return receiver.receive(&datagram, 0.02) && isTUIOBundle(datagram); });
+    }
+
+    TempDefaults _defaults;
+    std::shared_ptr<RecordingPresenter> _presenter = std::make_shared<RecordingPresenter>();
+    UdpReceiver _target;
+    std::unique_ptr<BVMainWindow> _window;
+    std::unique_ptr<AppDelegate> _app;
+    std::shared_ptr<MovingFingerSource> _source;
+};
+
+TEST_F(AppDelegateApplicationTest, TheDeviceTableBeforeAnyReportSaysNoDeviceThenNotAvailable) {
+    QAbstractItemModel* model = _window->deviceInfoTableView()->model();
+    ASSERT_NE(model, nullptr);
+    ASSERT_EQ(model->rowCount(), 5);
+    ASSERT_EQ(model->columnCount(), 2);
+    const char* labels[] = {"SenderNameLabel", "SenderSerialNumberLabel", "SenderFirmwareVersionLabel", "SenderModel",
+                            "SenderProductID"};
+    for (int row = 0; row < 5; ++row) {
+        EXPECT_EQ(cell(row, 0).toStdString(), BVLocalized(labels[row]));
+        EXPECT_EQ(cell(row, 1).toStdString(), BVLocalized(row == 0 ? "NoDevice" : "N/A"));
+    }
+}
+
+TEST_F(AppDelegateApplicationTest, AReportFromThePollingThreadFillsTheTableOnTheMainThread) {
+    auto info = std::make_shared<BVSenderInfo>(BVSenderInfo{
+        {kTISSenderName, "NextWindow-compatible touch screen"}, {kTISSenderSerialNumber, "123456"},
+        {kTISSenderFirmwareVersion, "2.98"}, {kTISSenderProductID, "1"}, {kTISSenderVersion, "ignored"}});
+    std::thread reporter([&] { _app->touchInputSourceSenderInfoDidChange(nullptr, info); });
+    reporter.join();
+    ASSERT_TRUE(spinUntil([&] { return cell(0, 1) == "NextWindow-compatible touch screen"; }));
+    EXPECT_EQ(cell(1, 1), "123456");
+    EXPECT_EQ(cell(2, 1), "2.98");
+    EXPECT_EQ(cell(3, 1).toStdString(), BVLocalized("N/A"));  // no model entry
+    EXPECT_EQ(cell(4, 1), "1");
+
+    // The device went away.
+    _app->touchInputSourceSenderInfoDidChange(nullptr, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return cell(0, 1).toStdString() == BVLocalized("NoDevice"); }));
+}
+
+TEST_F(AppDelegateApplicationTest, OtherColumnsAndOtherTablesStayEmptyAndRowsCannotBeSelected) {
+    QTableView* table = _window->deviceInfoTableView();
+    EXPECT_EQ(_app->tableViewObjectValue(table, "other", 0), std::nullopt);
+    EXPECT_EQ(_app->tableViewObjectValue(table, "data", -1), std::nullopt);
+    EXPECT_EQ(_app->tableViewObjectValue(table, "labels", 5), std::nullopt);
+    QTableView otherTable;
+    EXPECT_EQ(_app->numberOfRowsInTableView(&otherTable), 0);
+    EXPECT_EQ(_app->tableViewObjectValue(&otherTable, "labels", 0), std::nullopt);
+    EXPECT_TRUE(_app->tableViewShouldSelectRow(&otherTable, 0));
+    EXPECT_FALSE(_app->tableViewShouldSelectRow(table, 0));
+
+    _window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(_window.get()));
+    for (int row = 0; row < 5; ++row) {
+        QModelIndex index = table->model()->index(row, 1);
+        EXPECT_FALSE(table->model()->flags(index).testFlag(Qt::ItemIsSelectable));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(index).center());
+    }
+    table->selectAll();
+    EXPECT_FALSE(table->selectionModel()->hasSelection());
+}
+
+TEST_F(AppDelegateApplicationTest, ATakenFlashPortAtLaunchGivesItsAlertAndOSCStillWorks) {
+    TcpListener taken(true);
+    _defaults.store().setInteger(PrefKeyFlashXMLServerPort, taken.port());
+    _app->applicationDidFinishLaunching();
+    auto alerts = _presenter->alerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].messageText, BVLocalized("SetupFlashXMLSocketError"));
+    EXPECT_EQ(alerts[0].informativeText, BVLocalizedFormat("SetupFlashXMLSocketErrorDesc", {std::to_string(taken.port())}));
+    EXPECT_EQ(alerts[0].buttonTitles, std::vector<std::string>{BVLocalized("Alright")});
+    EXPECT_TRUE(targetReceivesFrames(_target));
+    EXPECT_TRUE(_presenter->sheets().empty());
+}
+
+TEST_F(AppDelegateApplicationTest, AnUnusableOSCTargetAtLaunchGivesItsAlertWithHostAndPort) {
+    struct Case {
+        std::string host;
+        platform::DefaultsValue port;
+        std::string portText;
+    };
+    const Case cases[] = {
+        {"no-such-host.invalid", std::int64_t{3334}, "3334"},
+        {"two words", std::int64_t{3334}, "3334"},
+        {"127.0.0.1", std::int64_t{0}, "0"},
+        {"127.0.0.1", std::int64_t{70000}, "70000"},
+        {"127.0.0.1", std::string("abc"), "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.host + " " + c.portText);
+        TempDefaults defaults;
+        defaults.store().setString(PrefKeyOSCTargetHost, c.host);
+        defaults.store().setObject(PrefKeyOSCTargetPort, c.port);
+        defaults.store().setInteger(PrefKeyFlashXMLServerPort, freeTcpPort());
+        auto presenter = std::make_shared<RecordingPresenter>();
+        auto source = std::make_shared<MovingFingerSource>();
+        AppDelegate app(defaults.store(), presenter);
+        app.prepareAfterLayoutLoaded();
+        app.setTouchSourceMaker({[source] { return source; }, [] {}});
+        app.applicationDidFinishLaunching();
+        auto alerts = presenter->alerts();
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0].messageText, BVLocalized("SetupTUIOTargetError"));
+        EXPECT_EQ(alerts[0].informativeText, BVLocalizedFormat("SetupTUIOTargetErrorDesc", {c.host, c.portText}));
+        EXPECT_EQ(alerts[0].buttonTitles, std::vector<std::string>{BVLocalized("Alright")});
+        // The program goes on: the touches are polled, the store is as it was.
+        EXPECT_TRUE(spinUntil([&] { return source->polled(); }));
+        EXPECT_EQ(defaults.store().stringForKey(PrefKeyOSCTargetHost), c.host);
+        app.applicationShouldTerminate();
+    }
+}
+
+TEST_F(AppDelegateApplicationTest, LaunchWithTheStoredSettingsShowsNoAlertAndSendsFrames) {
+    _app->applicationDidFinishLaunching();
+    EXPECT_TRUE(_presenter->alerts().empty());
+    EXPECT_TRUE(targetReceivesFrames(_target));
+    ASSERT_NE(_app->preferencesController(), nullptr);
+    _app->showPreferences(nullptr);
+    EXPECT_TRUE(_app->preferencesController()->window()->isVisible());
+}
+
+TEST_F(AppDelegateApplicationTest, BothOutputsFollowPixelsForMotionAndAnUnusableValueGivesTheFallback) {
+    _defaults.store().setObject(PrefKeyPixelsForMotion, std::string("lots"));
+    _app->applicationDidFinishLaunching();
+    auto osc = _app->preferencesController()->oscDistributor();
+    auto flash = _app->preferencesController()->flashXMLDistributor();
+    ASSERT_TRUE(osc && flash);
+    EXPECT_FLOAT_EQ(osc->motionThreshold(), 3.0f);
+    EXPECT_FLOAT_EQ(flash->motionThreshold(), 3.0f);
+    EXPECT_EQ(_defaults.store().stringForKey(PrefKeyPixelsForMotion), "lots");
+    const std::pair<platform::DefaultsValue, float> changes[] = {
+        {12.5, 12.5f}, {-4.0, 3.0f}, {1e9, 3.0f}, {std::int64_t{0}, 0.0f}};
+    for (const auto& [value, expected] : changes) {
+        _defaults.store().setObject(PrefKeyPixelsForMotion, value);
+        EXPECT_FLOAT_EQ(osc->motionThreshold(), expected);
+        EXPECT_FLOAT_EQ(flash->motionThreshold(), expected);
+    }
+}
+
+TEST_F(AppDelegateApplicationTest, TerminationCancelsThePollingThreadThenInvalidatesTheSourceThenCleansUp) {
+    _app->applicationDidFinishLaunching();
+    ASSERT_TRUE(spinUntil([&] { return _source->polled(); }));
+    EXPECT_TRUE(_app->applicationShouldTerminate());
+    EXPECT_EQ(_source->events(), (std::vector<std::string>{"invalidate after cancel", "cleanUp"}));
+    EXPECT_EQ(_app->inputSource(), nullptr);
+    EXPECT_FALSE(_app->isPollingLoopRunning());
+    EXPECT_TRUE(AppDelegate::applicationShouldTerminateAfterLastWindowClosed());
+}
+
+// The launch with the real NextWindow source on the stand-in library: the
+// table shows the device, touches reach the OSC target, and quitting closes
+// the device and unloads the library.
+class AppDelegateWithNextWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        BVNextwindowTouchInputSource::cleanUp();
+        NWSimReset();
+        platform::setMainScreenFrameOverride(platform::Rect{0, 0, 1920, 1080});
+    }
+    void TearDown() override {
+        BVNextwindowTouchInputSource::cleanUp();
+        NWSimReset();
+        platform::clearMainScreenFrameOverride();
+    }
+};
+
+TEST_F(AppDelegateWithNextWindowTest, TheTableShowsTheDeviceTouchesGoOutAndQuittingCleansUp) {
+    const NWDeviceInfo info{123456, 7, 3, 14, 1, 0x1926};
+    ASSERT_EQ(NWSimAddDevice(1, &info, 0), 1);
+    TempDefaults defaults;
+    UdpReceiver target;
+    defaults.store().setInteger(PrefKeyOSCTargetPort, target.port());
+    defaults.store().setInteger(PrefKeyFlashXMLServerPort, freeTcpPort());
+    auto presenter = std::make_shared<RecordingPresenter>();
+    BVMainWindow window(defaults.store());
+    AppDelegate app(defaults.store(), presenter);
+    app.setDeviceInfoTableView(window.deviceInfoTableView());
+    app.prepareAfterLayoutLoaded();
+    app.applicationDidFinishLaunching();
+    EXPECT_TRUE(presenter->alerts().empty());
+
+    // A touch in slot 0, held down: the polling thread reads it, which also
+    // announces the device to the table.
+    NWSimReport report{};
+    report.status = DS_TOUCH_INFO;
+    report.packetID = 1;
+    report.touchCount = 1;
+    report.touches[0] = NWSimTouch{0, 500, 300, TE_TOUCH_DOWN};
+    ASSERT_EQ(NWSimDeliverReport(1, &report), 1);
+    ASSERT_EQ(NWSimWaitUntilIdle(20), 1);
+    QAbstractItemModel* model = window.deviceInfoTableView()->model();
+    auto cell = [&](int row) { return model->index(row, 1).data().toString().toStdString(); };
+    ASSERT_TRUE(spinUntil([&] { return cell(0) == BVLocalized("NextwindowCompatibleDevice"); }));
+    EXPECT_EQ(cell(0), "NextWindow-compatible touch screen");
+    EXPECT_EQ(cell(1), "123456");
+    EXPECT_EQ(cell(2), "3.14");
+    EXPECT_EQ(cell(3), "7");
+    EXPECT_EQ(cell(4), "1");
+    std::vector<std::uint8_t> datagram;
+    EXPECT_TRUE(spinUntil([&] { return target.receive(&datagram, 0.02) && isTUIOBundle(datagram); }));
+
+    ASSERT_TRUE(NWSimIsDeviceOpen(1));
+    EXPECT_TRUE(app.applicationShouldTerminate());
+    EXPECT_FALSE(app.isPollingLoopRunning());
+    EXPECT_EQ(app.inputSource(), nullptr);
+    EXPECT_FALSE(NWSimIsDeviceOpen(1));
+    EXPECT_FALSE(BVNextwindowTouchInputSource::isLibraryLoaded());
+}

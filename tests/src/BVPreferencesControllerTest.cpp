@@ -1,0 +1,272 @@
+// The Preferences window against the real outputs: a TUIO/OSC distributor
+// sending to UDP receivers on loopback and a Flash XML server on a port picked
+// at run time, both fed through a distribution center.
+
+#include "BridgeTestSupport.h"
+
+#include "src/BVLocalized.h"
+#include "src/BVPreferenceKeys.h"
+#include "src/BVPreferencesController.h"
+#include "tests/support/MainLoopSpin.h"
+
+#include "framework/blob/OVBlob.h"
+#include "framework/blob/OVBlobLabel.h"
+#include "framework/blob/OVBlobPoint.h"
+#include "framework/distribution/OVTrackingDataDistributionCenter.h"
+#include "framework/flashxml/OVFlashXMLTUIOTrackingDataDistributor.h"
+#include "framework/osc/OVTUIOOSCTrackingDataDistributor.h"
+#include "platform/Clock.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace bridge_test;
+using testing_support::spinUntil;
+
+namespace {
+
+bool isTUIOBundle(const std::vector<std::uint8_t>& datagram) {
+    static const char kBundle[] = "#bundle";
+    static const char kProfile[] = "/tuio/2Dcur";
+    if (datagram.size() < 16 || std::memcmp(datagram.data(), kBundle, sizeof kBundle) != 0) return false;
+    std::string bytes(datagram.begin(), datagram.end());
+    return bytes.find(kProfile) != std::string::npos;
+}
+
+} // namespace
+
+class BVPreferencesControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto& store = _defaults.store();
+        store.setString(PrefKeyOSCTargetHost, "127.0.0.1");
+        store.setInteger(PrefKeyOSCTargetPort, _first.port());
+        _flashPort = freeTcpPort();
+        store.setInteger(PrefKeyFlashXMLServerPort, _flashPort);
+
+        _osc = OVTUIOOSCTrackingDataDistributor::create();
+        ASSERT_TRUE(_osc->startDistributorWithObject(std::any{}));
+        ASSERT_TRUE(_osc->addTUIOClientAtHost(std::string("127.0.0.1"), _first.port()));
+        _flash = OVFlashXMLTUIOTrackingDataDistributor::create();
+        OVFlashXMLTUIOStartConfiguration configuration{{kOVFlashXMLTUIOTrackingDataDistributorPort, int(_flashPort)},
+                                                       {kOVFlashXMLTUIOTrackingDataDistributorLocalAddress, nullptr}};
+        ASSERT_TRUE(_flash->startDistributorWithObject(configuration));
+        _center = std::make_shared<OVTrackingDataDistributionCenter>();
+        _center->addDistributor(_osc);
+        _center->addDistributor(_flash);
+
+        _controller = std::make_unique<BVPreferencesController>(store, _presenter);
+        _controller->setOscDistributor(_osc);
+        _controller->setFlashXMLDistributor(_flash);
+        _controller->showWindow();
+    }
+
+    void TearDown() override {
+        _controller.reset();
+        {
+            std::scoped_lock lock(_center->lock());
+            _center->stopAllDistributors();
+            _center->invalidate();
+        }
+        _center.reset();
+    }
+
+    // One frame with one touch that moves every time.
+    void pumpFrame() {
+        if (!_label) _label = OVBlobLabel::labelWithInteger(1);
+        _x += 10;
+        auto blob = OVBlob::blobWithCenter(OVBlobPoint::pointWithX(_x, 300));
+        blob->setLabel(_label);
+        blob->setIsUpdate(_pumped++ > 0);
+        std::scoped_lock lock(_center->lock());
+        _center->distributeTrackingDataForActiveBlobs({blob}, {});
+    }
+
+    // Pumps frames until `receiver` has received `count` TUIO bundles.
+    bool receivesFrames(UdpReceiver& receiver, int count = 1) {
+        int received = 0;
+        return spinUntil([&] {
+            pumpFrame();
+            std::vector<std::uint8_t> datagram;
+            if (receiver.receive(&datagram, 0.02) && isTUIOBundle(datagram)) ++received;
+            return received >= count;
+        });
+    }
+
+    bool waitForTargetChange() {
+        return spinUntil([&] { return !_controller->isChangingOSCTarget() && _controller->oscCommitButton()->isEnabled(); });
+    }
+
+    void commitTarget(const std::string& host, const std::string& port) {
+        _controller->oscHostField()->setText(QString::fromStdString(host));
+        _controller->oscPortField()->setText(QString::fromStdString(port));
+        _controller->commitOSCTargetChange();
+    }
+
+    std::string text(QLabel* label) { return label->text().toStdString(); }
+    std::string text(QLineEdit* field) { return field->text().toStdString(); }
+
+    TempDefaults _defaults;
+    std::shared_ptr<RecordingPresenter> _presenter = std::make_shared<RecordingPresenter>();
+    UdpReceiver _first;
+    std::uint16_t _flashPort = 0;
+    OVTUIOOSCTrackingDataDistributorRef _osc;
+    OVFlashXMLTUIOTrackingDataDistributorRef _flash;
+    OVTrackingDataDistributionCenterRef _center;
+    std::unique_ptr<BVPreferencesController> _controller;
+    OVBlobLabelRef _label;
+    float _x = 100;
+    int _pumped = 0;
+};
+
+TEST_F(BVPreferencesControllerTest, ShowingTheWindowFillsTheFieldsFromTheStore) {
+    EXPECT_EQ(text(_controller->oscHostField()), "127.0.0.1");
+    EXPECT_EQ(text(_controller->oscPortField()), std::to_string(_first.port()));
+    EXPECT_EQ(text(_controller->flashXMLServerPortField()), std::to_string(_flashPort));
+    EXPECT_EQ(text(_controller->oscChangeCompleteLabel()), "");
+    EXPECT_EQ(text(_controller->flashXMLChangeCompleteLabel()), "");
+    EXPECT_TRUE(receivesFrames(_first));
+}
+
+TEST_F(BVPreferencesControllerTest, CommittingTheStoredTargetDoesNothing) {
+    _controller->commitOSCTargetChange();
+    EXPECT_FALSE(_controller->isChangingOSCTarget());
+    EXPECT_TRUE(_controller->oscCommitButton()->isEnabled());
+    testing_support::drainMainLoop();
+    EXPECT_TRUE(_presenter->sheets().empty());
+    EXPECT_EQ(text(_controller->oscChangeCompleteLabel()), "");
+    EXPECT_TRUE(receivesFrames(_first));
+}
+
+TEST_F(BVPreferencesControllerTest, AResolvableHostMovesTheTargetAndSaysOKForASecond) {
+    UdpReceiver second;
+    commitTarget("localhost", std::to_string(second.port()));
+    EXPECT_FALSE(_controller->oscCommitButton()->isEnabled());
+    ASSERT_TRUE(waitForTargetChange());
+    double completed = platform::monotonicSeconds();
+    EXPECT_TRUE(_presenter->sheets().empty());
+    EXPECT_EQ(text(_controller->oscChangeCompleteLabel()), BVLocalized("OK"));
+    EXPECT_EQ(_defaults.store().stringForKey(PrefKeyOSCTargetHost), "localhost");
+    EXPECT_EQ(_defaults.store().integerForKey(PrefKeyOSCTargetPort), second.port());
+
+    // Loopback delivers within sendto(): once the new target has three frames,
+    // the old one would have had them too.
+    _first.drain();
+    EXPECT_TRUE(receivesFrames(second, 3));
+    EXPECT_FALSE(_first.receive(nullptr, 0.0));
+
+    ASSERT_TRUE(spinUntil([&] { return text(_controller->oscChangeCompleteLabel()).empty(); }));
+    EXPECT_GE(platform::monotonicSeconds() - completed, 0.9);
+    EXPECT_TRUE(_controller->oscCommitButton()->isEnabled());
+}
+
+TEST_F(BVPreferencesControllerTest, ARefusedTargetShowsItsSheetAndThePreviousTargetGetsFramesAgain) {
+    struct Case {
+        std::string host;
+        std::string port;
+        const char* messageKey;
+    };
+    const std::string secondPort = "40404";
+    const Case cases[] = {
+        {"no-such-host.invalid", secondPort, "OVTUIOAddClientInvalidHost"},
+        {"two words", secondPort, "OVTUIOAddClientInvalidHost"},
+        {std::string(300, 'a'), secondPort, "OVTUIOAddClientInvalidHost"},
+        {"b\xC3\xBChne.local", secondPort, "OVTUIOAddClientInvalidHost"},
+        {"", secondPort, "OVTUIOAddClientInvalidHost"},
+        {"127.0.0.1", "0", "OVTUIOAddClientInvalidPort"},
+        {"127.0.0.1", "70000", "OVTUIOAddClientInvalidPort"},
+        {"localhost", "-5", "OVTUIOAddClientInvalidPort"},
+    };
+    std::size_t sheets = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.host.substr(0, 40) + " port " + c.port);
+        commitTarget(c.host, c.port);
+        ASSERT_TRUE(waitForTargetChange());
+        auto shown = _presenter->sheets();
+        ASSERT_EQ(shown.size(), ++sheets);
+        EXPECT_EQ(shown.back().window, _controller->window());
+        EXPECT_EQ(shown.back().error.domain, "BrenvoTUIO");
+        EXPECT_EQ(shown.back().error.code, -1);
+        EXPECT_EQ(shown.back().error.localizedDescription(), BVLocalized(c.messageKey));
+        EXPECT_EQ(text(_controller->oscHostField()), "127.0.0.1");
+        EXPECT_EQ(text(_controller->oscPortField()), std::to_string(_first.port()));
+        EXPECT_EQ(text(_controller->oscChangeCompleteLabel()), "");
+        EXPECT_EQ(_defaults.store().stringForKey(PrefKeyOSCTargetHost), "127.0.0.1");
+        EXPECT_EQ(_defaults.store().integerForKey(PrefKeyOSCTargetPort), _first.port());
+        _first.drain();
+        EXPECT_TRUE(receivesFrames(_first));
+    }
+    // Opening the window again shows the stored values and empty labels.
+    _controller->showWindow();
+    EXPECT_EQ(text(_controller->oscHostField()), "127.0.0.1");
+    EXPECT_EQ(text(_controller->oscChangeCompleteLabel()), "");
+}
+
+TEST_F(BVPreferencesControllerTest, TheStoredFlashPortOrItsValuePlus65536ChangesNothing) {
+    for (int port : {int(_flashPort), int(_flashPort) + 65536}) {
+        _controller->flashXMLServerPortField()->setText(QString::number(port));
+        _controller->changeFlashXMLServerPort();
+        EXPECT_TRUE(_presenter->sheets().empty());
+        EXPECT_EQ(text(_controller->flashXMLChangeCompleteLabel()), "");
+        EXPECT_EQ(_defaults.store().integerForKey(PrefKeyFlashXMLServerPort), _flashPort);
+    }
+    EXPECT_TRUE(canConnectTcp(_flashPort));
+}
+
+TEST_F(BVPreferencesControllerTest, ATakenFlashPortShowsTheServersSheetAndKeepsTheStoredPort) {
+    TcpListener taken(true);
+    _controller->flashXMLServerPortField()->setText(QString::number(taken.port()));
+    _controller->changeFlashXMLServerPort();
+    auto shown = _presenter->sheets();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].window, _controller->window());
+    EXPECT_EQ(shown[0].error.domain, kOVErrorDomain);
+    EXPECT_EQ(shown[0].error.code, 1053);
+    EXPECT_NE(shown[0].error.localizedDescription().find(std::to_string(taken.port())), std::string::npos);
+    EXPECT_EQ(text(_controller->flashXMLServerPortField()), std::to_string(_flashPort));
+    EXPECT_EQ(_defaults.store().integerForKey(PrefKeyFlashXMLServerPort), _flashPort);
+    EXPECT_EQ(text(_controller->flashXMLChangeCompleteLabel()), "");
+    EXPECT_TRUE(canConnectTcp(_flashPort));
+}
+
+TEST_F(BVPreferencesControllerTest, FlashPortZeroIsRefusedWithTheInvalidPortText) {
+    for (const char* port : {"0", "65536"}) {
+        _controller->flashXMLServerPortField()->setText(port);
+        _controller->changeFlashXMLServerPort();
+    }
+    auto shown = _presenter->sheets();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1].error.localizedDescription(), BVLocalized("OVTUIOAddClientInvalidPort"));
+    EXPECT_EQ(_defaults.store().integerForKey(PrefKeyFlashXMLServerPort), _flashPort);
+    EXPECT_TRUE(canConnectTcp(_flashPort));
+}
+
+TEST_F(BVPreferencesControllerTest, TwoFlashChangesWithinASecondKeepOKUntilASecondAfterTheSecond) {
+    std::uint16_t second = freeTcpPort();
+    _controller->flashXMLServerPortField()->setText(QString::number(second));
+    _controller->changeFlashXMLServerPort();
+    double firstChange = platform::monotonicSeconds();
+    ASSERT_TRUE(_presenter->sheets().empty());
+    EXPECT_EQ(_defaults.store().integerForKey(PrefKeyFlashXMLServerPort), second);
+    EXPECT_EQ(text(_controller->flashXMLChangeCompleteLabel()), BVLocalized("OK"));
+    EXPECT_TRUE(canConnectTcp(second));
+
+    // Half-way through the first second, move again.
+    spinUntil([&] { return platform::monotonicSeconds() - firstChange >= 0.5; });
+    ASSERT_EQ(text(_controller->flashXMLChangeCompleteLabel()), BVLocalized("OK"));
+    std::uint16_t third = freeTcpPort();
+    _controller->flashXMLServerPortField()->setText(QString::number(third));
+    _controller->changeFlashXMLServerPort();
+    double secondChange = platform::monotonicSeconds();
+    ASSERT_TRUE(_presenter->sheets().empty());
+    EXPECT_EQ(_defaults.store().integerForKey(PrefKeyFlashXMLServerPort), third);
+    EXPECT_TRUE(canConnectTcp(third));
+
+    ASSERT_TRUE(spinUntil([&] { return text(_controller->flashXMLChangeCompleteLabel()).empty(); }));
+    EXPECT_GE(platform::monotonicSeconds() - secondChange, 0.9);
+}
