@@ -14,8 +14,9 @@
 // cycle can take counted references to them; it is never held around a call.
 //
 // Lifetime: stopping cancels the polling thread without waiting; the thread
-// ends at the top of its next cycle. Every polling thread is joined by the
-// destructor, which first ends the frame-rate observation.
+// ends at the top of its next cycle. Termination then waits for it (the
+// vendor library is unloaded right after), and every polling thread is joined
+// by the destructor, which first ends the frame-rate observation.
 //
 // The controller is also the data source of the main window's device table
 // and the touch source's delegate (the device table: main thread; the sender
@@ -32,11 +33,11 @@
 #include "src/BVTableViewDataSource.h"
 #include "src/BVTouchInputSource.h"
 
+#include <QPointer>
+
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <QPointer>
-
 #include <mutex>
 #include <optional>
 #include <string>
@@ -50,7 +51,7 @@ class AppDelegate : public BVTableViewDataSource, public BVTouchInputSourceSende
 public:
     inline static const std::string kFramesPerSecondKey = "FramesPerSecond";
     // The rate used when neither the stored value nor the registered fallback
-    // is a positive finite number.
+    // is a usable rate (finite, 0.1 to 1000 per second).
     static constexpr double kFallbackFramesPerSecond = 60.0;
     // Upper bound of one sleep between cycles, so that an absurdly low rate can
     // never overflow the sleep's clock arithmetic.
@@ -72,7 +73,7 @@ public:
     void startPollingLoop();
     // Cancels the polling thread without waiting for it.
     void stopPollingLoop();
-    // A change of the setting: a positive finite rate sets the interval used
+    // A change of the setting: a usable rate (see above) sets the interval used
     // from the next cycle on; anything else is ignored.
     void observeValueForKeyPath(const std::string& keyPath, const platform::DefaultsValue& newValue);
     // Seconds per cycle.

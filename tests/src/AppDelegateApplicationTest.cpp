@@ -24,6 +24,8 @@
 
 #include <QAbstractItemModel>
 #include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTableView>
 #include <QTest>
 #include <QWidget>
@@ -194,6 +196,28 @@ TEST_F(AppDelegateApplicationTest, ATakenFlashPortAtLaunchGivesItsAlertAndOSCSti
     EXPECT_EQ(alerts[0].buttonTitles, std::vector<std::string>{BVLocalized("Alright")});
     EXPECT_TRUE(targetReceivesFrames(_target));
     EXPECT_TRUE(_presenter->sheets().empty());
+}
+
+TEST_F(AppDelegateApplicationTest, BothLaunchFailuresGiveTwoAlertsInLaunchOrderAndTheProgramGoesOn) {
+    TcpListener taken(true);
+    _defaults.store().setInteger(PrefKeyFlashXMLServerPort, taken.port());
+    _defaults.store().setString(PrefKeyOSCTargetHost, "no-such-host.invalid");
+    _app->applicationDidFinishLaunching();
+    auto alerts = _presenter->alerts();
+    ASSERT_EQ(alerts.size(), 2u);
+    EXPECT_EQ(alerts[0].messageText, BVLocalized("SetupFlashXMLSocketError"));
+    EXPECT_EQ(alerts[1].messageText, BVLocalized("SetupTUIOTargetError"));
+    EXPECT_EQ(alerts[1].informativeText,
+              BVLocalizedFormat("SetupTUIOTargetErrorDesc", {"no-such-host.invalid", std::to_string(_target.port())}));
+    EXPECT_TRUE(spinUntil([&] { return _source->polled(); }));
+    // A target set in the Preferences window afterwards gets the frames.
+    BVPreferencesController* preferences = _app->preferencesController();
+    preferences->showWindow();
+    preferences->oscHostField()->setText("127.0.0.1");
+    preferences->commitOSCTargetChange();
+    ASSERT_TRUE(spinUntil([&] { return !preferences->isChangingOSCTarget() && preferences->oscCommitButton()->isEnabled(); }));
+    EXPECT_TRUE(_presenter->sheets().empty());
+    EXPECT_TRUE(targetReceivesFrames(_target));
 }
 
 TEST_F(AppDelegateApplicationTest, AnUnusableOSCTargetAtLaunchGivesItsAlertWithHostAndPort) {
