@@ -18,6 +18,8 @@
 #include <QRegularExpressionValidator>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace {
 
 constexpr double kCompletionLabelSeconds = 1.0;
@@ -88,6 +90,15 @@ void BVPreferencesController::loadWindow() {
                      [this] { changeFlashXMLServerPort(); });
     QObject::connect(_ui->flashXMLServerPortField, &QLineEdit::returnPressed, _window.get(),
                      [this] { changeFlashXMLServerPort(); });
+    // One column of labels across the three groups.
+    QLabel* labels[] = {_ui->oscHostLabel, _ui->oscPortLabel, _ui->flashXMLServerPortLabel,
+                        _ui->pixelsForMotionLabel, _ui->framesPerSecondLabel};
+    int labelWidth = 0;
+    for (QLabel* label : labels) labelWidth = std::max(labelWidth, label->sizeHint().width());
+    for (QLabel* label : labels) {
+        label->setMinimumWidth(labelWidth);
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
     BVDefaultsControlBinding::bindDoubleSpinBox(
         _ui->pixelsForMotionControl, _defaults, PrefKeyPixelsForMotion,
         [](const platform::UserDefaults& d) { return static_cast<double>(BVSettings::pixelsForMotion(d)); });
