@@ -39,6 +39,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -50,6 +51,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -94,6 +96,13 @@ inline double cpuSeconds() {
     ::getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+inline double threadCpuSeconds(std::thread& thread) {
+    clockid_t clock{};
+    timespec ts{};
+    if (::pthread_getcpuclockid(thread.native_handle(), &clock) != 0 || ::clock_gettime(clock, &ts) != 0) return 0;
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
 // ---- statistics ---------------------------------------------------------------
@@ -164,7 +173,10 @@ public:
         _fd = -1;
     }
     std::uint64_t frames() const { return _frames.load(); }
+    // The highest frame number seen, or -1.
+    std::int64_t lastFrameNumber() const { return _last.load(); }
     int fd() const { return _fd; }
+    double cpuSeconds() { return _thread.joinable() ? threadCpuSeconds(_thread) : 0; }
 
 protected:
     void startThread(FrameCallback callback) {
@@ -181,11 +193,13 @@ protected:
     }
     void deliver(std::uint32_t fseq, std::int64_t t, const std::uint8_t* bytes, std::size_t length) {
         _frames.fetch_add(1);
+        if (fseq != UINT32_MAX && static_cast<std::int64_t>(fseq) > _last.load()) _last.store(fseq);
         if (_callback) _callback(fseq, t, bytes, length);
     }
     int _fd = -1;
     std::atomic<bool> _stopping{false};
     std::atomic<std::uint64_t> _frames{0};
+    std::atomic<std::int64_t> _last{-1};
     FrameCallback _callback;
     std::thread _thread;
 };
@@ -263,6 +277,11 @@ struct ChainOptions {
     double framesPerSecond = 240;
     std::vector<std::uint16_t> oscTargetPorts;  // UDP receivers on 127.0.0.1
     int flashClients = 1;
+    // True: the loop's clock and sleep are the bench's (cycle starts recorded,
+    // report k delivered before cycle k, the rate kept by sleeping and then
+    // spinning the last 300 us). False: the application's own clock and sleep,
+    // and reports come from startDriver() as a device would send them.
+    bool benchTiming = true;
 };
 
 class BridgeChain {
@@ -274,6 +293,7 @@ public:
         platform::runOnMainThread([this] { build(); }, true);
     }
     ~BridgeChain() {
+        stopDriver();
         _clients.clear();  // before the server goes, so they do not count as dropped
         platform::runOnMainThread([this] { tearDown(); }, true);
     }
@@ -300,11 +320,34 @@ public:
         _cycles = 0;
         if (!deliverReport(0)) return false;
         if (!waitUntil([&] { return _source->isReceivingTouchData(); }, 10)) return false;
+        _readings = 0;
         _startNs = nowNs();
         platform::runOnMainThread([this] { _app->startPollingLoop(); }, true);
         return true;
     }
+    // A thread of the bench that delivers a report every 1/`reportsPerSecond`
+    // seconds (moving touches), as the device's own reports would arrive.
+    void startDriver(double reportsPerSecond) {
+        _driving = true;
+        _driver = std::thread([this, reportsPerSecond] {
+            const auto period = std::chrono::nanoseconds(static_cast<std::int64_t>(1e9 / reportsPerSecond));
+            auto due = std::chrono::steady_clock::now();
+            for (std::size_t k = 1; _driving; ++k) {
+                due += period;
+                deliverReport(k);
+                std::this_thread::sleep_until(due);
+            }
+        });
+    }
+    void stopDriver() {
+        _driving = false;
+        if (_driver.joinable()) _driver.join();
+    }
+    // CPU seconds used by the driver thread so far (not the bridge's).
+    double driverCpuSeconds() { return _driver.joinable() ? threadCpuSeconds(_driver) : 0; }
+
     void stop() {
+        stopDriver();
         platform::runOnMainThread([this] { _app->stopPollingLoop(); }, true);
         waitUntil([&] { return !_app->isPollingLoopRunning(); }, 10);
     }
@@ -362,8 +405,9 @@ private:
         _app->setInputSource(_source);
         _app->setLabelizer(_labelizer);
         _app->setDistributionCenter(_center);
-        _app->setLoopTiming(AppDelegate::LoopTiming{[this] { return clockReading(); },
-                                                    [this](double) { return sleepUntilNextCycle(); }});
+        if (_options.benchTiming)
+            _app->setLoopTiming(AppDelegate::LoopTiming{[this] { return clockReading(); },
+                                                        [this](double) { return sleepUntilNextCycle(); }});
     }
     void tearDown() {
         if (_app) _app->stopPollingLoop();
@@ -398,8 +442,9 @@ private:
         const std::uint64_t next = _cycles.load();
         if (next < _reportedCycles) deliverReport(next);
         const std::int64_t due = _currentCycleStart + static_cast<std::int64_t>(_interval * 1e9);
-        const std::int64_t left = due - nowNs();
+        const std::int64_t left = due - nowNs() - 300'000;
         if (left > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(left));
+        while (nowNs() < due) {}
         return true;
     }
     // Report k: every touch moves 4 pixels (beyond the 3-pixel motion
@@ -440,6 +485,8 @@ private:
     std::uint64_t _readings = 0;
     std::int64_t _currentCycleStart = 0;
     std::int64_t _startNs = 0;
+    std::thread _driver;
+    std::atomic<bool> _driving{false};
 };
 
 // main() of a chain benchmark: the Qt application on the main thread, the

@@ -1,0 +1,153 @@
+// Steady state of the whole bridge on loopback (see BenchChain.h), with the
+// application's own polling clock and sleep and a device sending reports at
+// the frame rate:
+// - load: 1000 frames per second, 10 moving touches, 10 OSC targets and 100
+//   Flash clients: frames delivered against frames sent per receiver, resident
+//   memory, threads and open files at the start and the end, and the bridge's
+//   CPU time per frame (the process's CPU time less that of the bench's own
+//   receiver and device threads);
+// - idle: the bridge with a device but no touches at the default 60 frames
+//   per second, one OSC target and one Flash client: CPU share of one core.
+// By default each runs 10 s; with BRENVO_BENCH_LONG=1 (scripts/bench --long)
+// the load runs 120 s and the idle bridge 60 s.
+
+#include "bench/BenchChain.h"
+
+using namespace bench_chain;
+
+namespace {
+
+struct Figures {
+    double rss, cpu, wall;
+    long threads, files;
+    std::uint64_t frames;  // received by the first receiver so far
+};
+
+Figures figuresNow(BridgeChain& chain, std::vector<std::unique_ptr<UdpSink>>& targets) {
+    double bench = chain.driverCpuSeconds();
+    for (auto& t : targets) bench += t->cpuSeconds();
+    for (auto& c : chain.clients()) bench += c->cpuSeconds();
+    return Figures{residentMiB(), cpuSeconds() - bench, static_cast<double>(nowNs()) / 1e9, threadCount(), openFiles(),
+                   targets.empty() ? 0 : targets.front()->frames()};
+}
+
+void run(benchmark::State& state, const ChainOptions& base, int oscTargets, double seconds) {
+    for (auto _ : state) {
+        std::vector<std::unique_ptr<UdpSink>> targets;
+        ChainOptions options = base;
+        for (int i = 0; i < oscTargets; ++i) {
+            targets.push_back(std::make_unique<UdpSink>());
+            options.oscTargetPorts.push_back(targets.back()->port());
+        }
+        BridgeChain chain(options);
+        if (!chain.connectClients({}) || !chain.start(0)) {
+            state.SkipWithError("the chain could not be set up");
+            return;
+        }
+        if (options.touches > 0) chain.startDriver(options.framesPerSecond);
+        std::this_thread::sleep_for(std::chrono::seconds(2));  // warm-up
+        const Figures begin = figuresNow(chain, targets);
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+        const Figures end = figuresNow(chain, targets);
+        chain.stop();
+
+        // Frames sent = the highest frame number any receiver saw, plus one.
+        std::int64_t last = -1;
+        for (auto& t : targets) last = std::max(last, t->lastFrameNumber());
+        for (auto& c : chain.clients()) last = std::max(last, c->lastFrameNumber());
+        const auto sent = static_cast<std::uint64_t>(last + 1);
+        auto allDelivered = [&] {
+            for (auto& t : targets) if (t->frames() < sent) return false;
+            for (auto& c : chain.clients()) if (c->frames() < sent && !c->closedByPeer()) return false;
+            return true;
+        };
+        BridgeChain::waitUntil(allDelivered, 20);
+        std::uint64_t minUdp = sent, minTcp = sent, lost = 0;
+        int dropped = 0;
+        for (auto& t : targets) {
+            minUdp = std::min(minUdp, t->frames());
+            lost += sent - std::min(sent, t->frames());
+        }
+        for (auto& c : chain.clients()) {
+            minTcp = std::min(minTcp, c->frames());
+            lost += sent - std::min(sent, c->frames());
+            dropped += c->closedByPeer();
+        }
+        const double wall = end.wall - begin.wall;
+        const auto framesInWindow = static_cast<double>(end.frames - begin.frames);
+        state.SetIterationTime(wall);
+        state.counters["frames_sent"] = static_cast<double>(sent);
+        if (oscTargets > 0) state.counters["min_recv_udp"] = static_cast<double>(minUdp);
+        if (options.flashClients > 0) state.counters["min_recv_tcp"] = static_cast<double>(minTcp);
+        state.counters["lost"] = static_cast<double>(lost);
+        state.counters["dropped_clients"] = dropped;
+        state.counters["rss_start_MiB"] = begin.rss;
+        state.counters["rss_end_MiB"] = end.rss;
+        state.counters["threads_start"] = static_cast<double>(begin.threads);
+        state.counters["threads_end"] = static_cast<double>(end.threads);
+        state.counters["fds_start"] = static_cast<double>(begin.files);
+        state.counters["fds_end"] = static_cast<double>(end.files);
+        state.counters["fps_real"] = framesInWindow / wall;
+        state.counters["rss_growth_MiB"] = end.rss - begin.rss;
+        state.counters["cpu_core_pct"] = 100.0 * (end.cpu - begin.cpu) / wall;
+        if (framesInWindow > 0) state.counters["cpu_us_frame"] = 1e6 * (end.cpu - begin.cpu) / framesInWindow;
+    }
+}
+
+void BM_SteadyLoad(benchmark::State& state) {
+    ChainOptions options;
+    options.touches = 10;
+    options.framesPerSecond = 1000;
+    options.flashClients = 100;
+    options.benchTiming = false;
+    run(state, options, 10, longRuns() ? 120 : 10);
+}
+
+void BM_Idle(benchmark::State& state) {
+    ChainOptions options;
+    options.touches = 0;
+    options.framesPerSecond = 60;
+    options.flashClients = 1;
+    options.benchTiming = false;
+    run(state, options, 1, longRuns() ? 60 : 10);
+}
+
+// The ceiling of the Flash fan-out on this machine: one frame's worth of text
+// (the size of a 10-touch frame) written with bare send() calls to 100
+// loopback TCP connections whose readers keep up, as the Flash distributor's
+// thread writes it to its clients. Time per frame = 100 sends.
+void BM_BareFlashFanOut(benchmark::State& state) {
+    constexpr int kClients = 100;
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sa = loopback(0);
+    ::bind(listener, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+    ::listen(listener, kClients);
+    std::vector<std::unique_ptr<TcpSink>> sinks;
+    std::vector<int> servers;
+    for (int i = 0; i < kClients; ++i) {
+        sinks.push_back(std::make_unique<TcpSink>(localPort(listener)));
+        const int server = ::accept(listener, nullptr, nullptr);
+        const int on = 1;
+        ::setsockopt(server, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        servers.push_back(server);
+    }
+    std::string text(2900, 'x');  // a 10-touch frame text is about 2.9 KB
+    text.push_back('\0');
+    std::uint64_t frames = 0;
+    for (auto _ : state) {
+        for (int fd : servers) ::send(fd, text.data(), text.size(), MSG_NOSIGNAL);
+        ++frames;
+        if (frames % 64 == 0) BridgeChain::waitUntil([&] { return sinks.back()->frames() + 32 >= frames; }, 10);
+    }
+    state.counters["sends_per_frame"] = kClients;
+    for (int fd : servers) ::close(fd);
+    ::close(listener);
+}
+
+BENCHMARK(BM_BareFlashFanOut)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_SteadyLoad)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_Idle)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+} // namespace
+
+int main(int argc, char** argv) { return benchMain(argc, argv); }
