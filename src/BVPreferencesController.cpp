@@ -18,6 +18,8 @@
 #include <QRegularExpressionValidator>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace {
 
 constexpr double kCompletionLabelSeconds = 1.0;
@@ -88,6 +90,15 @@ void BVPreferencesController::loadWindow() {
                      [this] { changeFlashXMLServerPort(); });
     QObject::connect(_ui->flashXMLServerPortField, &QLineEdit::returnPressed, _window.get(),
                      [this] { changeFlashXMLServerPort(); });
+    // One column of labels across the three groups.
+    QLabel* labels[] = {_ui->oscHostLabel, _ui->oscPortLabel, _ui->flashXMLServerPortLabel,
+                        _ui->pixelsForMotionLabel, _ui->framesPerSecondLabel};
+    int labelWidth = 0;
+    for (QLabel* label : labels) labelWidth = std::max(labelWidth, label->sizeHint().width());
+    for (QLabel* label : labels) {
+        label->setMinimumWidth(labelWidth);
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
     BVDefaultsControlBinding::bindDoubleSpinBox(
         _ui->pixelsForMotionControl, _defaults, PrefKeyPixelsForMotion,
         [](const platform::UserDefaults& d) { return static_cast<double>(BVSettings::pixelsForMotion(d)); });
@@ -145,13 +156,16 @@ void BVPreferencesController::commitOSCTargetChange(const void*) {
     _changeOSCCompleteLabelHideTimer.reset();
     _ui->oscCommitButton->setEnabled(false);
     _changeOSCClientThread = std::make_shared<platform::Thread>(
-        [this, distributor = _oscDistributor, host, port] { _changeClientFromPanelThread(distributor, host, port); },
+        [this, alive = std::weak_ptr<int>(_alive), distributor = _oscDistributor, host, port] {
+            _changeClientFromPanelThread(alive, distributor, host, port);
+        },
         "BVPreferencesOSCTargetChange");
     _changeOSCClientThread->start();
 }
 
 void BVPreferencesController::_changeClientFromPanelThread(
-    const std::shared_ptr<OVTUIOOSCTrackingDataDistributor>& distributor, const std::string& host, std::int64_t port) {
+    const std::weak_ptr<int>& alive, const std::shared_ptr<OVTUIOOSCTrackingDataDistributor>& distributor,
+    const std::string& host, std::int64_t port) {
     std::optional<OVError> failure;
     if (distributor) {
         {
@@ -170,15 +184,10 @@ void BVPreferencesController::_changeClientFromPanelThread(
             _defaults.setString(PrefKeyOSCTargetHost, host);
             _defaults.setInteger(PrefKeyOSCTargetPort, port);
         }
-        if (failure) {
-            distributor->addTUIOClientAtHost(_defaults.stringForKey(PrefKeyOSCTargetHost),
-                                             static_cast<std::uint16_t>(_defaults.integerForKey(PrefKeyOSCTargetPort)),
-                                             nullptr);
-        }
+        if (failure) addStoredTarget(*distributor);
     } else {
         failure = preferencesError("OVTUIOAddClientAlreadyExists");
     }
-    std::weak_ptr<int> alive = _alive;
     {
         std::scoped_lock lock(_changeLock);
         // The worker cannot release its own thread object; the main thread joins it.
@@ -189,6 +198,16 @@ void BVPreferencesController::_changeClientFromPanelThread(
         if (failure) restoreOSCFields();
         _changeClientComplete(failure);
     });
+}
+
+// The stored target goes back after a refused change. A stored port outside
+// 1-65535 is not truncated into some other port: then there is no target, as
+// when the stored target cannot be added for any other reason.
+void BVPreferencesController::addStoredTarget(OVTUIOOSCTrackingDataDistributor& distributor) {
+    const std::string host = _defaults.stringForKey(PrefKeyOSCTargetHost);
+    const std::int64_t port = _defaults.integerForKey(PrefKeyOSCTargetPort);
+    if (port < 1 || port > 65535) return;
+    distributor.addTUIOClientAtHost(host, static_cast<std::uint16_t>(port), nullptr);
 }
 
 void BVPreferencesController::_changeClientComplete(const std::optional<OVError>& error) {

@@ -73,8 +73,10 @@ public:
 
 private:
     void loadWindow();
-    void _changeClientFromPanelThread(const std::shared_ptr<OVTUIOOSCTrackingDataDistributor>& distributor,
+    void _changeClientFromPanelThread(const std::weak_ptr<int>& alive,
+                                      const std::shared_ptr<OVTUIOOSCTrackingDataDistributor>& distributor,
                                       const std::string& host, std::int64_t port);
+    void addStoredTarget(OVTUIOOSCTrackingDataDistributor& distributor);
     void _changeClientComplete(const std::optional<OVError>& error);
     void _changeClientCompleteHideLabelTimerFired(platform::OneShotTimer& timer);
     void _changeFlashXMLCompleteHideLabelTimerFired(platform::OneShotTimer& timer);

@@ -270,3 +270,13 @@ TEST_F(BVPreferencesControllerTest, TwoFlashChangesWithinASecondKeepOKUntilASeco
     ASSERT_TRUE(spinUntil([&] { return text(_controller->flashXMLChangeCompleteLabel()).empty(); }));
     EXPECT_GE(platform::monotonicSeconds() - secondChange, 0.9);
 }
+
+TEST_F(BVPreferencesControllerTest, TearingDownDuringATargetChangeFinishesTheChangeAndDropsItsCompletion) {
+    UdpReceiver second;
+    commitTarget("127.0.0.1", std::to_string(second.port()));
+    _controller.reset();  // joins the worker; its queued completion must not run on a dead controller
+    testing_support::drainMainLoop();
+    EXPECT_EQ(_defaults.store().integerForKey(PrefKeyOSCTargetPort), second.port());
+    EXPECT_TRUE(_presenter->sheets().empty());
+    EXPECT_TRUE(receivesFrames(second));
+}
