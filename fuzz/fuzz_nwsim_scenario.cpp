@@ -11,8 +11,8 @@
 
 namespace {
 
-bool validSpec(const NWSimDeviceSpec& spec) {
-    return spec.rate > 0 && spec.rate <= 10000 && spec.id != 0xFFFFFFFFu;
+bool validSetup(const NWSimDeviceSetup& setup) {
+    return setup.rate > 0 && setup.rate <= 10000 && setup.id != 0xFFFFFFFFu;
 }
 
 bool validEvent(const NWSimScenarioEvent& event) {
@@ -20,7 +20,7 @@ bool validEvent(const NWSimScenarioEvent& event) {
     if (!std::isfinite(event.time) || event.time < 0) return false;
     switch (event.kind) {
     case Kind::Loop: return event.time > 0;
-    case Kind::Plug: return validSpec(event.spec) && event.device == event.spec.id;
+    case Kind::Plug: return validSetup(event.setup) && event.device == event.setup.id;
     case Kind::Down:
     case Kind::Move:
         return event.slot <= 31 && std::isfinite(event.x) && std::isfinite(event.y) && std::isfinite(event.over) &&
@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     if (scenario->display && !(scenario->display->first > 0 && scenario->display->second > 0)) __builtin_trap();
-    if (!std::all_of(scenario->devices.begin(), scenario->devices.end(), validSpec)) __builtin_trap();
+    if (!std::all_of(scenario->devices.begin(), scenario->devices.end(), validSetup)) __builtin_trap();
     if (!std::all_of(scenario->events.begin(), scenario->events.end(), validEvent)) __builtin_trap();
     auto byTime = [](const NWSimScenarioEvent& a, const NWSimScenarioEvent& b) { return a.time < b.time; };
     if (!std::is_sorted(scenario->events.begin(), scenario->events.end(), byTime)) __builtin_trap();

@@ -58,36 +58,36 @@ private:
     size_t _next = 0;
 };
 
-NWSimDeviceSpec defaultSpec(uint32_t id) {
-    NWSimDeviceSpec spec;
-    spec.id = id;
-    spec.info = NWDeviceInfo{id, 1, 2, 0, 1, 0x1926};
-    return spec;
+NWSimDeviceSetup defaultSetup(uint32_t id) {
+    NWSimDeviceSetup setup;
+    setup.id = id;
+    setup.info = NWDeviceInfo{id, 1, 2, 0, 1, 0x1926};
+    return setup;
 }
 
 // "<id> [serial=<n>] [model=<n>] [product=<n>] [vendor=<n>] [firmware=<major>.<minor>] [rate=<hz>]"
-NWSimDeviceSpec parseDevice(LineParser& line) {
-    NWSimDeviceSpec spec = defaultSpec(parseUnsigned(line.next("device id"), "device id"));
+NWSimDeviceSetup parseDevice(LineParser& line) {
+    NWSimDeviceSetup setup = defaultSetup(parseUnsigned(line.next("device id"), "device id"));
     while (!line.atEnd()) {
         std::string attribute = line.next("attribute");
         auto equals = attribute.find('=');
         if (equals == std::string::npos) fail("bad attribute \"" + attribute + "\"");
         std::string key = attribute.substr(0, equals), value = attribute.substr(equals + 1);
-        if (key == "serial") spec.info.serialNumber = parseUnsigned(value, "serial", 0xFFFFFFFFu);
-        else if (key == "model") spec.info.modelNumber = parseUnsigned(value, "model", 0xFFFFFFFFu);
-        else if (key == "product") spec.info.productID = parseUnsigned(value, "product", 0xFFFFFFFFu);
-        else if (key == "vendor") spec.info.vendorID = parseUnsigned(value, "vendor", 0xFFFFFFFFu);
+        if (key == "serial") setup.info.serialNumber = parseUnsigned(value, "serial", 0xFFFFFFFFu);
+        else if (key == "model") setup.info.modelNumber = parseUnsigned(value, "model", 0xFFFFFFFFu);
+        else if (key == "product") setup.info.productID = parseUnsigned(value, "product", 0xFFFFFFFFu);
+        else if (key == "vendor") setup.info.vendorID = parseUnsigned(value, "vendor", 0xFFFFFFFFu);
         else if (key == "firmware") {
             auto dot = value.find('.');
             if (dot == std::string::npos) fail("bad firmware \"" + value + "\" (major.minor)");
-            spec.info.firmwareVersionMajor = parseUnsigned(value.substr(0, dot), "firmware major", 0xFFFFFFFFu);
-            spec.info.firmwareVersionMinor = parseUnsigned(value.substr(dot + 1), "firmware minor", 0xFFFFFFFFu);
+            setup.info.firmwareVersionMajor = parseUnsigned(value.substr(0, dot), "firmware major", 0xFFFFFFFFu);
+            setup.info.firmwareVersionMinor = parseUnsigned(value.substr(dot + 1), "firmware minor", 0xFFFFFFFFu);
         } else if (key == "rate") {
-            spec.rate = parseNumber(value, "rate");
-            if (spec.rate <= 0 || spec.rate > 10000) fail("rate must be above 0 and at most 10000");
+            setup.rate = parseNumber(value, "rate");
+            if (setup.rate <= 0 || setup.rate > 10000) fail("rate must be above 0 and at most 10000");
         } else fail("unknown attribute \"" + key + "\"");
     }
-    return spec;
+    return setup;
 }
 
 float parseCoordinate(LineParser& line, const char* what) {
@@ -112,8 +112,8 @@ NWSimScenarioEvent parseTimed(LineParser& line) {
     }
     if (verb == "plug") {
         event.kind = Kind::Plug;
-        event.spec = parseDevice(line);
-        event.device = event.spec.id;
+        event.setup = parseDevice(line);
+        event.device = event.setup.id;
         return event;
     }
     event.device = parseUnsigned(line.next("device id"), "device id");
@@ -149,10 +149,10 @@ void parseLine(const std::string& text, NWSimScenario& scenario, std::map<uint32
         line.expectEnd();
         scenario.display = std::make_pair(width, height);
     } else if (command == "device") {
-        NWSimDeviceSpec spec = parseDevice(line);
-        if (declared.count(spec.id)) fail("device " + std::to_string(spec.id) + " declared twice");
-        declared[spec.id] = true;
-        scenario.devices.push_back(spec);
+        NWSimDeviceSetup setup = parseDevice(line);
+        if (declared.count(setup.id)) fail("device " + std::to_string(setup.id) + " declared twice");
+        declared[setup.id] = true;
+        scenario.devices.push_back(setup);
     } else if (command == "at") {
         NWSimScenarioEvent event = parseTimed(line);
         using Kind = NWSimScenarioEvent::Kind;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-struct NWSimDeviceSpec {
+struct NWSimDeviceSetup {
     uint32_t id = 0;
     NWDeviceInfo info{};
     double rate = 100.0;  // reports per second while touched
@@ -23,12 +23,12 @@ struct NWSimScenarioEvent {
     uint32_t slot = 0;
     float x = 0, y = 0;
     double over = 0;      // Move: glide duration, 0 jumps
-    NWSimDeviceSpec spec; // Plug
+    NWSimDeviceSetup setup; // Plug
 };
 
 struct NWSimScenario {
     std::optional<std::pair<float, float>> display;  // width, height
-    std::vector<NWSimDeviceSpec> devices;
+    std::vector<NWSimDeviceSetup> devices;
     std::vector<NWSimScenarioEvent> events;
 
     // Parses `text`; on the first malformed line answers nothing and sets

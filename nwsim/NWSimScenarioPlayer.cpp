@@ -9,9 +9,9 @@ using Kind = NWSimScenarioEvent::Kind;
 } // namespace
 
 NWSimScenarioPlayer::NWSimScenarioPlayer(NWSimScenario scenario) : _scenario(std::move(scenario)) {
-    for (const auto& spec : _scenario.devices) _tracks[spec.id].rate = spec.rate;
+    for (const auto& setup : _scenario.devices) _tracks[setup.id].rate = setup.rate;
     for (const auto& event : _scenario.events)
-        if (event.kind == Kind::Plug && !_tracks.count(event.device)) _tracks[event.device].rate = event.spec.rate;
+        if (event.kind == Kind::Plug && !_tracks.count(event.device)) _tracks[event.device].rate = event.setup.rate;
 }
 
 bool NWSimScenarioPlayer::wantsReport(const Track& track) const {
@@ -74,7 +74,7 @@ void NWSimScenarioPlayer::apply(const NWSimScenarioEvent& event, double at, std:
         NWSimAction action;
         action.kind = event.kind == Kind::Plug ? NWSimAction::Kind::Plug : NWSimAction::Kind::Unplug;
         action.device = event.device;
-        action.info = event.spec.info;
+        action.info = event.setup.info;
         actions.push_back(action);
         return;
     }
@@ -125,11 +125,11 @@ void NWSimScenarioPlayer::restartLoop(double at, std::vector<NWSimAction>& actio
             else if (slot.state == Slot::State::Down) slot.state = Slot::State::Free;
         }
     }
-    for (const auto& spec : _scenario.devices) {
+    for (const auto& setup : _scenario.devices) {
         NWSimAction plug;
         plug.kind = NWSimAction::Kind::Plug;
-        plug.device = spec.id;
-        plug.info = spec.info;
+        plug.device = setup.id;
+        plug.info = setup.info;
         actions.push_back(plug);
     }
     _loopStart = at;

@@ -482,10 +482,10 @@ bool NWSimulator::playScenarioFile(const std::string& path, bool manualClock) {
         display.displayWorkRect = display.displayRect;
         _displays = {display};
     }
-    for (const auto& spec : scenario->devices) {
-        if (_devices.count(spec.id)) continue;
-        _devices[spec.id].info = spec.info;
-        _order.push_back(spec.id);
+    for (const auto& setup : scenario->devices) {
+        if (_devices.count(setup.id)) continue;
+        _devices[setup.id].info = setup.info;
+        _order.push_back(setup.id);
     }
     _player = std::make_unique<NWSimScenarioPlayer>(std::move(*scenario));
     _manualClock = manualClock;

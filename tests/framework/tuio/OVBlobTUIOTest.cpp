@@ -5,12 +5,12 @@
 
 namespace {
 
-using tuio_test::BlobSpec;
+using tuio_test::BlobCase;
 using tuio_test::makeBlob;
 
 struct ValuesCase {
     const char* name;
-    BlobSpec blob;
+    BlobCase blob;
     OVTUIOValues expected;
 };
 

@@ -82,7 +82,7 @@ struct Touch {
     float x, y;
 };
 
-struct FrameSpec {
+struct FrameCase {
     std::vector<Touch> added = {};
     std::vector<Touch> updated = {};
     Labels ended = {};
@@ -96,15 +96,15 @@ OVBlobRef blobFor(const Touch& touch, bool isUpdate) {
 }
 
 // The dictionary the center would build: a key only for a non-empty array.
-OVTrackingDataRef dictionaryFor(const FrameSpec& spec) {
+OVTrackingDataRef dictionaryFor(const FrameCase& frame) {
     OVTrackingData data;
     auto put = [&](const std::string& key, const std::vector<Touch>& touches, bool isUpdate) {
         if (touches.empty()) return;
         for (const Touch& touch : touches) data[key].push_back(blobFor(touch, isUpdate));
     };
-    put(kOrvaneTrackingDistributorDataNewTouchesKey, spec.added, false);
-    put(kOrvaneTrackingDistributorDataUpdatedTouchesKey, spec.updated, true);
-    for (int label : spec.ended) data[kOrvaneTrackingDistributorDataEndedTouchesKey].push_back(blobFor({label, 0, 0}, true));
+    put(kOrvaneTrackingDistributorDataNewTouchesKey, frame.added, false);
+    put(kOrvaneTrackingDistributorDataUpdatedTouchesKey, frame.updated, true);
+    for (int label : frame.ended) data[kOrvaneTrackingDistributorDataEndedTouchesKey].push_back(blobFor({label, 0, 0}, true));
     return std::make_shared<const OVTrackingData>(std::move(data));
 }
 
@@ -116,9 +116,9 @@ protected:
         distributor->addReceiver(std::make_shared<test_distribution::FakeReceiver>("target"));
     }
     // What the center does: the call under the distributor's own lock.
-    void send(const FrameSpec& spec) {
+    void send(const FrameCase& frame) {
         std::scoped_lock guard(distributor->lock());
-        distributor->distributeTrackingDataDictionary(dictionaryFor(spec));
+        distributor->distributeTrackingDataDictionary(dictionaryFor(frame));
     }
     std::shared_ptr<RecordingTUIODistributor> distributor;
 };
@@ -126,7 +126,7 @@ protected:
 struct MotionCase {
     const char* name;
     float threshold;
-    std::vector<FrameSpec> frames;
+    std::vector<FrameCase> frames;
     std::vector<std::pair<Labels, Labels>> expected;   // living, moved per frame
 };
 
@@ -135,7 +135,7 @@ class TUIODistributorMotionTest : public TUIODistributorFixture, public ::testin
 TEST_P(TUIODistributorMotionTest, LivingMovedAndFrameNumbers) {
     const MotionCase& c = GetParam();
     distributor->setMotionThreshold(c.threshold);
-    for (const FrameSpec& frame : c.frames) send(frame);
+    for (const FrameCase& frame : c.frames) send(frame);
     ASSERT_TRUE(distributor->waitForFrames(c.expected.size()));
     auto frames = distributor->frames();
     ASSERT_EQ(frames.size(), c.expected.size());

@@ -9,7 +9,7 @@
 
 namespace tuio_test {
 
-struct BlobSpec {
+struct BlobCase {
     int label = 1;
     float x = 0, y = 0;
     bool isUpdate = false;
@@ -18,13 +18,13 @@ struct BlobSpec {
     double dt = 0.02;   // createdAt - previousCreatedAt, for updates
 };
 
-inline OVBlobRef makeBlob(const BlobSpec& spec) {
-    auto blob = OVBlob::blobWithCenter(OVBlobPoint::pointWithX(spec.x, spec.y));
-    blob->setLabel(OVBlobLabel::labelWithInteger(spec.label));
-    blob->setIsUpdate(spec.isUpdate);
-    blob->setPreviousCenter(OVBlobPoint::pointWithX(spec.previousX, spec.previousY));
-    blob->setAcceleration(OVBlobPoint::pointWithX(spec.accelerationX, spec.accelerationY));
-    blob->setPreviousCreatedAt(blob->createdAt() - spec.dt);
+inline OVBlobRef makeBlob(const BlobCase& values) {
+    auto blob = OVBlob::blobWithCenter(OVBlobPoint::pointWithX(values.x, values.y));
+    blob->setLabel(OVBlobLabel::labelWithInteger(values.label));
+    blob->setIsUpdate(values.isUpdate);
+    blob->setPreviousCenter(OVBlobPoint::pointWithX(values.previousX, values.previousY));
+    blob->setAcceleration(OVBlobPoint::pointWithX(values.accelerationX, values.accelerationY));
+    blob->setPreviousCreatedAt(blob->createdAt() - values.dt);
     return blob;
 }
 
@@ -32,16 +32,16 @@ inline OVBlobRef makeBlob(const BlobSpec& spec) {
 inline OVBlobArray makeFrame(int n) {
     OVBlobArray blobs;
     for (int i = 0; i < n; ++i) {
-        BlobSpec spec;
-        spec.label = 100 + i;
-        spec.x = 10.0f + 29.0f * static_cast<float>(i);
-        spec.y = 490.0f - 13.0f * static_cast<float>(i);
-        spec.isUpdate = i % 2 == 1;
-        spec.previousX = spec.x - 2.0f;
-        spec.previousY = spec.y + 1.0f;
-        spec.accelerationX = 0.5f;
-        spec.accelerationY = -0.25f * static_cast<float>(i);
-        blobs.push_back(makeBlob(spec));
+        BlobCase values;
+        values.label = 100 + i;
+        values.x = 10.0f + 29.0f * static_cast<float>(i);
+        values.y = 490.0f - 13.0f * static_cast<float>(i);
+        values.isUpdate = i % 2 == 1;
+        values.previousX = values.x - 2.0f;
+        values.previousY = values.y + 1.0f;
+        values.accelerationX = 0.5f;
+        values.accelerationY = -0.25f * static_cast<float>(i);
+        blobs.push_back(makeBlob(values));
     }
     return blobs;
 }
