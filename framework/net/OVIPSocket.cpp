@@ -109,6 +109,9 @@ bool OVIPSocket::connectToAtPort(const std::string& name, uint16_t port) {
 }
 
 bool OVIPSocket::resolveName(const std::string& name, uint32_t* address) {
+    // The resolver reads a C string: a name with a NUL inside would resolve as
+    // its first part ("localhost\0.example.org" as "localhost").
+    if (name.find('\0') != std::string::npos) return false;
     in_addr dotted{};
     uint32_t found = 0;
     if (::inet_aton(name.c_str(), &dotted) != 0) {

@@ -123,6 +123,8 @@ TEST(TcpAddresses, NamesResolveAndAddressesFormat) {
         }
     }
     uint32_t address = 0;
+    EXPECT_FALSE(OVIPSocket::resolveName(std::string("localhost\0.example.org", 22), &address));
+    EXPECT_FALSE(OVIPSocket::resolveName(std::string("127.0.0.1\0", 10), &address));
     ASSERT_TRUE(OVIPSocket::resolveName("10.0.0.5", &address));
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
