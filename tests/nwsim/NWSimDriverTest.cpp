@@ -14,19 +14,8 @@ namespace {
 constexpr NWDeviceInfo kFirmware1{11, 3, 1, 4, 7, 0x1926};
 constexpr NWDeviceInfo kFirmware2{22, 5, 2, 1, 9, 0x1926};
 
-class NWSimDriverTest : public ::testing::Test {
+class NWSimDriverTest : public NWSimLibraryTest {
 protected:
-    void SetUp() override {
-        std::string error;
-        ASSERT_TRUE(lib.open(&error)) << error;
-        lib.NWSimReset();
-        EventRecorder::shared().clear(&lib);
-    }
-    void TearDown() override {
-        if (lib.isOpen()) lib.NWSimReset();
-        EventRecorder::shared().clear(nullptr);
-        lib.close();
-    }
     void openWithRecorder(uint32_t id) {
         ASSERT_EQ(lib.OpenDevice(id, &EventRecorder::onReport), SUCCESS);
     }
@@ -34,8 +23,6 @@ protected:
         ASSERT_EQ(lib.NWSimDeliverReport(id, &report), 1);
         ASSERT_EQ(lib.NWSimWaitUntilIdle(20), 1);
     }
-
-    NWSimLibrary lib;
 };
 
 size_t threadCount() {

@@ -12,18 +12,10 @@
 
 namespace {
 
-class NWSimScenarioTest : public ::testing::Test {
+class NWSimScenarioTest : public NWSimLibraryTest {
 protected:
-    void SetUp() override {
-        std::string error;
-        ASSERT_TRUE(lib.open(&error)) << error;
-        lib.NWSimReset();
-        EventRecorder::shared().clear(&lib);
-    }
     void TearDown() override {
-        if (lib.isOpen()) lib.NWSimReset();
-        EventRecorder::shared().clear(nullptr);
-        lib.close();
+        NWSimLibraryTest::TearDown();
         for (const auto& path : files) std::remove(path.c_str());
     }
     std::string file(const std::string& text) {
@@ -35,7 +27,6 @@ protected:
         ASSERT_EQ(lib.NWSimWaitUntilIdle(20), 1);
     }
 
-    NWSimLibrary lib;
     std::vector<std::string> files;
 };
 

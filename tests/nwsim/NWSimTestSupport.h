@@ -6,6 +6,8 @@
 #include "tests/nwsim/NWSimLibrary.h"
 #include "tests/support/StderrCapture.h"
 
+#include <gtest/gtest.h>
+
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -43,6 +45,25 @@ private:
     std::vector<RecordedReport> _reports;
     std::vector<uint32_t> _connects, _disconnects;
     bool _onMain = false;
+};
+
+// A fixture with the library loaded and reset, its events going to the
+// shared recorder; torn down the same way so that no case sees another's devices.
+class NWSimLibraryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(lib.open(&error)) << error;
+        lib.NWSimReset();
+        EventRecorder::shared().clear(&lib);
+    }
+    void TearDown() override {
+        if (lib.isOpen()) lib.NWSimReset();
+        EventRecorder::shared().clear(nullptr);
+        lib.close();
+    }
+
+    NWSimLibrary lib;
 };
 
 NWSimReport makeReport(uint32_t status, uint32_t packet, std::vector<NWSimTouch> touches);
