@@ -3,6 +3,7 @@
 // at run time, both fed through a distribution center.
 
 #include "BridgeTestSupport.h"
+#include "PreferencesRig.h"
 
 #include "src/BVLocalized.h"
 #include "src/BVPreferenceKeys.h"
@@ -49,43 +50,12 @@ protected:
         _flashPort = freeTcpPort();
         store.setInteger(PrefKeyFlashXMLServerPort, _flashPort);
 
-        _osc = OVTUIOOSCTrackingDataDistributor::create();
-        ASSERT_TRUE(_osc->startDistributorWithObject(std::any{}));
-        ASSERT_TRUE(_osc->addTUIOClientAtHost(std::string("127.0.0.1"), _first.port()));
-        _flash = OVFlashXMLTUIOTrackingDataDistributor::create();
-        OVFlashXMLTUIOStartConfiguration configuration{{kOVFlashXMLTUIOTrackingDataDistributorPort, int(_flashPort)},
-                                                       {kOVFlashXMLTUIOTrackingDataDistributorLocalAddress, nullptr}};
-        ASSERT_TRUE(_flash->startDistributorWithObject(configuration));
-        _center = std::make_shared<OVTrackingDataDistributionCenter>();
-        _center->addDistributor(_osc);
-        _center->addDistributor(_flash);
-
-        _controller = std::make_unique<BVPreferencesController>(store, _presenter);
-        _controller->setOscDistributor(_osc);
-        _controller->setFlashXMLDistributor(_flash);
-        _controller->showWindow();
+        ASSERT_TRUE(_rig.start(store, _presenter, _first.port(), _flashPort));
     }
 
-    void TearDown() override {
-        _controller.reset();
-        {
-            std::scoped_lock lock(_center->lock());
-            _center->stopAllDistributors();
-            _center->invalidate();
-        }
-        _center.reset();
-    }
+    void TearDown() override { _rig.stop(); }
 
-    // One frame with one touch that moves every time.
-    void pumpFrame() {
-        if (!_label) _label = OVBlobLabel::labelWithInteger(1);
-        _x += 10;
-        auto blob = OVBlob::blobWithCenter(OVBlobPoint::pointWithX(_x, 300));
-        blob->setLabel(_label);
-        blob->setIsUpdate(_pumped++ > 0);
-        std::scoped_lock lock(_center->lock());
-        _center->distributeTrackingDataForActiveBlobs({blob}, {});
-    }
+    void pumpFrame() { _rig.pumpFrame(); }
 
     // Pumps frames until `receiver` has received `count` TUIO bundles.
     bool receivesFrames(UdpReceiver& receiver, int count = 1) {
@@ -99,13 +69,13 @@ protected:
     }
 
     bool waitForTargetChange() {
-        return spinUntil([&] { return !_controller->isChangingOSCTarget() && _controller->oscCommitButton()->isEnabled(); });
+        return spinUntil([&] { return !_rig.controller->isChangingOSCTarget() && _rig.controller->oscCommitButton()->isEnabled(); });
     }
 
     void commitTarget(const std::string& host, const std::string& port) {
-        _controller->oscHostField()->setText(QString::fromStdString(host));
-        _controller->oscPortField()->setText(QString::fromStdString(port));
-        _controller->commitOSCTargetChange();
+        _rig.controller->oscHostField()->setText(QString::fromStdString(host));
+        _rig.controller->oscPortField()->setText(QString::fromStdString(port));
+        _rig.controller->commitOSCTargetChange();
     }
 
     std::string text(QLabel* label) { return label->text().toStdString(); }
@@ -115,42 +85,36 @@ protected:
     std::shared_ptr<RecordingPresenter> _presenter = std::make_shared<RecordingPresenter>();
     UdpReceiver _first;
     std::uint16_t _flashPort = 0;
-    OVTUIOOSCTrackingDataDistributorRef _osc;
-    OVFlashXMLTUIOTrackingDataDistributorRef _flash;
-    OVTrackingDataDistributionCenterRef _center;
-    std::unique_ptr<BVPreferencesController> _controller;
-    OVBlobLabelRef _label;
-    float _x = 100;
-    int _pumped = 0;
+    PreferencesRig _rig;
 };
 
 TEST_F(BVPreferencesControllerTest, ShowingTheWindowFillsTheFieldsFromTheStore) {
-    EXPECT_EQ(text(_controller->oscHostField()), "127.0.0.1");
-    EXPECT_EQ(text(_controller->oscPortField()), std::to_string(_first.port()));
-    EXPECT_EQ(text(_controller->flashXMLServerPortField()), std::to_string(_flashPort));
-    EXPECT_EQ(text(_controller->oscChangeCompleteLabel()), "");
-    EXPECT_EQ(text(_controller->flashXMLChangeCompleteLabel()), "");
+    EXPECT_EQ(text(_rig.controller->oscHostField()), "127.0.0.1");
+    EXPECT_EQ(text(_rig.controller->oscPortField()), std::to_string(_first.port()));
+    EXPECT_EQ(text(_rig.controller->flashXMLServerPortField()), std::to_string(_flashPort));
+    EXPECT_EQ(text(_rig.controller->oscChangeCompleteLabel()), "");
+    EXPECT_EQ(text(_rig.controller->flashXMLChangeCompleteLabel()), "");
     EXPECT_TRUE(receivesFrames(_first));
 }
 
 TEST_F(BVPreferencesControllerTest, CommittingTheStoredTargetDoesNothing) {
-    _controller->commitOSCTargetChange();
-    EXPECT_FALSE(_controller->isChangingOSCTarget());
-    EXPECT_TRUE(_controller->oscCommitButton()->isEnabled());
+    _rig.controller->commitOSCTargetChange();
+    EXPECT_FALSE(_rig.controller->isChangingOSCTarget());
+    EXPECT_TRUE(_rig.controller->oscCommitButton()->isEnabled());
     testing_support::drainMainLoop();
     EXPECT_TRUE(_presenter->sheets().empty());
-    EXPECT_EQ(text(_controller->oscChangeCompleteLabel()), "");
+    EXPECT_EQ(text(_rig.controller->oscChangeCompleteLabel()), "");
     EXPECT_TRUE(receivesFrames(_first));
 }
 
 TEST_F(BVPreferencesControllerTest, AResolvableHostMovesTheTargetAndSaysOKForASecond) {
     UdpReceiver second;
     commitTarget("localhost", std::to_string(second.port()));
-    EXPECT_FALSE(_controller->oscCommitButton()->isEnabled());
+    EXPECT_FALSE(_rig.controller->oscCommitButton()->isEnabled());
     ASSERT_TRUE(waitForTargetChange());
     double completed = platform::monotonicSeconds();
     EXPECT_TRUE(_presenter->sheets().empty());
-    EXPECT_EQ(text(_controller->oscChangeCompleteLabel()), BVLocalized("OK"));
+    EXPECT_EQ(text(_rig.controller->oscChangeCompleteLabel()), BVLocalized("OK"));
     EXPECT_EQ(_defaults.store().stringForKey(PrefKeyOSCTargetHost), "localhost");
     EXPECT_EQ(_defaults.store().integerForKey(PrefKeyOSCTargetPort), second.port());
 
@@ -160,9 +124,9 @@ TEST_F(BVPreferencesControllerTest, AResolvableHostMovesTheTargetAndSaysOKForASe
     EXPECT_TRUE(receivesFrames(second, 3));
     EXPECT_FALSE(_first.receive(nullptr, 0.0));
 
-    ASSERT_TRUE(spinUntil([&] { return text(_controller->oscChangeCompleteLabel()).empty(); }));
+    ASSERT_TRUE(spinUntil([&] { return text(_rig.controller->oscChangeCompleteLabel()).empty(); }));
     EXPECT_GE(platform::monotonicSeconds() - completed, 0.9);
-    EXPECT_TRUE(_controller->oscCommitButton()->isEnabled());
+    EXPECT_TRUE(_rig.controller->oscCommitButton()->isEnabled());
 }
 
 TEST_F(BVPreferencesControllerTest, ARefusedTargetShowsItsSheetAndThePreviousTargetGetsFramesAgain) {
@@ -189,30 +153,30 @@ TEST_F(BVPreferencesControllerTest, ARefusedTargetShowsItsSheetAndThePreviousTar
         ASSERT_TRUE(waitForTargetChange());
         auto shown = _presenter->sheets();
         ASSERT_EQ(shown.size(), ++sheets);
-        EXPECT_EQ(shown.back().window, _controller->window());
+        EXPECT_EQ(shown.back().window, _rig.controller->window());
         EXPECT_EQ(shown.back().error.domain, "BrenvoTUIO");
         EXPECT_EQ(shown.back().error.code, -1);
         EXPECT_EQ(shown.back().error.localizedDescription(), BVLocalized(c.messageKey));
-        EXPECT_EQ(text(_controller->oscHostField()), "127.0.0.1");
-        EXPECT_EQ(text(_controller->oscPortField()), std::to_string(_first.port()));
-        EXPECT_EQ(text(_controller->oscChangeCompleteLabel()), "");
+        EXPECT_EQ(text(_rig.controller->oscHostField()), "127.0.0.1");
+        EXPECT_EQ(text(_rig.controller->oscPortField()), std::to_string(_first.port()));
+        EXPECT_EQ(text(_rig.controller->oscChangeCompleteLabel()), "");
         EXPECT_EQ(_defaults.store().stringForKey(PrefKeyOSCTargetHost), "127.0.0.1");
         EXPECT_EQ(_defaults.store().integerForKey(PrefKeyOSCTargetPort), _first.port());
         _first.drain();
         EXPECT_TRUE(receivesFrames(_first));
     }
     // Opening the window again shows the stored values and empty labels.
-    _controller->showWindow();
-    EXPECT_EQ(text(_controller->oscHostField()), "127.0.0.1");
-    EXPECT_EQ(text(_controller->oscChangeCompleteLabel()), "");
+    _rig.controller->showWindow();
+    EXPECT_EQ(text(_rig.controller->oscHostField()), "127.0.0.1");
+    EXPECT_EQ(text(_rig.controller->oscChangeCompleteLabel()), "");
 }
 
 TEST_F(BVPreferencesControllerTest, TheStoredFlashPortOrItsValuePlus65536ChangesNothing) {
     for (int port : {int(_flashPort), int(_flashPort) + 65536}) {
-        _controller->flashXMLServerPortField()->setText(QString::number(port));
-        _controller->changeFlashXMLServerPort();
+        _rig.controller->flashXMLServerPortField()->setText(QString::number(port));
+        _rig.controller->changeFlashXMLServerPort();
         EXPECT_TRUE(_presenter->sheets().empty());
-        EXPECT_EQ(text(_controller->flashXMLChangeCompleteLabel()), "");
+        EXPECT_EQ(text(_rig.controller->flashXMLChangeCompleteLabel()), "");
         EXPECT_EQ(_defaults.store().integerForKey(PrefKeyFlashXMLServerPort), _flashPort);
     }
     EXPECT_TRUE(canConnectTcp(_flashPort));
@@ -220,24 +184,24 @@ TEST_F(BVPreferencesControllerTest, TheStoredFlashPortOrItsValuePlus65536Changes
 
 TEST_F(BVPreferencesControllerTest, ATakenFlashPortShowsTheServersSheetAndKeepsTheStoredPort) {
     TcpListener taken(true);
-    _controller->flashXMLServerPortField()->setText(QString::number(taken.port()));
-    _controller->changeFlashXMLServerPort();
+    _rig.controller->flashXMLServerPortField()->setText(QString::number(taken.port()));
+    _rig.controller->changeFlashXMLServerPort();
     auto shown = _presenter->sheets();
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].window, _controller->window());
+    EXPECT_EQ(shown[0].window, _rig.controller->window());
     EXPECT_EQ(shown[0].error.domain, kOVErrorDomain);
     EXPECT_EQ(shown[0].error.code, 1053);
     EXPECT_NE(shown[0].error.localizedDescription().find(std::to_string(taken.port())), std::string::npos);
-    EXPECT_EQ(text(_controller->flashXMLServerPortField()), std::to_string(_flashPort));
+    EXPECT_EQ(text(_rig.controller->flashXMLServerPortField()), std::to_string(_flashPort));
     EXPECT_EQ(_defaults.store().integerForKey(PrefKeyFlashXMLServerPort), _flashPort);
-    EXPECT_EQ(text(_controller->flashXMLChangeCompleteLabel()), "");
+    EXPECT_EQ(text(_rig.controller->flashXMLChangeCompleteLabel()), "");
     EXPECT_TRUE(canConnectTcp(_flashPort));
 }
 
 TEST_F(BVPreferencesControllerTest, FlashPortZeroIsRefusedWithTheInvalidPortText) {
     for (const char* port : {"0", "65536"}) {
-        _controller->flashXMLServerPortField()->setText(port);
-        _controller->changeFlashXMLServerPort();
+        _rig.controller->flashXMLServerPortField()->setText(port);
+        _rig.controller->changeFlashXMLServerPort();
     }
     auto shown = _presenter->sheets();
     ASSERT_EQ(shown.size(), 2u);
@@ -248,33 +212,33 @@ TEST_F(BVPreferencesControllerTest, FlashPortZeroIsRefusedWithTheInvalidPortText
 
 TEST_F(BVPreferencesControllerTest, TwoFlashChangesWithinASecondKeepOKUntilASecondAfterTheSecond) {
     std::uint16_t second = freeTcpPort();
-    _controller->flashXMLServerPortField()->setText(QString::number(second));
-    _controller->changeFlashXMLServerPort();
+    _rig.controller->flashXMLServerPortField()->setText(QString::number(second));
+    _rig.controller->changeFlashXMLServerPort();
     double firstChange = platform::monotonicSeconds();
     ASSERT_TRUE(_presenter->sheets().empty());
     EXPECT_EQ(_defaults.store().integerForKey(PrefKeyFlashXMLServerPort), second);
-    EXPECT_EQ(text(_controller->flashXMLChangeCompleteLabel()), BVLocalized("OK"));
+    EXPECT_EQ(text(_rig.controller->flashXMLChangeCompleteLabel()), BVLocalized("OK"));
     EXPECT_TRUE(canConnectTcp(second));
 
     // Half-way through the first second, move again.
     spinUntil([&] { return platform::monotonicSeconds() - firstChange >= 0.5; });
-    ASSERT_EQ(text(_controller->flashXMLChangeCompleteLabel()), BVLocalized("OK"));
+    ASSERT_EQ(text(_rig.controller->flashXMLChangeCompleteLabel()), BVLocalized("OK"));
     std::uint16_t third = freeTcpPort();
-    _controller->flashXMLServerPortField()->setText(QString::number(third));
-    _controller->changeFlashXMLServerPort();
+    _rig.controller->flashXMLServerPortField()->setText(QString::number(third));
+    _rig.controller->changeFlashXMLServerPort();
     double secondChange = platform::monotonicSeconds();
     ASSERT_TRUE(_presenter->sheets().empty());
     EXPECT_EQ(_defaults.store().integerForKey(PrefKeyFlashXMLServerPort), third);
     EXPECT_TRUE(canConnectTcp(third));
 
-    ASSERT_TRUE(spinUntil([&] { return text(_controller->flashXMLChangeCompleteLabel()).empty(); }));
+    ASSERT_TRUE(spinUntil([&] { return text(_rig.controller->flashXMLChangeCompleteLabel()).empty(); }));
     EXPECT_GE(platform::monotonicSeconds() - secondChange, 0.9);
 }
 
 TEST_F(BVPreferencesControllerTest, TearingDownDuringATargetChangeFinishesTheChangeAndDropsItsCompletion) {
     UdpReceiver second;
     commitTarget("127.0.0.1", std::to_string(second.port()));
-    _controller.reset();  // joins the worker; its queued completion must not run on a dead controller
+    _rig.controller.reset();  // joins the worker; its queued completion must not run on a dead controller
     testing_support::drainMainLoop();
     EXPECT_EQ(_defaults.store().integerForKey(PrefKeyOSCTargetPort), second.port());
     EXPECT_TRUE(_presenter->sheets().empty());

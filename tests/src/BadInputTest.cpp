@@ -5,6 +5,7 @@
 // or a store that reads back differently from what was stored.
 
 #include "BridgeTestSupport.h"
+#include "PreferencesRig.h"
 
 #include "framework/blob/OVBlob.h"
 #include "framework/blob/OVBlobLabel.h"
@@ -178,37 +179,13 @@ protected:
         store.setString(PrefKeyOSCTargetHost, "127.0.0.1");
         store.setInteger(PrefKeyOSCTargetPort, _target.port());
         store.setInteger(PrefKeyFlashXMLServerPort, freeTcpPort());
-        _osc = OVTUIOOSCTrackingDataDistributor::create();
-        ASSERT_TRUE(_osc->startDistributorWithObject(std::any{}));
-        ASSERT_TRUE(_osc->addTUIOClientAtHost(std::string("127.0.0.1"), _target.port()));
-        _flash = OVFlashXMLTUIOTrackingDataDistributor::create();
-        OVFlashXMLTUIOStartConfiguration configuration{
-            {kOVFlashXMLTUIOTrackingDataDistributorPort, int(store.integerForKey(PrefKeyFlashXMLServerPort))},
-            {kOVFlashXMLTUIOTrackingDataDistributorLocalAddress, nullptr}};
-        ASSERT_TRUE(_flash->startDistributorWithObject(configuration));
-        _center->addDistributor(_osc);
-        _center->addDistributor(_flash);
-        _controller = std::make_unique<BVPreferencesController>(store, _presenter);
-        _controller->setOscDistributor(_osc);
-        _controller->setFlashXMLDistributor(_flash);
-        _controller->showWindow();
+        ASSERT_TRUE(_rig.start(store, _presenter, _target.port(),
+                               std::uint16_t(store.integerForKey(PrefKeyFlashXMLServerPort))));
     }
-    void TearDown() override {
-        _controller.reset();
-        std::scoped_lock lock(_center->lock());
-        _center->stopAllDistributors();
-        _center->invalidate();
-    }
+    void TearDown() override { _rig.stop(); }
     bool frameReaches(UdpReceiver& receiver) {
-        if (!_label) _label = OVBlobLabel::labelWithInteger(1);
         return spinUntil([&] {
-            auto blob = OVBlob::blobWithCenter(OVBlobPoint::pointWithX(_x += 10, 300));
-            blob->setLabel(_label);
-            blob->setIsUpdate(true);
-            {
-                std::scoped_lock lock(_center->lock());
-                _center->distributeTrackingDataForActiveBlobs({blob}, {});
-            }
+            _rig.pumpFrame();
             return receiver.receive(nullptr, 0.02);
         });
     }
@@ -216,12 +193,7 @@ protected:
     TempDefaults _defaults;
     std::shared_ptr<RecordingPresenter> _presenter = std::make_shared<RecordingPresenter>();
     UdpReceiver _target;
-    OVTUIOOSCTrackingDataDistributorRef _osc;
-    OVFlashXMLTUIOTrackingDataDistributorRef _flash;
-    OVTrackingDataDistributionCenterRef _center = std::make_shared<OVTrackingDataDistributionCenter>();
-    std::unique_ptr<BVPreferencesController> _controller;
-    OVBlobLabelRef _label;
-    float _x = 100;
+    PreferencesRig _rig;
 };
 
 TEST_F(BadPreferencesEntryTest, OSCTargetEntriesAreRefusedWithASheetOrApplied) {
@@ -237,10 +209,10 @@ TEST_F(BadPreferencesEntryTest, OSCTargetEntriesAreRefusedWithASheetOrApplied) {
         const size_t sheetsBefore = _presenter->sheets().size();
         const std::string hostBefore = store.stringForKey(PrefKeyOSCTargetHost);
         const std::int64_t portBefore = store.integerForKey(PrefKeyOSCTargetPort);
-        _controller->oscHostField()->setText(QString::fromStdString(host));
-        _controller->oscPortField()->setText(QString::fromStdString(portText));
-        _controller->commitOSCTargetChange();
-        ASSERT_TRUE(spinUntil([&] { return !_controller->isChangingOSCTarget() && _controller->oscCommitButton()->isEnabled(); }))
+        _rig.controller->oscHostField()->setText(QString::fromStdString(host));
+        _rig.controller->oscPortField()->setText(QString::fromStdString(portText));
+        _rig.controller->commitOSCTargetChange();
+        ASSERT_TRUE(spinUntil([&] { return !_rig.controller->isChangingOSCTarget() && _rig.controller->oscCommitButton()->isEnabled(); }))
             << "the change never finished";
         const auto sheets = _presenter->sheets();
         if (sheets.size() > sheetsBefore) {
@@ -255,10 +227,10 @@ TEST_F(BadPreferencesEntryTest, OSCTargetEntriesAreRefusedWithASheetOrApplied) {
         }
         // Put the good target back if an entry moved it; it gets frames again.
         if (store.integerForKey(PrefKeyOSCTargetPort) != _target.port()) {
-            _controller->oscHostField()->setText("127.0.0.1");
-            _controller->oscPortField()->setText(QString::fromStdString(port));
-            _controller->commitOSCTargetChange();
-            ASSERT_TRUE(spinUntil([&] { return !_controller->isChangingOSCTarget() && _controller->oscCommitButton()->isEnabled(); }));
+            _rig.controller->oscHostField()->setText("127.0.0.1");
+            _rig.controller->oscPortField()->setText(QString::fromStdString(port));
+            _rig.controller->commitOSCTargetChange();
+            ASSERT_TRUE(spinUntil([&] { return !_rig.controller->isChangingOSCTarget() && _rig.controller->oscCommitButton()->isEnabled(); }));
         }
         _target.drain();
         EXPECT_TRUE(frameReaches(_target));
@@ -273,8 +245,8 @@ TEST_F(BadPreferencesEntryTest, FlashPortEntriesAreRefusedWithASheetOrApplied) {
         SCOPED_TRACE(entry);
         const size_t sheetsBefore = _presenter->sheets().size();
         const std::int64_t before = store.integerForKey(PrefKeyFlashXMLServerPort);
-        _controller->flashXMLServerPortField()->setText(entry);
-        _controller->changeFlashXMLServerPort();
+        _rig.controller->flashXMLServerPortField()->setText(entry);
+        _rig.controller->changeFlashXMLServerPort();
         const std::int64_t after = store.integerForKey(PrefKeyFlashXMLServerPort);
         if (_presenter->sheets().size() > sheetsBefore) {
             EXPECT_FALSE(_presenter->sheets().back().error.localizedDescription().empty());
@@ -283,7 +255,7 @@ TEST_F(BadPreferencesEntryTest, FlashPortEntriesAreRefusedWithASheetOrApplied) {
             EXPECT_TRUE(after >= 1 && after <= 65535) << after;
         }
         // Whatever happened, the stored port is the one being served.
-        EXPECT_EQ(_flash->port(), static_cast<std::uint16_t>(after));
+        EXPECT_EQ(_rig.flash->port(), static_cast<std::uint16_t>(after));
         EXPECT_TRUE(canConnectTcp(static_cast<std::uint16_t>(after)));
     }
 }
