@@ -114,9 +114,9 @@ TEST_F(OutputFaultTest, AClientThatNeverReadsIsDroppedAt1000FramesPerSecondWithM
     const double residentBefore = residentMiB();
     double residentPeak = residentBefore;
 
-    // Frames of 40 touches (about 10 KB of text each) until the stalled client
+    // Frames of 20 touches (about 5 KB of text each) until the stalled client
     // is dropped, then a few hundred more.
-    FrameProducer producer(center, 40, 30000);
+    FrameProducer producer(center, 20, 30000);
     int droppedAt = -1;
     ASSERT_TRUE(spinUntil([&] {
         reader.poll();

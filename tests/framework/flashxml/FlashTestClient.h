@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -58,13 +59,18 @@ public:
                 return;
             }
             _received += static_cast<std::size_t>(n);
-            for (ssize_t i = 0; i < n; ++i) {
-                if (buffer[i] == '\0') {
-                    _texts.push_back(std::move(_partial));
-                    _partial.clear();
-                } else {
-                    _partial.push_back(buffer[i]);
-                }
+            // Whole runs at a time: the fault tests read megabytes per second
+            // here, also under ThreadSanitizer.
+            const char* at = buffer;
+            const char* end = buffer + n;
+            while (at < end) {
+                const void* zero = std::memchr(at, '\0', static_cast<std::size_t>(end - at));
+                const char* stop = zero != nullptr ? static_cast<const char*>(zero) : end;
+                _partial.append(at, stop);
+                if (zero == nullptr) break;
+                _texts.push_back(std::move(_partial));
+                _partial.clear();
+                at = stop + 1;
             }
         }
     }
