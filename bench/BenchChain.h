@@ -393,9 +393,7 @@ private:
         _flash = OVFlashXMLTUIOTrackingDataDistributor::create();
         {
             std::scoped_lock guard(_flash->lock());
-            OVFlashXMLTUIOStartConfiguration configuration{
-                {kOVFlashXMLTUIOTrackingDataDistributorLocalAddress, std::string("127.0.0.1")},
-                {kOVFlashXMLTUIOTrackingDataDistributorPort, 0}};
+            const OVFlashXMLTUIOStartConfiguration configuration{std::string("127.0.0.1"), 0};
             _flash->startDistributorWithObject(std::any(configuration));
         }
         _flash->setMotionThreshold(3.0f);

@@ -24,7 +24,7 @@ public:
     void stopDistributor() override {}
     bool canAskReceiversToQuit() const override { return false; }
     void distributeTrackingDataDictionary(const OVTrackingDataRef& data) override {
-        benchmark::DoNotOptimize(data->size());
+        benchmark::DoNotOptimize(data->updatedTouches.size());
         frames.fetch_add(1, std::memory_order_release);
         frames.notify_all();
     }

@@ -228,9 +228,7 @@ void BM_FlashOutputFrame(benchmark::State& state) {
     const int clients = static_cast<int>(state.range(0));
     Frame frame;
     auto distributor = std::make_shared<BenchFlash>();
-    OVFlashXMLTUIOStartConfiguration configuration{
-        {kOVFlashXMLTUIOTrackingDataDistributorLocalAddress, std::string("127.0.0.1")},
-        {kOVFlashXMLTUIOTrackingDataDistributorPort, 0}};
+    const OVFlashXMLTUIOStartConfiguration configuration{std::string("127.0.0.1"), 0};
     if (!distributor->startDistributorWithObject(configuration)) {
         state.SkipWithError("no Flash XML server");
         return;

@@ -62,10 +62,7 @@ void AppDelegate::launchOutputs() {
     // A stored port that is not a port (text, 0, negative, above 65535) is not
     // used: the registered fallback is, and the store keeps what it holds.
     const std::uint16_t flashPort = BVSettings::flashXMLServerPort(_defaults);
-    OVFlashXMLTUIOStartConfiguration configuration{
-        {kOVFlashXMLTUIOTrackingDataDistributorLocalAddress, nullptr},
-        {kOVFlashXMLTUIOTrackingDataDistributorPort, static_cast<std::int64_t>(flashPort)},
-    };
+    const OVFlashXMLTUIOStartConfiguration configuration{std::nullopt, flashPort};
     auto flash = OVFlashXMLTUIOTrackingDataDistributor::create();
     const bool flashStarted = flash->startDistributorWithObject(configuration, nullptr);
     flash->setDelegate(this);

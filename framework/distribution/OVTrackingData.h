@@ -1,29 +1,33 @@
 #pragma once
-// The tracking-data dictionary: one immutable map per frame from up to three
-// keys to the blobs of that frame. A key is present only when its array is not
-// empty. The distribution center builds one per frame and hands the very same
-// object to every distributor; consumers treat the map and its blobs as
-// read-only and may keep the reference on any thread.
+// The tracking data of one frame: the frame's blobs sorted into new, updated
+// and ended touches. A kind of touch the frame does not have is an empty
+// array. The distribution center builds one per frame and hands the very same
+// object to every distributor; consumers treat it and its blobs as read-only
+// and may keep the reference on any thread.
 
 #include "framework/blob/OVBlob.h"
 
-#include <map>
 #include <memory>
-#include <string>
 
-// Active blobs whose isUpdate is false (first seen in this frame), in frame order.
-inline const std::string kOrvaneTrackingDistributorDataNewTouchesKey = "OrvaneTrackingDataNewTouches";
-// Active blobs whose isUpdate is true (continuing touches), in frame order.
-inline const std::string kOrvaneTrackingDistributorDataUpdatedTouchesKey = "OrvaneTrackingDataUpdatedTouches";
-// The blobs of touches that ended with the previous frame, as last seen.
-inline const std::string kOrvaneTrackingDistributorDataEndedTouchesKey = "OrvaneTrackingDataEndedTouches";
+struct OVTrackingData {
+    // Active blobs whose isUpdate is false (first seen in this frame), in frame order.
+    OVBlobArray newTouches;
+    // Active blobs whose isUpdate is true (continuing touches), in frame order.
+    OVBlobArray updatedTouches;
+    // The blobs of touches that ended with the previous frame, as last seen.
+    OVBlobArray endedTouches;
 
-using OVTrackingData = std::map<std::string, OVBlobArray>;
+    bool empty() const { return newTouches.empty() && updatedTouches.empty() && endedTouches.empty(); }
+};
+
 using OVTrackingDataRef = std::shared_ptr<const OVTrackingData>;
 
-// The array under `key`, or an empty array when the key is absent.
-inline const OVBlobArray& OVTrackingDataBlobs(const OVTrackingData& data, const std::string& key) {
-    static const OVBlobArray kEmpty;
-    auto it = data.find(key);
-    return it == data.end() ? kEmpty : it->second;
-}
+// The three kinds of touch by name, for code that walks them alike:
+// `data.*kOrvaneTrackingDistributorDataNewTouchesKey` is `data.newTouches`.
+using OVTrackingDataKey = OVBlobArray OVTrackingData::*;
+inline constexpr OVTrackingDataKey kOrvaneTrackingDistributorDataNewTouchesKey = &OVTrackingData::newTouches;
+inline constexpr OVTrackingDataKey kOrvaneTrackingDistributorDataUpdatedTouchesKey = &OVTrackingData::updatedTouches;
+inline constexpr OVTrackingDataKey kOrvaneTrackingDistributorDataEndedTouchesKey = &OVTrackingData::endedTouches;
+
+// The array of `key` in `data` (empty when the frame has none of that kind).
+inline const OVBlobArray& OVTrackingDataBlobs(const OVTrackingData& data, OVTrackingDataKey key) { return data.*key; }

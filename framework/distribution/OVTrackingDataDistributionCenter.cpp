@@ -57,15 +57,11 @@ std::vector<OVTrackingDataDistributorRef> OVTrackingDataDistributionCenter::dist
 OVTrackingDataRef OVTrackingDataDistributionCenter::makeTrackingData(const OVBlobArray& activeBlobs,
                                                                      const OVBlobArray& inactiveBlobs) {
     auto data = std::make_shared<OVTrackingData>();
-    if (!inactiveBlobs.empty()) data->emplace(kOrvaneTrackingDistributorDataEndedTouchesKey, inactiveBlobs);
-    OVBlobArray newTouches;
-    OVBlobArray updatedTouches;
+    data->endedTouches = inactiveBlobs;
     for (const auto& blob : activeBlobs) {
         if (!blob) continue;
-        (blob->isUpdate() ? updatedTouches : newTouches).push_back(blob);
+        (blob->isUpdate() ? data->updatedTouches : data->newTouches).push_back(blob);
     }
-    if (!newTouches.empty()) data->emplace(kOrvaneTrackingDistributorDataNewTouchesKey, std::move(newTouches));
-    if (!updatedTouches.empty()) data->emplace(kOrvaneTrackingDistributorDataUpdatedTouchesKey, std::move(updatedTouches));
     return data;
 }
 

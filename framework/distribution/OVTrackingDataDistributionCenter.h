@@ -9,10 +9,15 @@
 // and invalidate() from the main thread; the center's thread does all sorting
 // and fan-out.
 //
-// Locks: the distributor-set lock first, then one distributor's own lock at a
-// time. A distributor's lock is held around every call into it, so a frame and
-// a stop never overlap for one distributor, and stopAllDistributors() waits
-// until a frame being distributed has reached every distributor.
+// Locks, in the order they are taken: lock() (the center's own, held by the
+// polling thread around distributeTrackingDataForActiveBlobs() and by the
+// main thread around teardown), the distributor-set lock, then one
+// distributor's own lock at a time. A distributor's lock is held around every
+// call into it, so a frame and a stop never overlap for one distributor, and
+// stopAllDistributors() waits until a frame being distributed has reached
+// every distributor. `_threadLock` is a leaf lock. All three of the center's
+// locks are plain mutexes: nothing the center calls comes back into it
+// (distributors and their delegates must not call the center).
 //
 // Lifetime: the thread runs from construction to invalidate(); it ends at its
 // next dequeue, dropping what is still queued; nobody waits for it there. The
@@ -22,10 +27,10 @@
 #include "framework/distribution/OVThreadMessagingQueue.h"
 #include "framework/distribution/OVTrackingData.h"
 #include "framework/distribution/OVTrackingDataDistributor.h"
-#include "platform/Locks.h"
 #include "platform/Thread.h"
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -51,12 +56,11 @@ public:
 
     // True until invalidate() (or the destructor) has ended the thread.
     bool isValid() const;
-    platform::RecursiveMutex& lock() { return _lock; }
+    std::mutex& lock() { return _lock; }
     std::vector<OVTrackingDataDistributorRef> distributors() const;
 
-    // The frame's dictionary: active blobs split by isUpdate (in order) under
-    // the new and updated keys, the inactive blobs under the ended key; a key
-    // only for a non-empty array.
+    // The frame's tracking data: active blobs split by isUpdate (in order)
+    // into new and updated touches, the inactive blobs as the ended touches.
     static OVTrackingDataRef makeTrackingData(const OVBlobArray& activeBlobs, const OVBlobArray& inactiveBlobs);
 
 private:
@@ -71,11 +75,11 @@ private:
     void distribute(const OVTrackingDataRef& data);
     void endThread();
 
-    platform::RecursiveMutex _lock;
-    mutable platform::RecursiveMutex _distributorsLock;  // guards _distributors
+    std::mutex _lock;
+    mutable std::mutex _distributorsLock;  // guards _distributors
     std::vector<OVTrackingDataDistributorRef> _distributors;  // each at most once, in order of addition
     OVThreadMessagingQueue<Message> _blobQueue;
-    mutable platform::RecursiveMutex _threadLock;  // guards _thread and _retiredThread
+    mutable std::mutex _threadLock;  // guards _thread and _retiredThread
     std::unique_ptr<platform::Thread> _thread;
     // The thread after invalidate(): no longer the center's to use, still its
     // to join.

@@ -39,24 +39,50 @@ void OVTrackingDataDistributor::addReceiver(const OVTrackingDataReceiverRef& rec
         std::scoped_lock guard(_receiversLock);
         _receivers[receiver->receiverID()] = receiver;
     }
-    std::scoped_lock guard(_delegateLock);
-    if (_delegate.didConnect != nullptr) _delegate.didConnect->trackingDataDistributorReceiverDidConnect(this, receiver);
+    tellConnected(receiver);
+}
+
+bool OVTrackingDataDistributor::addReceiverIfAbsent(const OVTrackingDataReceiverRef& receiver) {
+    if (!receiver) return false;
+    {
+        std::scoped_lock guard(_receiversLock);
+        if (_receivers.contains(receiver->receiverID())) return false;
+        // Set before the receiver is visible in the table, so that anyone who
+        // finds it there finds its owner too.
+        receiver->setOwningDistributor(weak_from_this());
+        _receivers.emplace(receiver->receiverID(), receiver);
+    }
+    tellConnected(receiver);
+    return true;
 }
 
 bool OVTrackingDataDistributor::removeReceiver(const std::string& receiverID, bool died) {
     OVTrackingDataReceiverRef removed;  // keeps the receiver alive until the delegate has heard of it
-    {
-        std::scoped_lock guard(_receiversLock);
-        auto it = _receivers.find(receiverID);
-        if (it == _receivers.end()) return false;
-        removed = std::move(it->second);
-        _receivers.erase(it);
-    }
+    if (!takeReceiver(receiverID, nullptr, removed)) return false;
+    tellRemoved(removed, died);
+    return true;
+}
+
+bool OVTrackingDataDistributor::takeReceiver(const std::string& receiverID, const OVTrackingDataReceiver* only,
+                                             OVTrackingDataReceiverRef& removed) {
+    std::scoped_lock guard(_receiversLock);
+    auto it = _receivers.find(receiverID);
+    if (it == _receivers.end() || (only != nullptr && it->second.get() != only)) return false;
+    removed = std::move(it->second);
+    _receivers.erase(it);
+    return true;
+}
+
+void OVTrackingDataDistributor::tellConnected(const OVTrackingDataReceiverRef& receiver) {
+    std::scoped_lock guard(_delegateLock);
+    if (_delegate.didConnect != nullptr) _delegate.didConnect->trackingDataDistributorReceiverDidConnect(this, receiver);
+}
+
+void OVTrackingDataDistributor::tellRemoved(const OVTrackingDataReceiverRef& receiver, bool died) {
     std::scoped_lock guard(_delegateLock);
     if (died) {
-        if (_delegate.didDie != nullptr) _delegate.didDie->trackingDataDistributorReceiverDidDie(this, removed);
+        if (_delegate.didDie != nullptr) _delegate.didDie->trackingDataDistributorReceiverDidDie(this, receiver);
     } else if (_delegate.didDisconnect != nullptr) {
-        _delegate.didDisconnect->trackingDataDistributorReceiverDidDisconnect(this, removed);
+        _delegate.didDisconnect->trackingDataDistributorReceiverDidDisconnect(this, receiver);
     }
-    return true;
 }

@@ -6,12 +6,19 @@
 // Distributors are always held by shared_ptr (receivers keep a weak link to
 // their owner).
 //
-// Locks: lock() is the distributor's own lock; the center holds it around
-// distributeTrackingDataDictionary() and stopDistributor(). The receiver table
-// has its own lock, taken for every read or change of the table; it is taken
-// after the distributor's own lock when both are held. Delegate operations
-// are called after the table lock is released, under the delegate lock (so
-// that clearing the delegate waits for a call in progress).
+// Locks, in the order they are taken:
+// 1. lock(), the distributor's own lock: recursive, because the center holds
+//    it around distributeTrackingDataDictionary() and stopDistributor(), and
+//    those (and a subclass's start and stop, which call the base's) take it
+//    again.
+// 2. The receiver table's lock, taken for every read or change of the table:
+//    recursive, because a frame's walk over the receivers holds it and a
+//    receiver whose connection fails during that walk is removed on the same
+//    thread.
+// 3. The delegate lock: a plain mutex, held around every delegate call (so
+//    that clearing the delegate waits for a call in progress). A delegate
+//    operation may read the receiver table but must not add or remove
+//    receivers of this distributor, nor change its delegate.
 //
 // Delegate: any object; it implements an operation by inheriting its
 // one-method interface below. setDelegate() records which ones, once.
@@ -24,6 +31,7 @@
 #include <any>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -81,9 +89,18 @@ protected:
     // Sets the owner link, stores the receiver under its id (replacing any
     // receiver of that id), then tells the delegate.
     void addReceiver(const OVTrackingDataReceiverRef& receiver);
+    // The same, but only when no receiver has that id yet: the check and the
+    // insertion are one step under the table lock. False, telling nobody and
+    // leaving the owner link alone, when the id is taken.
+    bool addReceiverIfAbsent(const OVTrackingDataReceiverRef& receiver);
     // Removes the entry for `receiverID`, then tells the delegate that it
     // disconnected (or died). Answers false, telling nobody, when absent.
     bool removeReceiver(const std::string& receiverID, bool died = false);
+    // Removes `receiver` only if it is the very receiver stored under its id
+    // (the check and the removal are one step), runs `beforeTelling()`, then
+    // tells the delegate. False, doing nothing else, otherwise.
+    template <typename Fn>
+    bool removeReceiverIfPresent(const OVTrackingDataReceiverRef& receiver, bool died, Fn&& beforeTelling);
     // Calls fn(receiver) for each receiver under the table lock. The walk is
     // over a snapshot, so fn may add or remove receivers.
     template <typename Fn>
@@ -97,11 +114,17 @@ private:
         OVTrackingDataDistributorReceiverDidDieDelegate* didDie = nullptr;
     };
     void setDelegateOps(const DelegateOps& ops);
+    // Under the table lock: removes the entry for `receiverID` into `removed`
+    // if there is one and (when `only` is given) it is `only`.
+    bool takeReceiver(const std::string& receiverID, const OVTrackingDataReceiver* only,
+                      OVTrackingDataReceiverRef& removed);
+    void tellConnected(const OVTrackingDataReceiverRef& receiver);
+    void tellRemoved(const OVTrackingDataReceiverRef& receiver, bool died);
 
     platform::RecursiveMutex _lock;
     mutable platform::RecursiveMutex _receiversLock;  // guards _receivers
     std::map<std::string, OVTrackingDataReceiverRef> _receivers;
-    mutable platform::RecursiveMutex _delegateLock;  // guards _delegate; held around delegate calls
+    mutable std::mutex _delegateLock;  // guards _delegate; held around delegate calls
     DelegateOps _delegate;
 };
 
@@ -115,6 +138,17 @@ void OVTrackingDataDistributor::setDelegate(Delegate* delegate) {
         ops.didDie = dynamic_cast<OVTrackingDataDistributorReceiverDidDieDelegate*>(delegate);
     }
     setDelegateOps(ops);
+}
+
+template <typename Fn>
+bool OVTrackingDataDistributor::removeReceiverIfPresent(const OVTrackingDataReceiverRef& receiver, bool died,
+                                                        Fn&& beforeTelling) {
+    if (!receiver) return false;
+    OVTrackingDataReceiverRef removed;  // keeps the receiver alive until the delegate has heard of it
+    if (!takeReceiver(receiver->receiverID(), receiver.get(), removed)) return false;
+    beforeTelling();
+    tellRemoved(removed, died);
+    return true;
 }
 
 template <typename Fn>

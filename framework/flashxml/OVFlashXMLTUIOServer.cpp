@@ -1,7 +1,7 @@
 #include "framework/flashxml/OVFlashXMLTUIOServer.h"
 
-#include "framework/osc/OVLocalizedFormat.h"
-#include "framework/osc/OVSocketThread.h"
+#include "framework/OVLocalizedFormat.h"
+#include "framework/net/OVSocketThread.h"
 
 namespace {
 // Writing to a client that has gone must report an error, not end the process.

@@ -37,7 +37,7 @@ struct OVFlashXMLTUIOServerAcceptDelegate {
 
 class OVFlashXMLTUIOServer : public OVSocketDidAcceptConnectionDelegate {
 public:
-    // initWithPort:andLocalAddress:error: — listens on `port` at
+    // Listens on `port` at
     // `localAddress` (any address when absent). On failure no server is made,
     // the half-opened socket is closed and `error` gets the record with code
     // OVErrorCouldNotCreateTUIOXMLFlashServer.

@@ -2,33 +2,6 @@
 
 #include "framework/flashxml/OVFlashXMLTUIOBundle.h"
 
-#include <type_traits>
-#include <variant>
-
-namespace {
-
-// A number of any of the usual kinds held in `value`, as unsigned 16-bit.
-std::optional<std::uint16_t> portFromAny(const std::any& value) {
-    std::optional<std::uint16_t> port;
-    auto tryType = [&]<typename T>(T*) {
-        if (!port) {
-            if (auto* v = std::any_cast<T>(&value)) port = static_cast<std::uint16_t>(*v);
-        }
-    };
-    tryType(static_cast<int*>(nullptr));
-    tryType(static_cast<unsigned*>(nullptr));
-    tryType(static_cast<long*>(nullptr));
-    tryType(static_cast<unsigned long*>(nullptr));
-    tryType(static_cast<long long*>(nullptr));
-    tryType(static_cast<unsigned long long*>(nullptr));
-    tryType(static_cast<short*>(nullptr));
-    tryType(static_cast<unsigned short*>(nullptr));
-    tryType(static_cast<double*>(nullptr));
-    return port;
-}
-
-} // namespace
-
 OVFlashXMLTUIOTrackingDataDistributor::~OVFlashXMLTUIOTrackingDataDistributor() {
     // No transport call may run once this object's members start to go away,
     // and no socket thread (the server's, the clients') may outlive its owner.
@@ -39,18 +12,10 @@ OVFlashXMLTUIOTrackingDataDistributor::~OVFlashXMLTUIOTrackingDataDistributor() 
     }
 }
 
-OVFlashXMLTUIOTrackingDataDistributor::ListenConfiguration
+OVFlashXMLTUIOStartConfiguration
 OVFlashXMLTUIOTrackingDataDistributor::listenConfigurationFromObject(const std::any& object) {
-    ListenConfiguration configuration;
-    auto* dictionary = std::any_cast<OVFlashXMLTUIOStartConfiguration>(&object);
-    if (dictionary == nullptr) return configuration;
-    if (auto it = dictionary->find(kOVFlashXMLTUIOTrackingDataDistributorLocalAddress); it != dictionary->end()) {
-        if (auto* address = std::any_cast<std::string>(&it->second)) configuration.localAddress = *address;
-    }
-    if (auto it = dictionary->find(kOVFlashXMLTUIOTrackingDataDistributorPort); it != dictionary->end()) {
-        if (auto port = portFromAny(it->second)) configuration.port = *port;
-    }
-    return configuration;
+    auto* configuration = std::any_cast<OVFlashXMLTUIOStartConfiguration>(&object);
+    return configuration != nullptr ? *configuration : OVFlashXMLTUIOStartConfiguration{};
 }
 
 std::string OVFlashXMLTUIOTrackingDataDistributor::localAddress() const {
@@ -85,7 +50,7 @@ void OVFlashXMLTUIOTrackingDataDistributor::dropServer() {
 bool OVFlashXMLTUIOTrackingDataDistributor::startDistributorWithObject(const std::any& object, OVError* error) {
     std::scoped_lock lock(this->lock());
     if (!_server) {
-        ListenConfiguration configuration = listenConfigurationFromObject(object);
+        const OVFlashXMLTUIOStartConfiguration configuration = listenConfigurationFromObject(object);
         auto server = OVFlashXMLTUIOServer::create(configuration.port, configuration.localAddress, error);
         if (!server) return false;
         adoptServer(server, true);
@@ -134,11 +99,9 @@ bool OVFlashXMLTUIOTrackingDataDistributor::changeServerPortTo(std::uint16_t por
 void OVFlashXMLTUIOTrackingDataDistributor::disconnectTUIOReceiver(const OVFlashXMLTUIOTrackingDataReceiverRef& receiver,
                                                                    bool connectionDied) {
     if (!receiver || receiver->owningDistributor().get() != this) return;
-    auto keepAlive = receiver;  // released after the locks below
-    std::scoped_lock membership(_membershipLock);
-    if (receiverWithID(receiver->receiverID()) != receiver) return;
-    receiver->closeConnection();
-    removeReceiver(receiver->receiverID(), connectionDied);
+    // Only the very client in the table; its connection is closed before the
+    // delegate hears of it.
+    removeReceiverIfPresent(receiver, connectionDied, [&] { receiver->closeConnection(); });
 }
 
 void OVFlashXMLTUIOTrackingDataDistributor::flashXmlTuioServerDidAcceptConnectionWithSocket(
@@ -148,12 +111,9 @@ void OVFlashXMLTUIOTrackingDataDistributor::flashXmlTuioServerDidAcceptConnectio
         if (socket) socket->close();
         return;
     }
-    std::scoped_lock membership(_membershipLock);
-    if (receiverWithID(receiver->receiverID())) {
-        receiver->closeConnection();
-        return;
-    }
-    addReceiver(receiver);  // sets the owner, stores it, then tells the delegate
+    // Sets the owner, stores it, then tells the delegate; a client whose id
+    // is there already is turned away.
+    if (!addReceiverIfAbsent(receiver)) receiver->closeConnection();
 }
 
 void OVFlashXMLTUIOTrackingDataDistributor::distributeTUIODataWithLivingTouches(const OVBlobArray& livingTouches,
@@ -170,6 +130,5 @@ void OVFlashXMLTUIOTrackingDataDistributor::distributeTUIODataWithLivingTouches(
     OVFlashXMLTUIOEncodedFrame frame{OVFlashXMLTUIOBundle(livingTouches, movedTouches, address, port, frameNumber)};
     frame.bytesWithTerminator.push_back('\0');
     const std::any data(std::move(frame));
-    std::scoped_lock membership(_membershipLock);
     forEachReceiver([&](const OVTrackingDataReceiverRef& receiver) { receiver->consumeTrackingData(data); });
 }

@@ -9,9 +9,11 @@
 // - Accepted connections and client disconnections arrive on the main thread;
 //   a write on the distribution thread that finds a client gone removes it on
 //   that thread.
-// - Lock order: the distributor's own lock, `_membershipLock`, the receiver
-//   table's lock, a receiver's socket guard, then the socket object's lock.
-//   `_addressGuard` guards `_localAddr`/`_port` and is a leaf lock.
+// - Lock order: the distributor's own lock, the receiver table's lock, a
+//   receiver's socket guard, then the socket object's lock. The base's
+//   add-if-absent and remove-if-present make a client's arrival and removal
+//   one step each. `_addressGuard` guards `_localAddr`/`_port` and is a leaf
+//   lock.
 
 #include "framework/flashxml/OVFlashXMLTUIOServer.h"
 #include "framework/flashxml/OVFlashXMLTUIOTrackingDataReceiver.h"
@@ -19,21 +21,21 @@
 
 #include <any>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 
-// Start configuration: a dictionary (OVFlashXMLTUIOStartConfiguration) with
-// two optional entries. The local address is a std::string, or the null
-// marker (std::nullptr_t or std::monostate) for any address; the port is any
-// integral number, read as unsigned 16-bit. Defaults: any address, port 3000.
-inline const std::string kOVFlashXMLTUIOTrackingDataDistributorLocalAddress =
-    "kOVFlashXMLTUIOTrackingDataDistributorLocalAddress";
-inline const std::string kOVFlashXMLTUIOTrackingDataDistributorPort = "kOVFlashXMLTUIOTrackingDataDistributorPort";
 inline constexpr std::uint16_t kOVFlashXMLTUIODefaultPort = 3000;
-using OVFlashXMLTUIOStartConfiguration = std::map<std::string, std::any>;
+
+// The start configuration, carried in the std::any of
+// startDistributorWithObject(); any other object (or none) means the defaults.
+struct OVFlashXMLTUIOStartConfiguration {
+    // The local address to listen on; none: any address.
+    std::optional<std::string> localAddress;
+    // The TCP port, 1 to 65535; 0 lets the system pick a free one.
+    std::uint16_t port = kOVFlashXMLTUIODefaultPort;
+};
 
 class OVFlashXMLTUIOTrackingDataDistributor;
 using OVFlashXMLTUIOTrackingDataDistributorRef = std::shared_ptr<OVFlashXMLTUIOTrackingDataDistributor>;
@@ -47,12 +49,8 @@ public:
     OVFlashXMLTUIOTrackingDataDistributor() = default;
     ~OVFlashXMLTUIOTrackingDataDistributor() override;
 
-    // The address (nullopt: any) and port a start configuration asks for.
-    struct ListenConfiguration {
-        std::optional<std::string> localAddress;
-        std::uint16_t port = kOVFlashXMLTUIODefaultPort;
-    };
-    static ListenConfiguration listenConfigurationFromObject(const std::any& object);
+    // The configuration `object` holds, or the defaults for anything else.
+    static OVFlashXMLTUIOStartConfiguration listenConfigurationFromObject(const std::any& object);
 
     // Starts the server (if there is none) and the distribution thread. False
     // with the server's error record (code 1053) when it cannot listen; no
@@ -97,8 +95,4 @@ private:
     mutable std::mutex _addressGuard;  // leaf lock: guards the two fields below
     std::string _localAddr;
     std::uint16_t _port = 0;
-
-    // Serialises the duplicate check with the insertion, the presence check
-    // with the removal, and a frame's walk over the clients.
-    std::recursive_mutex _membershipLock;
 };

@@ -1,8 +1,8 @@
 #include "framework/flashxml/OVFlashXMLTUIOTrackingDataReceiver.h"
 
 #include "framework/flashxml/OVFlashXMLTUIOTrackingDataDistributor.h"
-#include "framework/osc/OVLocalizedFormat.h"
-#include "framework/osc/OVSocketThread.h"
+#include "framework/OVLocalizedFormat.h"
+#include "framework/net/OVSocketThread.h"
 #include "platform/AppInfo.h"
 
 namespace {

@@ -34,7 +34,7 @@ class OVFlashXMLTUIOTrackingDataReceiver : public OVTrackingDataReceiver,
                                            public OVSocketDataIsAvailableDelegate,
                                            public OVSocketGotDisconnectedDelegate {
 public:
-    // initWithConnectedSocket: — no receiver for a socket that is not
+    // No receiver for a socket that is not
     // connected. Becomes the socket's delegate, switches TCP no-delay on and
     // starts the socket thread.
     static OVFlashXMLTUIOTrackingDataReceiverRef create(const std::shared_ptr<OVIPStreamSocket>& socket);

@@ -15,7 +15,6 @@ void OVIPDatagramSocket::setDelegate(std::weak_ptr<OVSocketDelegate> delegate) {
     Guard guard(lock());
     OVIPSocket::setDelegate(std::move(delegate));
     _readWriteErrorDelegate = dynamic_cast<OVSocketHadReadWriteErrorDelegate*>(lockedDelegate().get());
-    _datagramDelegateCapabilities = _readWriteErrorDelegate != nullptr ? 1u : 0u;
 }
 
 bool OVIPDatagramSocket::connectTo(uint32_t address, uint16_t port) {

@@ -10,8 +10,8 @@
 // (the oldest are dropped first).
 //
 // Threading: any thread (see OVSocket); reads and write reports are handled on
-// the main thread; sends run on the caller's thread, so socket:didSendData... and
-// socketHadReadWriteError: may be called there.
+// the main thread; sends run on the caller's thread, so socketDidSendDataOfLength()
+// and socketHadReadWriteError() may be called there.
 
 #include "framework/net/OVIPDatagramSocketDelegate.h"
 #include "framework/net/OVIPSocket.h"
@@ -85,7 +85,6 @@ private:
     Queue _inQueue;
     Queue _outQueue;
     uint32_t _availDataCount = 0;
-    uint32_t _datagramDelegateCapabilities = 0;   // bit 0: socketHadReadWriteError:
     OVSocketHadReadWriteErrorDelegate* _readWriteErrorDelegate = nullptr;
 };
 

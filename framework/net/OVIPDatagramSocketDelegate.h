@@ -5,7 +5,7 @@
 
 class OVIPDatagramSocket;
 
-// socketHadReadWriteError: a receive or send failed with an error other than
+// socketHadReadWriteError(): a receive or send failed with an error other than
 // would-block; lastErrorCode() holds the code. Runs on the thread where it
 // happened (the main thread for receives and write reports).
 struct OVSocketHadReadWriteErrorDelegate : virtual OVSocketDelegate {

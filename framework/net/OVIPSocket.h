@@ -38,7 +38,7 @@ public:
     bool listenAt(const std::optional<std::string>& name, uint16_t port);
     // Starts a connection without waiting; the subclasses mark the socket connected.
     virtual bool connectTo(uint32_t address, uint16_t port);
-    // connectTo:atPort: opens if needed and resolves the name first.
+    // Opens if needed and resolves the name first.
     bool connectToAtPort(const std::string& name, uint16_t port);
 
     // A dotted IPv4 address as is, else the first IPv4 address the resolver

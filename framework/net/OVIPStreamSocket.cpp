@@ -31,9 +31,6 @@ void OVIPStreamSocket::setDelegate(std::weak_ptr<OVSocketDelegate> delegate) {
     _failedDelegate = dynamic_cast<OVSocketConnectionAttemptFailedDelegate*>(d);
     _acceptDelegate = dynamic_cast<OVSocketDidAcceptConnectionDelegate*>(d);
     _establishedDelegate = dynamic_cast<OVSocketDidEstablishConnectionDelegate*>(d);
-    _streamDelegateCapabilities = (_timeoutDelegate ? 1u : 0u) | (_disconnectedDelegate ? 2u : 0u) |
-                                  (_failedDelegate ? 4u : 0u) | (_acceptDelegate ? 8u : 0u) |
-                                  (_establishedDelegate ? 16u : 0u);
 }
 
 int OVIPStreamSocket::connectionErrorCode() const {

@@ -7,7 +7,7 @@
 // Strings are written zero-terminated (the Flash XML socket framing).
 //
 // Limits: at most kOVStreamSocketMaxUnsentBytes wait unsent; a write that would
-// go past that closes the socket and reports socketGotDisconnected:, as a broken
+// go past that closes the socket and reports socketGotDisconnected(), as a broken
 // connection does.
 //
 // Threading: any thread (see OVSocket). Accepting, reading, write reports and
@@ -38,7 +38,7 @@ public:
     // completing the attempt cancels it.
     bool connectTo(uint32_t address, uint16_t port, double seconds);
     bool connectTo(uint32_t address, uint16_t port) override;
-    // connectTo:onPort: opens if needed; a null name is any address; 5 s limit.
+    // Opens if needed; a null name is any address; 5 s limit.
     bool connectToOnPort(const std::optional<std::string>& name, uint16_t port);
 
     // Reading takes from the in-buffer only.
@@ -96,7 +96,6 @@ private:
     std::vector<uint8_t> _inBuffer;
     platform::OneShotTimerRef _connectionTimer;   // main thread creates and drops it
     int _connectionErrorCode = 0;
-    uint32_t _streamDelegateCapabilities = 0;
     bool _connectionTimerPending = false;
     uint64_t _connectionAttempt = 0;
     double _connectionTimeout = 0;

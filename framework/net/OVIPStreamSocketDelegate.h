@@ -10,29 +10,29 @@
 
 class OVIPStreamSocket;
 
-// socket:connectionAttemptDidTimeOutAfter:
+// socketConnectionAttemptDidTimeOutAfter()
 struct OVSocketConnectionAttemptDidTimeOutDelegate : virtual OVSocketDelegate {
     virtual void socketConnectionAttemptDidTimeOutAfter(OVIPStreamSocket* socket, double seconds) = 0;
 };
 
-// socketGotDisconnected: the socket found the peer gone and has closed itself.
+// socketGotDisconnected(): the socket found the peer gone and has closed itself.
 struct OVSocketGotDisconnectedDelegate : virtual OVSocketDelegate {
     virtual void socketGotDisconnected(OVIPStreamSocket* socket) = 0;
 };
 
-// socketConnectionAttemptFailed: the socket has closed itself.
+// socketConnectionAttemptFailed(): the socket has closed itself.
 struct OVSocketConnectionAttemptFailedDelegate : virtual OVSocketDelegate {
     virtual void socketConnectionAttemptFailed(OVIPStreamSocket* socket) = 0;
 };
 
-// socket:didAcceptConnectionWithSocket: the delegate takes the new socket by
+// socketDidAcceptConnectionWithSocket(): the delegate takes the new socket by
 // keeping a reference to it; one it does not keep is closed after the call.
 struct OVSocketDidAcceptConnectionDelegate : virtual OVSocketDelegate {
     virtual void socketDidAcceptConnectionWithSocket(OVIPStreamSocket* listeningSocket,
                                                      const std::shared_ptr<OVIPStreamSocket>& connectedSocket) = 0;
 };
 
-// socketDidEstablishConnection:
+// socketDidEstablishConnection()
 struct OVSocketDidEstablishConnectionDelegate : virtual OVSocketDelegate {
     virtual void socketDidEstablishConnection(OVIPStreamSocket* socket) = 0;
 };

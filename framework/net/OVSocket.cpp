@@ -26,9 +26,6 @@ void releaseTarget(const void* info) {
     if (target->references.fetch_sub(1, std::memory_order_acq_rel) == 1) delete target;
 }
 
-constexpr uint32_t kDelegateHasDataAvailable = 1u << 0;
-constexpr uint32_t kDelegateHasDataSent = 1u << 1;
-
 } // namespace
 
 OVSocket::OVSocket() = default;
@@ -52,8 +49,6 @@ void OVSocket::setDelegate(std::weak_ptr<OVSocketDelegate> delegate) {
     std::shared_ptr<OVSocketDelegate> strong = _delegate.lock();
     _dataIsAvailableDelegate = dynamic_cast<OVSocketDataIsAvailableDelegate*>(strong.get());
     _didSendDataDelegate = dynamic_cast<OVSocketDidSendDataDelegate*>(strong.get());
-    _delegateCapabilities = (_dataIsAvailableDelegate != nullptr ? kDelegateHasDataAvailable : 0u) |
-                            (_didSendDataDelegate != nullptr ? kDelegateHasDataSent : 0u);
 }
 
 std::shared_ptr<OVSocketDelegate> OVSocket::delegate() const {

@@ -108,7 +108,6 @@ private:
     std::weak_ptr<OVSocketDelegate> _delegate;
     CFSocketRef _cfSocketRef;
     CFRunLoopSourceRef _cfRunLoopSourceRef;
-    uint32_t _delegateCapabilities = 0;   // bit 0 data available, bit 1 data sent
     mutable platform::RecursiveMutex _lock;
 };
 

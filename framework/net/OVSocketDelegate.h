@@ -15,12 +15,12 @@ struct OVSocketDelegate {
     virtual ~OVSocketDelegate() = default;
 };
 
-// socket:dataIsAvailableWithLength:
+// socketDataIsAvailableWithLength()
 struct OVSocketDataIsAvailableDelegate : virtual OVSocketDelegate {
     virtual void socketDataIsAvailableWithLength(OVSocket* socket, unsigned length) = 0;
 };
 
-// socket:didSendDataOfLength:
+// socketDidSendDataOfLength()
 struct OVSocketDidSendDataDelegate : virtual OVSocketDelegate {
     virtual void socketDidSendDataOfLength(OVSocket* socket, unsigned length) = 0;
 };

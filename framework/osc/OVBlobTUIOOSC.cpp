@@ -1,6 +1,6 @@
 #include "framework/osc/OVBlobTUIOOSC.h"
 
-#include "framework/osc/OVTUIOOSCServer.h"
+#include "framework/osc/OVTUIOOSCBundle.h"
 #include "framework/tuio/OVBlobTUIO.h"
 #include "framework/tuio/OVTUIOConstants.h"
 
@@ -10,7 +10,7 @@ LWOSCArgumentRef OVBlobTUIOOSC::tuioAliveArgument(const OVBlob& blob) {
 
 LWOSCMessageRef OVBlobTUIOOSC::tuioSetMessageForCurrentState(const OVBlob& blob) {
     OVTUIOValues values = OVBlobTUIO::tuioValues(blob);
-    auto message = LWOSCMessage::messageWithLWOSCAddress(OVTUIOOSCServer::tuioProfileAddress());
+    auto message = LWOSCMessage::messageWithLWOSCAddress(OVTUIOOSCBundle::tuioProfileAddress());
     message->reserveArguments(7);
     // Attached as values: the same bytes as argument objects, without an
     // object per argument.

@@ -38,13 +38,13 @@ struct OVOSCServerDispatchDelegate {
 
 class OVOSCServer : public OVSocketDataIsAvailableDelegate, public std::enable_shared_from_this<OVOSCServer> {
 public:
-    // initWithPort:andLocalAddress:error: — binds to `localAddress` and `port`
+    // Binds to `localAddress` and `port`
     // only when an address is given; without one the socket is neither opened
     // nor bound and `port` is unused. No server when binding fails. `error`
     // is never filled.
     static OVOSCServerRef create(std::uint16_t port = 4556, const std::optional<std::string>& localAddress = std::nullopt,
                                  OVError* error = nullptr);
-    // initWithPort:andLocalDevice:
+    // create() with the device name as the local address.
     static OVOSCServerRef createWithLocalDevice(std::uint16_t port, const std::string& localDevice) {
         return create(port, localDevice);
     }

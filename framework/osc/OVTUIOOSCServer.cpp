@@ -4,60 +4,31 @@
 
 #include "framework/osc/OVTUIOOSCServer.h"
 
-#include "framework/osc/OVBlobTUIOOSC.h"
-#include "framework/osc/OVSocketThread.h"
-#include "framework/tuio/OVTUIOConstants.h"
-#include "platform/Clock.h"
+#include "framework/net/OVSocketThread.h"
+#include "framework/osc/OVTUIOOSCBundle.h"
 
-const LWOSCAddressRef& OVTUIOOSCServer::tuioProfileAddress() {
-    static const LWOSCAddressRef address = LWOSCAddress::addressWithString(kOVTUIOProfileAddressString);
-    return address;
-}
+// The packet building operations are those of OVTUIOOSCBundle.
 
-const LWOSCMessageRef& OVTUIOOSCServer::tuioSourceMessage() {
-    static const LWOSCMessageRef message = [] {
-        auto made = LWOSCMessage::messageWithLWOSCAddress(tuioProfileAddress());
-        const std::string& name = OVTUIOConstantsSourceName();
-        if (!name.empty()) {
-            made->attachArgument(LWOSCArgument::argumentWithString(kOVTUIOSourceArgumentName));
-            made->attachArgument(LWOSCArgument::argumentWithString(std::string_view(name)));
-        }
-        return made;
-    }();
-    return message;
-}
+const LWOSCAddressRef& OVTUIOOSCServer::tuioProfileAddress() { return OVTUIOOSCBundle::tuioProfileAddress(); }
+
+const LWOSCMessageRef& OVTUIOOSCServer::tuioSourceMessage() { return OVTUIOOSCBundle::tuioSourceMessage(); }
 
 LWOSCMessageRef OVTUIOOSCServer::tuioAliveMessageForBlobs(const OVBlobArray& blobs) {
-    auto message = LWOSCMessage::messageWithLWOSCAddress(tuioProfileAddress());
-    message->reserveArguments(1 + blobs.size());
-    message->attachStringValue(kOVTUIOAliveArgumentName);
-    // The value of each blob's tuioAliveArgument, attached as a value.
-    for (const OVBlobRef& blob : blobs) message->attachIntValue(blob->label()->intLabel());
-    return message;
+    return OVTUIOOSCBundle::tuioAliveMessageForBlobs(blobs);
 }
 
 LWOSCMessageRef OVTUIOOSCServer::tuioFrameSequenceNumberMessageForFrameNumber(std::int32_t frameNumber) {
-    auto message = LWOSCMessage::messageWithLWOSCAddress(tuioProfileAddress());
-    message->reserveArguments(2);
-    message->attachStringValue(kOVTUIOFrameSequenceNumberArgumentName);
-    message->attachIntValue(frameNumber);
-    return message;
+    return OVTUIOOSCBundle::tuioFrameSequenceNumberMessageForFrameNumber(frameNumber);
 }
 
 LWOSCBundleRef OVTUIOOSCServer::tuioBundleForFrameNumber(std::int32_t frameNumber, const OVBlobArray& activeBlobs,
                                                          const OVBlobArray& movedBlobs) {
-    return tuioBundleForFrameNumber(frameNumber, activeBlobs, movedBlobs, platform::now());
+    return OVTUIOOSCBundle::tuioBundleForFrameNumber(frameNumber, activeBlobs, movedBlobs);
 }
 
 LWOSCBundleRef OVTUIOOSCServer::tuioBundleForFrameNumber(std::int32_t frameNumber, const OVBlobArray& activeBlobs,
                                                          const OVBlobArray& movedBlobs, double timeStamp) {
-    auto bundle = LWOSCBundle::bundleWithTimestamp(timeStamp);
-    bundle->reservePackets(3 + movedBlobs.size());
-    bundle->attachPacket(tuioSourceMessage());
-    for (const OVBlobRef& blob : movedBlobs) bundle->attachPacket(OVBlobTUIOOSC::tuioSetMessageForCurrentState(*blob));
-    bundle->attachPacket(tuioAliveMessageForBlobs(activeBlobs));
-    bundle->attachPacket(tuioFrameSequenceNumberMessageForFrameNumber(frameNumber));
-    return bundle;
+    return OVTUIOOSCBundle::tuioBundleForFrameNumber(frameNumber, activeBlobs, movedBlobs, timeStamp);
 }
 
 // ---- The server ----------------------------------------------------------------

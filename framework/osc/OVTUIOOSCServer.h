@@ -1,8 +1,7 @@
 #pragma once
-// The OSC/TUIO server: the TUIO 1.0 "/tuio/2Dcur" form of a frame as one OSC
-// bundle, and the server that sends it: an OSC server with its own opened
-// (unbound) UDP socket, kept scheduled with the socket event source by a
-// thread of its own.
+// The OSC/TUIO server: an OSC server with its own opened (unbound) UDP
+// socket, kept scheduled with the socket event source by a thread of its own.
+// The packet building operations named on it forward to OVTUIOOSCBundle.
 //
 // Threading of the server: create() and invalidate() from any thread (the
 // distributor's start and stop). sendOSCPacket() from the distribution thread.
@@ -37,31 +36,18 @@ struct OVTUIOOSCServerNetworkErrorDelegate {
 
 class OVTUIOOSCServer : public OVOSCServer, public OVSocketHadReadWriteErrorDelegate {
 public:
-    // ---- Packet building ---------------------------------------------------
-    // Class-level, safe on any thread. The profile address and the source
-    // message are made once, thread-safely, on first use, and kept unchanged
-    // for the life of the process; every other object is new per call.
-
-    // The address "/tuio/2Dcur", shared by every TUIO message.
+    // ---- Packet building: see OVTUIOOSCBundle --------------------------------
     static const LWOSCAddressRef& tuioProfileAddress();
-    // "source" and the source name (",ss"), attached to every bundle. The
-    // name is asked for once; without one the message has no arguments.
     static const LWOSCMessageRef& tuioSourceMessage();
-    // "alive" and the session id of every blob, in order (",s" and one "i" each).
     static LWOSCMessageRef tuioAliveMessageForBlobs(const OVBlobArray& blobs);
-    // "fseq" and the frame number (",si"). An unsigned frame count is passed
-    // bit for bit: 2147483648 and above read as negative on the wire.
     static LWOSCMessageRef tuioFrameSequenceNumberMessageForFrameNumber(std::int32_t frameNumber);
-    // One frame, stamped with the time of building: source, one set message
-    // per moved blob (in order), alive for the active blobs, fseq.
     static LWOSCBundleRef tuioBundleForFrameNumber(std::int32_t frameNumber, const OVBlobArray& activeBlobs,
                                                    const OVBlobArray& movedBlobs);
-    // The same with a given time stamp (seconds since 2001-01-01 UTC).
     static LWOSCBundleRef tuioBundleForFrameNumber(std::int32_t frameNumber, const OVBlobArray& activeBlobs,
                                                    const OVBlobArray& movedBlobs, double timeStamp);
 
     // ---- The server --------------------------------------------------------
-    // initWithPort:andLocalAddress:error: — `port` and `localAddress` are not
+    // `port` and `localAddress` are not
     // used: the socket is opened but not bound, so datagrams leave from a port
     // the system picks. No server when the socket cannot be opened; `error`
     // is never filled.

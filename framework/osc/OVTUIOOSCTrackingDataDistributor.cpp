@@ -1,5 +1,7 @@
 #include "framework/osc/OVTUIOOSCTrackingDataDistributor.h"
 
+#include "framework/osc/OVTUIOOSCBundle.h"
+
 OVTUIOOSCTrackingDataDistributor::~OVTUIOOSCTrackingDataDistributor() {
     // No transport call may run once this object's members start to go away,
     // and the server's socket thread must not outlive its owner.
@@ -34,11 +36,8 @@ void OVTUIOOSCTrackingDataDistributor::stopDistributor() {
     // A send in progress holds its own reference to the server, so the object
     // stays alive until that send has returned.
     if (server) server->invalidate();
-    {
-        std::scoped_lock membership(_membershipLock);
-        for (const auto& receiver : receivers()) {
-            removeTUIOClient(std::static_pointer_cast<OVTUIOOSCTrackingDataReceiver>(receiver));
-        }
+    for (const auto& receiver : receivers()) {
+        removeTUIOClient(std::static_pointer_cast<OVTUIOOSCTrackingDataReceiver>(receiver));
     }
     OVTUIOTrackingDataDistributor::stopDistributor();
 }
@@ -46,20 +45,16 @@ void OVTUIOOSCTrackingDataDistributor::stopDistributor() {
 bool OVTUIOOSCTrackingDataDistributor::addTUIOClientAtHost(const std::optional<std::string>& host, std::uint16_t port,
                                                            OVError* error) {
     auto receiver = OVTUIOOSCTrackingDataReceiver::create(host, port, error);
-    if (!receiver) return false;
-    std::scoped_lock membership(_membershipLock);
-    if (receiverWithID(receiver->receiverID())) return false;
-    addReceiver(receiver);  // sets the owner, stores it, then tells the delegate
-    return true;
+    // Sets the owner, stores it, then tells the delegate; nothing when a
+    // target of that id is there already.
+    return receiver && addReceiverIfAbsent(receiver);
 }
 
 void OVTUIOOSCTrackingDataDistributor::removeTUIOClient(const OVTUIOOSCTrackingDataReceiverRef& client) {
     if (!client || client->owningDistributor().get() != this) return;
-    std::scoped_lock membership(_membershipLock);
     // Only the very receiver in the table is removed, not another target that
-    // happens to have the same id now.
-    if (receiverWithID(client->receiverID()) != client) return;
-    removeReceiver(client->receiverID());  // tells the delegate receiver-did-disconnect
+    // happens to have the same id now; the delegate hears receiver-did-disconnect.
+    removeReceiverIfPresent(client, false, [] {});
 }
 
 void OVTUIOOSCTrackingDataDistributor::sendTUIOPacket(const LWOSCPacketRef& packet, const OVEndpoint& sockAddr) {
@@ -67,22 +62,15 @@ void OVTUIOOSCTrackingDataDistributor::sendTUIOPacket(const LWOSCPacketRef& pack
     if (auto server = this->server()) server->sendOSCPacket(*packet, sockAddr);
 }
 
-void OVTUIOOSCTrackingDataDistributor::sendTUIOPacket(const OVTUIOOSCEncodedFrame& frame,
-                                                      const OVEndpoint& sockAddr) {
-    if (!frame.packet || sockAddr.empty()) return;
-    if (auto server = this->server()) server->sendEncodedPacket(frame.bytes, sockAddr);
-}
-
 void OVTUIOOSCTrackingDataDistributor::distributeTUIODataWithLivingTouches(const OVBlobArray& livingTouches,
                                                                            const OVBlobArray& movedTouches,
                                                                            std::uint32_t frameNumber) {
-    OVTUIOOSCEncodedFrame frame;
-    frame.packet = OVTUIOOSCServer::tuioBundleForFrameNumber(static_cast<std::int32_t>(frameNumber), livingTouches,
-                                                             movedTouches);
-    if (!frame.packet) return;
-    // The time tag is fixed when the bundle is built, so one encoding serves
-    // every target of the frame.
-    frame.bytes = frame.packet->packetizedData();
-    const std::any data(std::move(frame));
-    forEachReceiver([&](const OVTrackingDataReceiverRef& receiver) { receiver->consumeTrackingData(data); });
+    const LWOSCData bytes =
+        OVTUIOOSCBundle::tuioBytesForFrameNumber(static_cast<std::int32_t>(frameNumber), livingTouches, movedTouches);
+    const OVTUIOOSCServerRef server = this->server();
+    if (!server) return;
+    // Every receiver of this distributor is a target made by addTUIOClientAtHost().
+    forEachReceiver([&](const OVTrackingDataReceiverRef& receiver) {
+        server->sendEncodedPacket(bytes, static_cast<const OVTUIOOSCTrackingDataReceiver&>(*receiver).peerSocketAddress());
+    });
 }

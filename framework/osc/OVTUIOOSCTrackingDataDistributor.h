@@ -1,13 +1,15 @@
 #pragma once
-// The TUIO/OSC output: every frame becomes one TUIO bundle that is sent
-// through one OSC/TUIO server (one UDP socket) to every target.
+// The TUIO/OSC output: every frame becomes one TUIO bundle whose bytes are
+// made once and sent through one OSC/TUIO server (one UDP socket) to the
+// endpoint of every target.
 //
 // Threading and locks:
 // - start/stop run under the distributor's own lock (the center holds it; any
 //   other caller takes lock() first). stop() invalidates the server before it
 //   touches the target table, so a frame being sent at that moment reaches a
 //   server without socket and sends nothing.
-// - addTUIOClientAtHost() and removeTUIOClient() may run on any thread.
+// - addTUIOClientAtHost() and removeTUIOClient() may run on any thread; the
+//   base's add-if-absent and remove-if-present make each one step.
 // - The distribution thread sends each frame under the target table's lock,
 //   and each send takes the UDP socket object's lock: table first, then the
 //   socket. `_serverGuard` only protects the `_server` pointer and is never
@@ -48,10 +50,9 @@ public:
     // Nothing happens for a target of another distributor or one already gone.
     void removeTUIOClient(const OVTUIOOSCTrackingDataReceiverRef& client);
 
-    // Sends through the server when both are present (distribution thread).
+    // Sends one packet through the server when both are present (a target's
+    // consumeTrackingData(); frames do not go this way).
     void sendTUIOPacket(const LWOSCPacketRef& packet, const OVEndpoint& sockAddr);
-    // The same for a frame encoded once for all its targets.
-    void sendTUIOPacket(const OVTUIOOSCEncodedFrame& frame, const OVEndpoint& sockAddr);
 
     // The current server, or null while stopped.
     OVTUIOOSCServerRef server() const;
@@ -63,8 +64,4 @@ protected:
 private:
     mutable std::mutex _serverGuard;  // leaf lock: guards `_server`
     OVTUIOOSCServerRef _server;
-
-    // Serialises the duplicate check with the insertion, and the presence
-    // check with the removal. Taken before the target table's own lock.
-    std::recursive_mutex _membershipLock;
 };

@@ -1,7 +1,7 @@
 #include "framework/osc/OVTUIOOSCTrackingDataReceiver.h"
 
 #include "framework/net/OVIPSocket.h"
-#include "framework/osc/OVLocalizedFormat.h"
+#include "framework/OVLocalizedFormat.h"
 #include "framework/osc/OVTUIOOSCTrackingDataDistributor.h"
 #include "LWOSC/LWOSCBundle.h"
 #include "LWOSC/LWOSCMessage.h"
@@ -55,11 +55,6 @@ OVTUIOOSCTrackingDataReceiverRef OVTUIOOSCTrackingDataReceiver::create(const std
 }
 
 void OVTUIOOSCTrackingDataReceiver::consumeTrackingData(const std::any& data) {
-    if (auto* frame = std::any_cast<OVTUIOOSCEncodedFrame>(&data)) {
-        auto owner = std::dynamic_pointer_cast<OVTUIOOSCTrackingDataDistributor>(owningDistributor());
-        if (owner) owner->sendTUIOPacket(*frame, _peerSA);
-        return;
-    }
     LWOSCPacketRef scratch;
     const LWOSCPacketRef* packet = packetIn(data, scratch);
     if (packet == nullptr || !*packet) return;

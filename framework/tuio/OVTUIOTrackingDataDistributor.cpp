@@ -78,9 +78,9 @@ void OVTUIOTrackingDataDistributor::runDistributionThread(const std::shared_ptr<
 
 void OVTUIOTrackingDataDistributor::distributeFrame(const OVTrackingData& data, PositionMap& positions,
                                                     std::uint32_t frameNumber) {
-    const OVBlobArray& newTouches = OVTrackingDataBlobs(data, kOrvaneTrackingDistributorDataNewTouchesKey);
-    const OVBlobArray& updatedTouches = OVTrackingDataBlobs(data, kOrvaneTrackingDistributorDataUpdatedTouchesKey);
-    const OVBlobArray& endedTouches = OVTrackingDataBlobs(data, kOrvaneTrackingDistributorDataEndedTouchesKey);
+    const OVBlobArray& newTouches = data.newTouches;
+    const OVBlobArray& updatedTouches = data.updatedTouches;
+    const OVBlobArray& endedTouches = data.endedTouches;
 
     OVBlobArray living;
     living.reserve(newTouches.size() + updatedTouches.size());

@@ -181,7 +181,7 @@ protected:
     std::shared_ptr<RecordingDistributor> distributor = std::make_shared<RecordingDistributor>();
 };
 
-std::vector<int> labelsUnder(const OVTrackingDataRef& data, const std::string& key) {
+std::vector<int> labelsUnder(const OVTrackingDataRef& data, OVTrackingDataKey key) {
     std::vector<int> labels;
     for (const auto& blob : OVTrackingDataBlobs(*data, key)) labels.push_back(blob->label()->intLabel());
     return labels;
@@ -205,8 +205,9 @@ TEST_F(PollingLoopTest, IdleScreenSendsNothingAndTheLastLiftSendsOneFrame) {
     ASSERT_EQ(frames.size(), 4u);
     EXPECT_EQ(labelsUnder(frames[0], kOrvaneTrackingDistributorDataNewTouchesKey), (std::vector<int>{1, 2}));
     EXPECT_EQ(labelsUnder(frames[1], kOrvaneTrackingDistributorDataUpdatedTouchesKey), (std::vector<int>{1, 2}));
-    // The lift: ended touches alone, no active key.
-    EXPECT_EQ(frames[2]->size(), 1u);
+    // The lift: ended touches alone, no active ones.
+    EXPECT_TRUE(frames[2]->newTouches.empty());
+    EXPECT_TRUE(frames[2]->updatedTouches.empty());
     auto ended = labelsUnder(frames[2], kOrvaneTrackingDistributorDataEndedTouchesKey);
     std::sort(ended.begin(), ended.end());
     EXPECT_EQ(ended, (std::vector<int>{1, 2}));

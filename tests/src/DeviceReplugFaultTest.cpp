@@ -33,7 +33,7 @@ public:
     void stopDistributor() override {}
     bool canAskReceiversToQuit() const override { return false; }
     void distributeTrackingDataDictionary(const OVTrackingDataRef& data) override {
-        auto numbers = [&](const std::string& key) {
+        auto numbers = [&](OVTrackingDataKey key) {
             std::set<int> result;
             for (const auto& blob : OVTrackingDataBlobs(*data, key)) result.insert(blob->label()->intLabel());
             return result;

@@ -15,8 +15,7 @@ namespace bridge_test {
     if (!osc->addTUIOClientAtHost(std::string("127.0.0.1"), oscPort))
         return ::testing::AssertionFailure() << "OSC target 127.0.0.1:" << oscPort << " refused";
     flash = OVFlashXMLTUIOTrackingDataDistributor::create();
-    OVFlashXMLTUIOStartConfiguration configuration{{kOVFlashXMLTUIOTrackingDataDistributorPort, int(flashPort)},
-                                                   {kOVFlashXMLTUIOTrackingDataDistributorLocalAddress, nullptr}};
+    const OVFlashXMLTUIOStartConfiguration configuration{std::nullopt, flashPort};
     if (!flash->startDistributorWithObject(configuration))
         return ::testing::AssertionFailure() << "Flash XML server did not start on port " << flashPort;
     center = std::make_shared<OVTrackingDataDistributionCenter>();

@@ -36,7 +36,7 @@ struct Named {
 struct SortCase {
     const char* name;
     std::string active, inactive;
-    // Expected arrays, "-" for an absent key.
+    // Expected arrays, "" for none of that kind.
     std::string newTouches, updatedTouches, endedTouches;
 };
 
@@ -46,26 +46,17 @@ TEST_P(OVTrackingDataSortTest, SortsActiveByIsUpdateAndKeepsEndedAsGiven) {
     const auto& c = GetParam();
     Named named;
     auto data = OVTrackingDataDistributionCenter::makeTrackingData(named(c.active), named(c.inactive));
-    auto expect = [&](const std::string& key, const std::string& letters) {
-        SCOPED_TRACE(key);
-        if (letters == "-") {
-            EXPECT_EQ(data->count(key), 0u);
-        } else {
-            ASSERT_EQ(data->count(key), 1u);
-            EXPECT_EQ(data->at(key), named(letters));
-        }
-    };
-    expect(kOrvaneTrackingDistributorDataNewTouchesKey, c.newTouches);
-    expect(kOrvaneTrackingDistributorDataUpdatedTouchesKey, c.updatedTouches);
-    expect(kOrvaneTrackingDistributorDataEndedTouchesKey, c.endedTouches);
+    EXPECT_EQ(data->newTouches, named(c.newTouches));
+    EXPECT_EQ(data->updatedTouches, named(c.updatedTouches));
+    EXPECT_EQ(data->endedTouches, named(c.endedTouches));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, OVTrackingDataSortTest,
                          ::testing::Values(SortCase{"Mixed", "aBc", "D", "ac", "B", "D"},
-                                           SortCase{"EndedOnly", "", "dE", "-", "-", "dE"},
-                                           SortCase{"Nothing", "", "", "-", "-", "-"},
-                                           SortCase{"UpdatesOnly", "ABC", "", "-", "ABC", "-"},
-                                           SortCase{"NewOnly", "xy", "", "xy", "-", "-"}),
+                                           SortCase{"EndedOnly", "", "dE", "", "", "dE"},
+                                           SortCase{"Nothing", "", "", "", "", ""},
+                                           SortCase{"UpdatesOnly", "ABC", "", "", "ABC", ""},
+                                           SortCase{"NewOnly", "xy", "", "xy", "", ""}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(OVTrackingDataDistributionCenterTest, EveryDistributorGetsTheSameDictionaryOnce) {
@@ -91,8 +82,8 @@ TEST(OVTrackingDataDistributionCenterTest, EveryDistributorGetsTheSameDictionary
     ASSERT_EQ(b.size(), 2u);
     EXPECT_EQ(a[0], b[0]);  // the very same object
     EXPECT_EQ(a[1], b[1]);
-    EXPECT_EQ(a[0]->at(kOrvaneTrackingDistributorDataNewTouchesKey), named("a"));
-    EXPECT_EQ(a[0]->at(kOrvaneTrackingDistributorDataUpdatedTouchesKey).front(), named("B").front());
+    EXPECT_EQ(a[0]->newTouches, named("a"));
+    EXPECT_EQ(a[0]->updatedTouches.front(), named("B").front());
     EXPECT_TRUE(a[1]->empty());
     EXPECT_EQ(first->stops(), 1);
     EXPECT_EQ(second->stops(), 1);

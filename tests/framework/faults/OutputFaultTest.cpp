@@ -85,8 +85,7 @@ protected:
     void SetUp() override {
         flash = OVFlashXMLTUIOTrackingDataDistributor::create();
         flash->setDelegate(&delegate);
-        OVFlashXMLTUIOStartConfiguration loopback{{kOVFlashXMLTUIOTrackingDataDistributorLocalAddress, std::string("127.0.0.1")},
-                                                  {kOVFlashXMLTUIOTrackingDataDistributorPort, 0}};
+        const OVFlashXMLTUIOStartConfiguration loopback{std::string("127.0.0.1"), 0};
         {
             std::scoped_lock guard(flash->lock());
             ASSERT_TRUE(flash->startDistributorWithObject(std::any(loopback)));

@@ -55,8 +55,7 @@ private:
 };
 
 OVFlashXMLTUIOStartConfiguration loopbackConfiguration(std::uint16_t port = 0) {
-    return {{kOVFlashXMLTUIOTrackingDataDistributorLocalAddress, std::string("127.0.0.1")},
-            {kOVFlashXMLTUIOTrackingDataDistributorPort, static_cast<int>(port)}};
+    return {std::string("127.0.0.1"), port};
 }
 
 std::string clientID(const FlashTestClient& client) {
@@ -217,16 +216,12 @@ TEST(FlashStartConfigurationTest, ReadsAddressAndPortWithDefaults) {
         std::uint16_t port;
         const char* why;
     };
-    const std::string kAddress = kOVFlashXMLTUIOTrackingDataDistributorLocalAddress;
-    const std::string kPort = kOVFlashXMLTUIOTrackingDataDistributorPort;
     const Case cases[] = {
         {std::any(), std::nullopt, 3000, "no configuration"},
-        {std::any(std::string("not a dictionary")), std::nullopt, 3000, "another object"},
-        {Config{}, std::nullopt, 3000, "an empty dictionary"},
-        {Config{{kPort, 4000}, {kAddress, nullptr}}, std::nullopt, 4000, "port 4000, the null marker as address"},
-        {Config{{kAddress, std::string("127.0.0.1")}, {kPort, std::int64_t{5000}}}, std::string("127.0.0.1"), 5000,
-         "a 64-bit port and an address"},
-        {Config{{kPort, 70000}}, std::nullopt, 70000 & 0xffff, "a port read as unsigned 16-bit"},
+        {std::any(std::string("not a configuration")), std::nullopt, 3000, "another object"},
+        {Config{}, std::nullopt, 3000, "a configuration left at its defaults"},
+        {Config{std::nullopt, 4000}, std::nullopt, 4000, "port 4000 on any address"},
+        {Config{std::string("127.0.0.1"), 5000}, std::string("127.0.0.1"), 5000, "a port and an address"},
     };
     for (const auto& c : cases) {
         auto configuration = OVFlashXMLTUIOTrackingDataDistributor::listenConfigurationFromObject(c.object);
@@ -260,8 +255,7 @@ TEST_F(FlashOutputTest, StartOnATakenPortFailsWithError1053) {
         std::string named;
     };
     for (const Case& c : {Case{std::string("127.0.0.1"), "127.0.0.1"}, Case{std::nullopt, anyAddress}}) {
-        OVFlashXMLTUIOStartConfiguration configuration{{kOVFlashXMLTUIOTrackingDataDistributorPort, static_cast<int>(taken.port())}};
-        if (c.address) configuration[kOVFlashXMLTUIOTrackingDataDistributorLocalAddress] = *c.address;
+        const OVFlashXMLTUIOStartConfiguration configuration{c.address, taken.port()};
         OVError error;
         EXPECT_FALSE(start(configuration, &error));
         EXPECT_EQ(error.domain, "OVErrorDomain");

@@ -95,16 +95,12 @@ OVBlobRef blobFor(const Touch& touch, bool isUpdate) {
     return blob;
 }
 
-// The dictionary the center would build: a key only for a non-empty array.
+// The tracking data the center would build.
 OVTrackingDataRef dictionaryFor(const FrameCase& frame) {
     OVTrackingData data;
-    auto put = [&](const std::string& key, const std::vector<Touch>& touches, bool isUpdate) {
-        if (touches.empty()) return;
-        for (const Touch& touch : touches) data[key].push_back(blobFor(touch, isUpdate));
-    };
-    put(kOrvaneTrackingDistributorDataNewTouchesKey, frame.added, false);
-    put(kOrvaneTrackingDistributorDataUpdatedTouchesKey, frame.updated, true);
-    for (int label : frame.ended) data[kOrvaneTrackingDistributorDataEndedTouchesKey].push_back(blobFor({label, 0, 0}, true));
+    for (const Touch& touch : frame.added) data.newTouches.push_back(blobFor(touch, false));
+    for (const Touch& touch : frame.updated) data.updatedTouches.push_back(blobFor(touch, true));
+    for (int label : frame.ended) data.endedTouches.push_back(blobFor({label, 0, 0}, true));
     return std::make_shared<const OVTrackingData>(std::move(data));
 }
 

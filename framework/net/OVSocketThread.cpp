@@ -1,4 +1,4 @@
-#include "framework/osc/OVSocketThread.h"
+#include "framework/net/OVSocketThread.h"
 
 namespace {
 // One slice of the thread's own event loop, in seconds.

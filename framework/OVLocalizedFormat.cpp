@@ -1,4 +1,4 @@
-#include "framework/osc/OVLocalizedFormat.h"
+#include "framework/OVLocalizedFormat.h"
 
 #include <cctype>
 

@@ -1,7 +1,7 @@
 // Filling the outputs' localised formats: printf-style placeholders in order,
 // positional ones, literal percent signs and missing arguments.
 
-#include "framework/osc/OVLocalizedFormat.h"
+#include "framework/OVLocalizedFormat.h"
 
 #include <gtest/gtest.h>
 
