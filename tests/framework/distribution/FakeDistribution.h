@@ -42,7 +42,9 @@ public:
     }
 
     using OVTrackingDataDistributor::addReceiver;
+    using OVTrackingDataDistributor::addReceiverIfAbsent;
     using OVTrackingDataDistributor::removeReceiver;
+    using OVTrackingDataDistributor::removeReceiverIfPresent;
     using OVTrackingDataDistributor::forEachReceiver;
 
     // Waits (generous deadline) until `count` frames have arrived.

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace test_distribution;
@@ -110,6 +112,67 @@ TEST(OVTrackingDataDistributorTest, AskReceiverToQuitOnlyForItsOwnReceivers) {
     EXPECT_EQ(orphan->quitRequests, 0);
     other->askReceiverToQuit(receiver);
     EXPECT_EQ(receiver->quitRequests, 1);
+}
+
+// Counts the delegate's calls from any thread.
+class CountingDelegate : public OVTrackingDataDistributorReceiverDidConnectDelegate,
+                         public OVTrackingDataDistributorReceiverDidDisconnectDelegate {
+public:
+    void trackingDataDistributorReceiverDidConnect(OVTrackingDataDistributor*, const OVTrackingDataReceiverRef&) override {
+        ++connects;
+    }
+    void trackingDataDistributorReceiverDidDisconnect(OVTrackingDataDistributor*,
+                                                      const OVTrackingDataReceiverRef&) override {
+        ++disconnects;
+    }
+    std::atomic<int> connects{0};
+    std::atomic<int> disconnects{0};
+};
+
+// Threads racing to add receivers of one id, then to remove the one stored:
+// the check and the change are one step, so exactly one of each wins.
+TEST(OVTrackingDataDistributorTest, AddIfAbsentAndRemoveIfPresentLetOneRacerWin) {
+    auto distributor = std::make_shared<RecordingDistributor>();
+    CountingDelegate delegate;
+    distributor->setDelegate(&delegate);
+    constexpr int kRacers = 8;
+    std::vector<std::shared_ptr<FakeReceiver>> candidates;
+    for (int i = 0; i < kRacers; ++i) candidates.push_back(std::make_shared<FakeReceiver>("same"));
+
+    std::atomic<int> added{0};
+    std::atomic<int> removed{0};
+    auto race = [&](auto&& step) {
+        std::atomic<bool> go{false};
+        std::vector<std::thread> racers;
+        for (int i = 0; i < kRacers; ++i) {
+            racers.emplace_back([&, i] {
+                while (!go.load()) std::this_thread::yield();
+                step(i);
+            });
+        }
+        go = true;
+        for (auto& racer : racers) racer.join();
+    };
+    race([&](int i) { added += distributor->addReceiverIfAbsent(candidates[i]) ? 1 : 0; });
+    EXPECT_EQ(added.load(), 1);
+    EXPECT_EQ(delegate.connects.load(), 1);
+    ASSERT_EQ(distributor->receiverCount(), 1u);
+    const OVTrackingDataReceiverRef stored = distributor->receiverWithID("same");
+    int owners = 0;
+    for (const auto& candidate : candidates) owners += candidate->owningDistributor() ? 1 : 0;
+    EXPECT_EQ(owners, 1) << "only the receiver that got in has an owner";
+
+    // Another receiver of the same id is not the stored one: nothing happens.
+    int ran = 0;
+    for (const auto& candidate : candidates) {
+        if (candidate == stored) continue;
+        EXPECT_FALSE(distributor->removeReceiverIfPresent(candidate, false, [&] { ++ran; }));
+    }
+    race([&](int) { removed += distributor->removeReceiverIfPresent(stored, false, [&] { ++ran; }) ? 1 : 0; });
+    EXPECT_EQ(removed.load(), 1);
+    EXPECT_EQ(ran, 1) << "the step before telling runs once, for the removal that happened";
+    EXPECT_EQ(delegate.disconnects.load(), 1);
+    EXPECT_EQ(distributor->receiverCount(), 0u);
 }
 
 TEST(OVTrackingDataDistributorTest, WalkMayRemoveReceivers) {
