@@ -63,6 +63,16 @@ bool OVTrackingDataDistributor::removeReceiver(const std::string& receiverID, bo
     return true;
 }
 
+bool OVTrackingDataDistributor::removeReceiverIfPresent(const OVTrackingDataReceiverRef& receiver, bool died,
+                                                        const std::function<void()>& beforeTelling) {
+    if (!receiver) return false;
+    OVTrackingDataReceiverRef removed;  // keeps the receiver alive until the delegate has heard of it
+    if (!takeReceiver(receiver->receiverID(), receiver.get(), removed)) return false;
+    if (beforeTelling) beforeTelling();
+    tellRemoved(removed, died);
+    return true;
+}
+
 bool OVTrackingDataDistributor::takeReceiver(const std::string& receiverID, const OVTrackingDataReceiver* only,
                                              OVTrackingDataReceiverRef& removed) {
     std::scoped_lock guard(_receiversLock);

@@ -29,6 +29,7 @@
 #include "platform/Locks.h"
 
 #include <any>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -99,8 +100,8 @@ protected:
     // Removes `receiver` only if it is the very receiver stored under its id
     // (the check and the removal are one step), runs `beforeTelling()`, then
     // tells the delegate. False, doing nothing else, otherwise.
-    template <typename Fn>
-    bool removeReceiverIfPresent(const OVTrackingDataReceiverRef& receiver, bool died, Fn&& beforeTelling);
+    bool removeReceiverIfPresent(const OVTrackingDataReceiverRef& receiver, bool died,
+                                 const std::function<void()>& beforeTelling);
     // Calls fn(receiver) for each receiver under the table lock. The walk is
     // over a snapshot, so fn may add or remove receivers.
     template <typename Fn>
@@ -138,17 +139,6 @@ void OVTrackingDataDistributor::setDelegate(Delegate* delegate) {
         ops.didDie = dynamic_cast<OVTrackingDataDistributorReceiverDidDieDelegate*>(delegate);
     }
     setDelegateOps(ops);
-}
-
-template <typename Fn>
-bool OVTrackingDataDistributor::removeReceiverIfPresent(const OVTrackingDataReceiverRef& receiver, bool died,
-                                                        Fn&& beforeTelling) {
-    if (!receiver) return false;
-    OVTrackingDataReceiverRef removed;  // keeps the receiver alive until the delegate has heard of it
-    if (!takeReceiver(receiver->receiverID(), receiver.get(), removed)) return false;
-    beforeTelling();
-    tellRemoved(removed, died);
-    return true;
 }
 
 template <typename Fn>

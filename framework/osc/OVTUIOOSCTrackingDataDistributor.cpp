@@ -54,7 +54,7 @@ void OVTUIOOSCTrackingDataDistributor::removeTUIOClient(const OVTUIOOSCTrackingD
     if (!client || client->owningDistributor().get() != this) return;
     // Only the very receiver in the table is removed, not another target that
     // happens to have the same id now; the delegate hears receiver-did-disconnect.
-    removeReceiverIfPresent(client, false, [] {});
+    removeReceiverIfPresent(client, false, {});
 }
 
 void OVTUIOOSCTrackingDataDistributor::sendTUIOPacket(const LWOSCPacketRef& packet, const OVEndpoint& sockAddr) {
