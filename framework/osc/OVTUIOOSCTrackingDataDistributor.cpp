@@ -65,10 +65,10 @@ void OVTUIOOSCTrackingDataDistributor::sendTUIOPacket(const LWOSCPacketRef& pack
 void OVTUIOOSCTrackingDataDistributor::distributeTUIODataWithLivingTouches(const OVBlobArray& livingTouches,
                                                                            const OVBlobArray& movedTouches,
                                                                            std::uint32_t frameNumber) {
-    const LWOSCData bytes =
-        OVTUIOOSCBundle::tuioBytesForFrameNumber(static_cast<std::int32_t>(frameNumber), livingTouches, movedTouches);
     const OVTUIOOSCServerRef server = this->server();
     if (!server) return;
+    const LWOSCData bytes =
+        OVTUIOOSCBundle::tuioBytesForFrameNumber(static_cast<std::int32_t>(frameNumber), livingTouches, movedTouches);
     // Every receiver of this distributor is a target made by addTUIOClientAtHost().
     forEachReceiver([&](const OVTrackingDataReceiverRef& receiver) {
         server->sendEncodedPacket(bytes, static_cast<const OVTUIOOSCTrackingDataReceiver&>(*receiver).peerSocketAddress());
