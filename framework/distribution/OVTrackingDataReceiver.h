@@ -47,8 +47,9 @@ public:
 
     // Ends the receiver's connection and has it removed from its distributor.
     virtual void receiverShouldQuit() = 0;
-    // Sends one frame, already encoded by the distributor. Each subclass
-    // accepts one kind of object (an OSC packet, a string) and ignores others.
+    // Sends data already encoded by the distributor. Each subclass accepts
+    // one kind of object (an OSC packet, a string) and ignores others. (The
+    // OSC output sends its frames to each target's endpoint itself.)
     virtual void consumeTrackingData(const std::any& data) = 0;
 
     // A copy of a receiver is the receiver itself, with one more owner.
