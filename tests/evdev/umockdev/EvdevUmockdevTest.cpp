@@ -140,6 +140,29 @@ TEST_F(EvdevUmockdev, PlugUnplugAndPlugAgain) {
     EXPECT_EQ(labelsOf(source->currentLabelizedTouches()), std::set<int32_t>{2});
 }
 
+// A touch screen the user may not read gives the error the shell shows as an
+// alert (the node and the remedy), not a silent empty source; a readable one
+// plugged in later is still taken.
+TEST_F(EvdevUmockdev, AnUnreadableTouchScreenGivesTheErrorForTheAlert) {
+    MockInputDevice locked = mockTouchScreen(5);
+    locked.failIoctlsWith = EACCES;
+    bed->add(locked, false);
+    start();
+    EXPECT_TRUE(source->deviceNode().empty());
+    EXPECT_EQ(error.domain, kBVEvdevErrorDomain);
+    EXPECT_EQ(error.code, EACCES);
+    const std::string text = error.localizedDescription();
+    EXPECT_NE(text.find(locked.node()), std::string::npos) << text;
+    EXPECT_NE(text.find("70-brenvo-tuio.rules"), std::string::npos) << text;
+    EXPECT_NE(text.find("input"), std::string::npos) << text;
+    ASSERT_TRUE(source->lastError().has_value());
+
+    MockInputDevice open = mockTouchScreen(8);
+    bed->add(open, true);
+    ASSERT_TRUE(spinUntil([&] { return source->deviceNode() == open.node(); }));
+    EXPECT_FALSE(source->lastError().has_value());
+}
+
 // Several touch screens: the first by node order, unless one is asked for by
 // vendor:product or name.
 TEST_F(EvdevUmockdev, ChoosesByNodeOrderOrByTheDeviceAskedFor) {

@@ -46,6 +46,10 @@ gboolean onIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer bed) 
         umockdev_ioctl_client_complete(client, -1, ENOTTY);
         return TRUE;
     }
+    if (device->failIoctlsWith != 0) {
+        umockdev_ioctl_client_complete(client, -1, device->failIoctlsWith);
+        return TRUE;
+    }
     UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
     GError* error = nullptr;
     UMockdevIoctlData* data = size > 0 && (_IOC_DIR(request) & _IOC_READ) ? umockdev_ioctl_data_resolve(arg, 0, size, &error) : nullptr;

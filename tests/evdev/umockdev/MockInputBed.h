@@ -31,6 +31,9 @@ struct MockInputDevice {
     std::set<unsigned> properties;           // INPUT_PROP_*
     std::map<std::string, std::string> udevProperties;
     std::map<unsigned, std::vector<int>> slotValues;  // ABS_MT_* code -> per slot, when opened
+    // Every ioctl fails with this errno (0: none). Root opens any node, so a
+    // node the user may not read is shown this way: libevdev fails as on open.
+    int failIoctlsWith = 0;
 
     std::string node() const { return "/dev/input/event" + std::to_string(number); }
     std::string sysPath() const;
