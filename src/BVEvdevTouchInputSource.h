@@ -12,7 +12,9 @@
 //   it also notices the device going away (ENODEV);
 // - the polling thread: isReceivingTouchData(), currentLabelizedTouches().
 // The sender information changes (and the delegate hears of it) on the main
-// thread when a device is taken and on the reader thread when it is lost.
+// thread when a device is taken and on the reader thread when it is lost. The
+// report observer is called on the reader thread, and once on the main thread
+// when a device is taken (its touches already down are a report too).
 //
 // Lock: _lock guards the device in use, the assembler and the carried touches;
 // no delegate or observer is called while it is held.
