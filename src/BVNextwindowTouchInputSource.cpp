@@ -64,6 +64,9 @@ std::atomic<bool> _nextwindowShuttingDown{false};
 // holds (checked under the list lock), so a connect event that races the
 // teardown cannot leave a record behind.
 std::atomic<bool> g_sourceLive{false};
+// The shared source while it is set up and not yet being torn down; the
+// report callback tells its observer through it.
+std::atomic<BVNextwindowTouchInputSource*> g_reportTarget{nullptr};
 
 BVNextwindowTouchDeviceRef currentDevice() {
     std::scoped_lock guard(g_currentMutex);
@@ -130,6 +133,8 @@ void BVNWReleaseAllDeviceStructs() {
     }
 }
 
+void BVNWRelayReport();  // below: tells the shared source's report observer
+
 void BVNWMultiTouchDataCallback(uint32_t deviceID, uint32_t status, uint32_t packetID, uint32_t touches, uint32_t ghosts) {
     if (_nextwindowShuttingDown) return;
     auto record = BVNWFindDeviceStructByID(deviceID);
@@ -139,6 +144,7 @@ void BVNWMultiTouchDataCallback(uint32_t deviceID, uint32_t status, uint32_t pac
     record->lastPacketID = packetID;
     record->lastTouches = touches;
     record->lastGhostTouches = ghosts;
+    BVNWRelayReport();
 }
 
 bool BVNWConnectToDevice(uint32_t deviceID) {
@@ -225,6 +231,21 @@ void unloadLibrary() {
 
 } // namespace
 
+// Called by the report callback under the record's lock: the teardown clears
+// g_reportTarget before it takes every record's lock, so the source is alive
+// for the whole call.
+struct BVNWReportRelay {
+    static void relay() {
+        if (auto* source = g_reportTarget.load()) source->reportArrived();
+    }
+};
+
+namespace {
+
+void BVNWRelayReport() { BVNWReportRelay::relay(); }
+
+} // namespace
+
 // ---- class-level operations ---------------------------------------------------
 
 BVNextwindowTouchInputSourceRef BVNextwindowTouchInputSource::sharedSource() {
@@ -276,12 +297,14 @@ BVNextwindowTouchInputSource::BVNextwindowTouchInputSource() {
     }
     uint32_t devices = g_nw.GetConnectedDeviceCount();
     for (uint32_t i = 0; i < devices; ++i) BVNWConnectToDevice(g_nw.GetConnectedDeviceID(i));
+    g_reportTarget = this;
 }
 
 // The shutting-down mark comes first, so that a report arriving meanwhile
 // returns at once instead of waiting for the list lock held below.
 BVNextwindowTouchInputSource::~BVNextwindowTouchInputSource() {
     _nextwindowShuttingDown = true;
+    g_reportTarget = nullptr;
     g_sourceLive = false;
     if (g_libraryLoaded) {
         g_nw.SetConnectEventHandler(nullptr);

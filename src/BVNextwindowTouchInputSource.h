@@ -58,6 +58,7 @@ public:
     static bool isLibraryLoaded();
 
 private:
+    friend struct BVNWReportRelay;  // lets the library's report callback tell the observer
     BVNextwindowTouchInputSource();  // the one-time set-up of the shared source
     void _handleCurrentDeviceChanged(const BVNextwindowTouchDeviceRef& device);
 

@@ -24,3 +24,13 @@ BVSenderInfoRef BVTouchInputSource::senderInfo() const {
     std::scoped_lock guard(_senderInfoLock);
     return _senderInfoDict;
 }
+
+void BVTouchInputSource::setReportObserver(BVTouchReportObserver observer) {
+    std::scoped_lock guard(_reportObserverLock);
+    _reportObserver = std::move(observer);
+}
+
+void BVTouchInputSource::reportArrived() {
+    std::scoped_lock guard(_reportObserverLock);
+    if (_reportObserver) _reportObserver();
+}

@@ -12,6 +12,7 @@
 #include "framework/blob/OVBlob.h"
 #include "platform/Locks.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -30,6 +31,10 @@ using BVSenderInfo = std::map<std::string, std::string>;
 using BVSenderInfoRef = std::shared_ptr<const BVSenderInfo>;
 
 class BVTouchInputSource;
+// Told that the source has a new report; called on the source's own thread
+// (the vendor library's or a reader thread), so it must be quick and must not
+// call back into the source.
+using BVTouchReportObserver = std::function<void()>;
 using BVTouchInputSourceRef = std::shared_ptr<BVTouchInputSource>;
 
 struct BVTouchInputSourceSenderInfoDidChangeDelegate {
@@ -64,7 +69,12 @@ public:
     void setDelegate(Delegate* delegate);
     const void* delegate() const;
 
+    // Any thread; null clears it. Clearing waits for a call in progress.
+    void setReportObserver(BVTouchReportObserver observer);
+
 protected:
+    // The source's own thread: calls the observer, if any.
+    void reportArrived();
     // Stores the new sender information, then tells the delegate.
     void setSenderInfo(BVSenderInfoRef senderInfo);
     BVSenderInfoRef senderInfo() const;
@@ -75,6 +85,8 @@ private:
     mutable platform::RecursiveMutex _delegateLock;  // guards the delegate; held around its calls
     const void* _delegate = nullptr;
     BVTouchInputSourceSenderInfoDidChangeDelegate* _senderInfoDidChange = nullptr;
+    platform::RecursiveMutex _reportObserverLock;  // guards _reportObserver; held around its calls
+    BVTouchReportObserver _reportObserver;
     mutable platform::RecursiveMutex _senderInfoLock;  // guards _senderInfoDict
     BVSenderInfoRef _senderInfoDict;
 };

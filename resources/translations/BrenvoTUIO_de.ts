@@ -171,5 +171,65 @@
         <source> frames per second</source>
         <translation> Bilder pro Sekunde</translation>
     </message>
+    <message id="EvdevRefusedNoMultitouch">
+        <source>it reports no multitouch positions</source>
+        <translation>es meldet keine Multitouch-Positionen</translation>
+    </message>
+    <message id="EvdevRefusedPen">
+        <source>it is a pen tablet</source>
+        <translation>es ist ein Grafiktablett mit Stift</translation>
+    </message>
+    <message id="EvdevRefusedTouchpad">
+        <source>it is a touchpad, not a touch screen</source>
+        <translation>es ist ein Touchpad, kein Touchscreen</translation>
+    </message>
+    <message id="EvdevRefusedMouse">
+        <source>it has mouse buttons, so it is not a touch screen</source>
+        <translation>es hat Maustasten und ist daher kein Touchscreen</translation>
+    </message>
+    <message id="EvdevRefusedNotTouchScreen">
+        <source>it is neither a direct input device nor does it report touches</source>
+        <translation>es ist kein direktes Eingabegerät und meldet keine Berührungen</translation>
+    </message>
+    <message id="EvdevRefusedProtocolA">
+        <source>it speaks the obsolete multitouch protocol A (it has no ABS_MT_SLOT axis), which the bridge does not read</source>
+        <translation>es spricht das veraltete Multitouch-Protokoll A (ohne ABS_MT_SLOT-Achse), das die Brücke nicht liest</translation>
+    </message>
+    <message id="EvdevRefused">
+        <source>%1 (%2) is not used: %3.</source>
+        <translation>%1 (%2) wird nicht verwendet: %3.</translation>
+    </message>
+    <message id="EvdevOpenDenied">
+        <source>The touch screen %1 cannot be opened: %2. Install the bridge's udev rule (70-brenvo-tuio.rules), run “sudo udevadm control --reload” and replug the touch screen, or join the group “input” and log in again.</source>
+        <translation>Der Touchscreen %1 kann nicht geöffnet werden: %2. Installieren Sie die udev-Regel der Brücke (70-brenvo-tuio.rules), führen Sie „sudo udevadm control --reload“ aus und stecken Sie den Touchscreen neu ein, oder treten Sie der Gruppe „input“ bei und melden Sie sich neu an.</translation>
+    </message>
+    <message id="EvdevOpenFailed">
+        <source>The input device %1 cannot be opened: %2.</source>
+        <translation>Das Eingabegerät %1 kann nicht geöffnet werden: %2.</translation>
+    </message>
+    <message id="EvdevNotChosen">
+        <source>%1 is not the touch screen asked for (%2)</source>
+        <translation>%1 ist nicht der gewünschte Touchscreen (%2)</translation>
+    </message>
+    <message id="EvdevAxisRangesFormat">
+        <source>x %1..%2, y %3..%4</source>
+        <translation>x %1..%2, y %3..%4</translation>
+    </message>
+    <message id="EvdevSenderVendorID">
+        <source>Vendor ID</source>
+        <translation>Hersteller-ID</translation>
+    </message>
+    <message id="EvdevSenderDeviceNode">
+        <source>Device node</source>
+        <translation>Gerätedatei</translation>
+    </message>
+    <message id="EvdevSenderSlots">
+        <source>Touch slots</source>
+        <translation>Berührungsplätze</translation>
+    </message>
+    <message id="EvdevSenderAxisRanges">
+        <source>Axis ranges</source>
+        <translation>Achsenbereiche</translation>
+    </message>
 </context>
 </TS>

@@ -171,5 +171,65 @@
         <source> frames per second</source>
         <translation> frames per second</translation>
     </message>
+    <message id="EvdevRefusedNoMultitouch">
+        <source>it reports no multitouch positions</source>
+        <translation>it reports no multitouch positions</translation>
+    </message>
+    <message id="EvdevRefusedPen">
+        <source>it is a pen tablet</source>
+        <translation>it is a pen tablet</translation>
+    </message>
+    <message id="EvdevRefusedTouchpad">
+        <source>it is a touchpad, not a touch screen</source>
+        <translation>it is a touchpad, not a touch screen</translation>
+    </message>
+    <message id="EvdevRefusedMouse">
+        <source>it has mouse buttons, so it is not a touch screen</source>
+        <translation>it has mouse buttons, so it is not a touch screen</translation>
+    </message>
+    <message id="EvdevRefusedNotTouchScreen">
+        <source>it is neither a direct input device nor does it report touches</source>
+        <translation>it is neither a direct input device nor does it report touches</translation>
+    </message>
+    <message id="EvdevRefusedProtocolA">
+        <source>it speaks the obsolete multitouch protocol A (it has no ABS_MT_SLOT axis), which the bridge does not read</source>
+        <translation>it speaks the obsolete multitouch protocol A (it has no ABS_MT_SLOT axis), which the bridge does not read</translation>
+    </message>
+    <message id="EvdevRefused">
+        <source>%1 (%2) is not used: %3.</source>
+        <translation>%1 (%2) is not used: %3.</translation>
+    </message>
+    <message id="EvdevOpenDenied">
+        <source>The touch screen %1 cannot be opened: %2. Install the bridge's udev rule (70-brenvo-tuio.rules), run “sudo udevadm control --reload” and replug the touch screen, or join the group “input” and log in again.</source>
+        <translation>The touch screen %1 cannot be opened: %2. Install the bridge's udev rule (70-brenvo-tuio.rules), run “sudo udevadm control --reload” and replug the touch screen, or join the group “input” and log in again.</translation>
+    </message>
+    <message id="EvdevOpenFailed">
+        <source>The input device %1 cannot be opened: %2.</source>
+        <translation>The input device %1 cannot be opened: %2.</translation>
+    </message>
+    <message id="EvdevNotChosen">
+        <source>%1 is not the touch screen asked for (%2)</source>
+        <translation>%1 is not the touch screen asked for (%2)</translation>
+    </message>
+    <message id="EvdevAxisRangesFormat">
+        <source>x %1..%2, y %3..%4</source>
+        <translation>x %1..%2, y %3..%4</translation>
+    </message>
+    <message id="EvdevSenderVendorID">
+        <source>Vendor ID</source>
+        <translation>Vendor ID</translation>
+    </message>
+    <message id="EvdevSenderDeviceNode">
+        <source>Device node</source>
+        <translation>Device node</translation>
+    </message>
+    <message id="EvdevSenderSlots">
+        <source>Touch slots</source>
+        <translation>Touch slots</translation>
+    </message>
+    <message id="EvdevSenderAxisRanges">
+        <source>Axis ranges</source>
+        <translation>Axis ranges</translation>
+    </message>
 </context>
 </TS>

@@ -255,6 +255,21 @@ TEST_F(BVNextwindowTouchInputSourceTest, TouchesAreLabelledBySlot) {
     EXPECT_EQ(poll(), (std::vector<Seen>{{32, 7, 1000}})) << "the highest slot";
 }
 
+// The report observer hears every report of an opened device (on the
+// library's thread); once cleared it hears nothing more.
+TEST_F(BVNextwindowTouchInputSourceTest, TheReportObserverHearsEachReportUntilCleared) {
+    addDevice(1, deviceInfo(1, 2));
+    start();
+    std::atomic<int> reports{0};
+    source->setReportObserver([&] { ++reports; });
+    deliver(1, report(DS_TOUCH_INFO, 1, {{1, 10, 80, TE_TOUCH_DOWN}}));
+    deliver(1, report(DS_TOUCH_INFO, 2, {{1, 11, 80, TE_TOUCHING}}));
+    EXPECT_EQ(reports.load(), 2);
+    source->setReportObserver(nullptr);
+    deliver(1, report(DS_TOUCH_INFO, 3, {{1, 12, 80, TE_TOUCH_UP}}));
+    EXPECT_EQ(reports.load(), 2);
+}
+
 TEST_F(BVNextwindowTouchInputSourceTest, LiftingAndUnreadableTouchesAreLeftOut) {
     addDevice(1, deviceInfo(1, 2));
     start();
