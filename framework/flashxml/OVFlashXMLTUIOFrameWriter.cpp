@@ -70,7 +70,7 @@ std::string_view OVFlashXMLTUIOFrameWriter::writeFrame(const OVBlobArray& living
     return text();
 }
 
-std::string_view OVFlashXMLTUIOFrameWriter::writeFrame(std::span<const std::int32_t> livingSessionIDs,
+std::string_view OVFlashXMLTUIOFrameWriter::writeFrameWithValues(std::span<const std::int32_t> livingSessionIDs,
                                                        std::span<const OVTUIOValues> moved, std::string_view host,
                                                        std::uint16_t port, std::uint32_t frameNumber,
                                                        double timeStamp) {

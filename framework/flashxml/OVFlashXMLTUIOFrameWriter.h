@@ -43,7 +43,7 @@ public:
                                 std::string_view host, std::uint16_t port, std::uint32_t frameNumber);
     // The same from values already computed (one set message per element of
     // `moved`), the alive list from `livingSessionIDs`.
-    std::string_view writeFrame(std::span<const std::int32_t> livingSessionIDs, std::span<const OVTUIOValues> moved,
+    std::string_view writeFrameWithValues(std::span<const std::int32_t> livingSessionIDs, std::span<const OVTUIOValues> moved,
                                 std::string_view host, std::uint16_t port, std::uint32_t frameNumber,
                                 double timeStamp);
 

@@ -85,7 +85,7 @@ const LWOSCData& OVTUIOOSCFrameWriter::writeFrame(const OVBlobArray& livingTouch
     return _buffer;
 }
 
-const LWOSCData& OVTUIOOSCFrameWriter::writeFrame(std::span<const std::int32_t> livingSessionIDs,
+const LWOSCData& OVTUIOOSCFrameWriter::writeFrameWithValues(std::span<const std::int32_t> livingSessionIDs,
                                                   std::span<const OVTUIOValues> moved, std::uint32_t frameNumber,
                                                   double timeStamp) {
     std::uint8_t* out = startFrame(frameSize(livingSessionIDs.size(), moved.size()), timeStamp);

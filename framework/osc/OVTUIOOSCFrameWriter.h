@@ -45,7 +45,7 @@ public:
     // The same from values already computed: one set message per element of
     // `moved`, the alive list from `livingSessionIDs`. Floats are written bit
     // for bit, NaN and infinities included.
-    const LWOSCData& writeFrame(std::span<const std::int32_t> livingSessionIDs, std::span<const OVTUIOValues> moved,
+    const LWOSCData& writeFrameWithValues(std::span<const std::int32_t> livingSessionIDs, std::span<const OVTUIOValues> moved,
                                 std::uint32_t frameNumber, double timeStamp);
 
     // The last frame written (empty before the first).
