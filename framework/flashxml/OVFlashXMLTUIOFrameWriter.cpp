@@ -1,5 +1,6 @@
 #include "framework/flashxml/OVFlashXMLTUIOFrameWriter.h"
 
+#include "framework/OVScreenPreferencesController.h"
 #include "framework/flashxml/OVFlashXMLTUIOBundle.h"
 #include "framework/flashxml/OVFlashXMLTUIOPieces.h"
 #include "framework/flashxml/OVFlashXMLText.h"
@@ -63,7 +64,13 @@ std::string_view OVFlashXMLTUIOFrameWriter::writeFrame(const OVBlobArray& living
                                                        std::uint16_t port, std::uint32_t frameNumber,
                                                        double timeStamp) {
     char* out = startFrame(livingTouches.size(), movedTouches.size(), host, port, timeStamp);
-    for (const OVBlobRef& blob : movedTouches) out = putSet(out, OVBlobTUIO::tuioValues(*blob));
+    if (!movedTouches.empty()) {
+        // One screen for the whole frame (OVFlashXMLTUIOBundle reads it per
+        // touch; the texts differ only if the screen changes inside one frame).
+        const platform::Rect screen = OVScreenPreferencesController::screen();
+        for (const OVBlobRef& blob : movedTouches)
+            out = putSet(out, OVBlobTUIO::tuioValues(*blob, screen.width, screen.height));
+    }
     out = put(out, kAliveHead);
     for (const OVBlobRef& blob : livingTouches) out = putAliveArgument(out, blob->label()->intLabel());
     finishFrame(out, frameNumber);

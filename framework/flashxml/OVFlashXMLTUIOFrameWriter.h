@@ -7,7 +7,8 @@
 // The fixed pieces are constants (OVFlashXMLTUIOPieces) and the source message
 // is made once, at construction; a frame writes the envelope's address, port
 // and time, the numbers of its touches (floats through OVFlashXMLText, the
-// exact "%f" formatter) and its frame number. Room for the longest text the
+// exact "%f" formatter) and its frame number. The TUIO values (OVBlobTUIO)
+// are computed against one reading of the main screen per frame. Room for the longest text the
 // frame can give is made before a character is written; the buffer only grows
 // when that bound exceeds every earlier one, so in steady state no frame
 // allocates.

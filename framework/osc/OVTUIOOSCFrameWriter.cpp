@@ -1,5 +1,6 @@
 #include "framework/osc/OVTUIOOSCFrameWriter.h"
 
+#include "framework/OVScreenPreferencesController.h"
 #include "framework/tuio/OVTUIOConstants.h"
 #include "platform/Clock.h"
 
@@ -77,7 +78,13 @@ const LWOSCData& OVTUIOOSCFrameWriter::writeFrame(const OVBlobArray& livingTouch
 const LWOSCData& OVTUIOOSCFrameWriter::writeFrame(const OVBlobArray& livingTouches, const OVBlobArray& movedTouches,
                                                   std::uint32_t frameNumber, double timeStamp) {
     std::uint8_t* out = startFrame(frameSize(livingTouches.size(), movedTouches.size()), timeStamp);
-    for (const OVBlobRef& blob : movedTouches) out = writeSet(out, OVBlobTUIO::tuioValues(*blob));
+    if (!movedTouches.empty()) {
+        // One screen for the whole frame (the object model reads it per touch;
+        // the bytes differ only if the screen changes inside one frame).
+        const platform::Rect screen = OVScreenPreferencesController::screen();
+        for (const OVBlobRef& blob : movedTouches)
+            out = writeSet(out, OVBlobTUIO::tuioValues(*blob, screen.width, screen.height));
+    }
     out = writeAliveHead(out, livingTouches.size());
     for (const OVBlobRef& blob : livingTouches)
         out = U::writeUInt32(out, static_cast<std::uint32_t>(blob->label()->intLabel()));

@@ -8,7 +8,8 @@
 // What never changes is encoded once, at construction: the whole source
 // element (the source name is fixed for the run) and the heads of the set,
 // alive and fseq elements. A frame then writes its time tag, its frame number,
-// 24 bytes of TUIO values (OVBlobTUIO) per moved touch and 4 bytes per living
+// 24 bytes of TUIO values (OVBlobTUIO, against one reading of the
+// main screen per frame) per moved touch and 4 bytes per living
 // one. The frame's size is known before a byte is written; the buffer only
 // grows when a frame is larger than every frame before it, so in steady state
 // no frame allocates.
