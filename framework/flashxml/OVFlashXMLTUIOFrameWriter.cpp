@@ -26,7 +26,8 @@ constexpr std::size_t kFixedChars = kEnvelopeHead.size() + kEnvelopePort.size() 
                                     kAliveHead.size() + kMessageTail.size() + kFrameSequenceHead.size() +
                                     kMaxFrameNumberChars + kFrameSequenceTail.size() + kEnvelopeTail.size() +
                                     1;   // the terminating zero byte
-constexpr std::size_t kInitialCapacity = 16384;   // a frame of 32 touches with ordinary values is about 11 KB
+// The bound for 32 touches (about 18 KB; their text is usually about 11 KB).
+constexpr std::size_t kInitialCapacity = 32768;
 
 char* put(char* out, std::string_view piece) {
     std::memcpy(out, piece.data(), piece.size());
