@@ -1,6 +1,6 @@
 #include "LWOSC/LWOSCAddress.h"
 
-#include "LWOSC/LWOSCPool.h"
+#include <cstring>
 
 LWOSCAddressRef LWOSCAddress::addressWithString(const char* addressString) {
     if (addressString == nullptr) return nullptr;
@@ -8,7 +8,7 @@ LWOSCAddressRef LWOSCAddress::addressWithString(const char* addressString) {
 }
 
 LWOSCAddressRef LWOSCAddress::addressWithString(std::string_view addressString) {
-    return LWOSCMakeShared<LWOSCAddress>(addressString);
+    return std::make_shared<LWOSCAddress>(addressString);
 }
 
 LWOSCAddressRef LWOSCAddress::addressWithArray(const std::vector<std::string>& addressArray) {

@@ -28,7 +28,7 @@ std::string dateText(double date) {
 } // namespace
 
 LWOSCBundleRef LWOSCBundle::bundleWithTimestamp(std::optional<double> aDate) {
-    return LWOSCMakeShared<LWOSCBundle>(aDate);
+    return std::make_shared<LWOSCBundle>(aDate);
 }
 
 void LWOSCBundle::attachPacket(LWOSCPacketRef aPacket) {

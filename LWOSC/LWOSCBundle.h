@@ -9,7 +9,6 @@
 // stamped with the immediate time tag.
 
 #include "LWOSC/LWOSCPacket.h"
-#include "LWOSC/LWOSCPool.h"
 
 #include <memory>
 #include <optional>
@@ -17,7 +16,7 @@
 
 class LWOSCBundle;
 using LWOSCBundleRef = std::shared_ptr<LWOSCBundle>;
-using LWOSCPacketList = std::vector<LWOSCPacketRef, LWOSCPoolAllocator<LWOSCPacketRef>>;
+using LWOSCPacketList = std::vector<LWOSCPacketRef>;
 
 class LWOSCBundle : public LWOSCPacket {
 public:

@@ -1,11 +1,15 @@
-// One TUIO frame, side by side: our OSC bundle (LWOSC object model, built and
+// One TUIO frame, side by side: our direct frame writer (the bytes the TUIO
+// output sends), our OSC bundle through the LWOSC object model (built and
 // encoded), the same bytes with oscpack's OutboundPacketStream and with liblo's
-// bundle API, and the frame's Flash XML text. Every variant computes the TUIO
-// values of its touches the same way (OVBlobTUIO), so the differences are the
-// encoders'. Counters: heap allocations per frame and bytes per frame.
+// bundle API, and the frame's Flash XML text, written directly and through
+// OVFlashXMLTUIOBundle(). Every variant computes the TUIO values of its touches
+// the same way (OVBlobTUIO), so the differences are the encoders'. Counters:
+// heap allocations per frame and bytes per frame.
 
 #include "framework/flashxml/OVFlashXMLText.h"
 #include "framework/flashxml/OVFlashXMLTUIOBundle.h"
+#include "framework/flashxml/OVFlashXMLTUIOFrameWriter.h"
+#include "framework/osc/OVTUIOOSCFrameWriter.h"
 #include "framework/osc/OVTUIOOSCServer.h"
 #include "framework/tuio/OVBlobTUIO.h"
 #include "framework/tuio/OVTUIOConstants.h"
@@ -58,6 +62,35 @@ struct Setup {
 void report(benchmark::State& state, std::size_t allocations, std::size_t bytes) {
     state.counters["allocs/frame"] = benchmark::Counter(static_cast<double>(allocations) / state.iterations());
     state.counters["bytes/frame"] = static_cast<double>(bytes);
+}
+
+// The direct writer: one buffer kept from frame to frame, as the output keeps it.
+void BM_OSCWriter_Frame(benchmark::State& state) {
+    static Setup setup;
+    OVBlobArray blobs = makeFrame(static_cast<int>(state.range(0)));
+    OVTUIOOSCFrameWriter writer;
+    std::size_t before = tAllocations;
+    std::uint32_t frame = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(writer.writeFrame(blobs, blobs, frame++, kTime).data());
+    report(state, tAllocations - before, writer.bytes().size());
+}
+
+// The writer alone, from TUIO values computed beforehand: what is left of a
+// frame once the values are known.
+void BM_OSCWriter_FromValues(benchmark::State& state) {
+    static Setup setup;
+    OVBlobArray blobs = makeFrame(static_cast<int>(state.range(0)));
+    std::vector<std::int32_t> ids;
+    std::vector<OVTUIOValues> values;
+    for (const auto& blob : blobs) {
+        ids.push_back(blob->label()->intLabel());
+        values.push_back(OVBlobTUIO::tuioValues(*blob));
+    }
+    OVTUIOOSCFrameWriter writer;
+    std::size_t before = tAllocations;
+    std::uint32_t frame = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(writer.writeFrameWithValues(ids, values, frame++, kTime).data());
+    report(state, tAllocations - before, writer.bytes().size());
 }
 
 void BM_LWOSC_Frame(benchmark::State& state) {
@@ -194,6 +227,37 @@ void BM_FlashXML_Frame(benchmark::State& state) {
     report(state, tAllocations - before, bytes);
 }
 
+void BM_FlashXMLWriter_Frame(benchmark::State& state) {
+    static Setup setup;
+    OVBlobArray blobs = makeFrame(static_cast<int>(state.range(0)));
+    OVFlashXMLTUIOFrameWriter writer;
+    std::size_t bytes = 0, before = tAllocations;
+    std::uint32_t frame = 0;
+    for (auto _ : state) {
+        std::string_view text = writer.writeFrame(blobs, blobs, "0.0.0.0", 3000, frame++, kTime);
+        bytes = text.size();
+        benchmark::DoNotOptimize(text.data());
+    }
+    report(state, tAllocations - before, bytes);
+}
+
+void BM_FlashXMLWriter_FromValues(benchmark::State& state) {
+    static Setup setup;
+    OVBlobArray blobs = makeFrame(static_cast<int>(state.range(0)));
+    std::vector<std::int32_t> ids;
+    std::vector<OVTUIOValues> values;
+    for (const auto& blob : blobs) {
+        ids.push_back(blob->label()->intLabel());
+        values.push_back(OVBlobTUIO::tuioValues(*blob));
+    }
+    OVFlashXMLTUIOFrameWriter writer;
+    std::size_t before = tAllocations;
+    std::uint32_t frame = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(writer.writeFrameWithValues(ids, values, "0.0.0.0", 3000, frame++, kTime).data());
+    report(state, tAllocations - before, writer.text().size());
+}
+
 // The float formatting of a 32-touch XML frame (160 values), ours and printf's.
 std::vector<float> frameFloats() {
     std::vector<float> values;
@@ -229,11 +293,15 @@ void BM_Format160Floats_Snprintf(benchmark::State& state) {
 
 } // namespace
 
+BENCHMARK(BM_OSCWriter_Frame)->Arg(0)->Arg(1)->Arg(10)->Arg(32);
 BENCHMARK(BM_LWOSC_Frame)->Arg(0)->Arg(1)->Arg(10)->Arg(32);
 BENCHMARK(BM_LWOSC_Frame_ReusedBuffer)->Arg(0)->Arg(1)->Arg(10)->Arg(32);
 BENCHMARK(BM_Oscpack_Frame)->Arg(0)->Arg(1)->Arg(10)->Arg(32);
 BENCHMARK(BM_Liblo_Frame)->Arg(0)->Arg(1)->Arg(10)->Arg(32);
+BENCHMARK(BM_FlashXMLWriter_Frame)->Arg(0)->Arg(1)->Arg(10)->Arg(32);
 BENCHMARK(BM_FlashXML_Frame)->Arg(0)->Arg(1)->Arg(10)->Arg(32);
+BENCHMARK(BM_OSCWriter_FromValues)->Arg(0)->Arg(1)->Arg(32);
+BENCHMARK(BM_FlashXMLWriter_FromValues)->Arg(0)->Arg(1)->Arg(32);
 BENCHMARK(BM_LWOSC_BuildOnly)->Arg(0)->Arg(1)->Arg(32);
 BENCHMARK(BM_LWOSC_EncodeOnly)->Arg(0)->Arg(1)->Arg(32);
 BENCHMARK(BM_TUIOValuesOnly)->Arg(1)->Arg(32);

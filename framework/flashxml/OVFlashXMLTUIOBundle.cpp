@@ -2,6 +2,7 @@
 
 #include "LWOSC/LWOSCDataUtilities.h"
 #include "framework/flashxml/OVBlobFlashXML.h"
+#include "framework/flashxml/OVFlashXMLTUIOPieces.h"
 #include "framework/flashxml/OVFlashXMLText.h"
 #include "framework/tuio/OVTUIOConstants.h"
 #include "platform/Clock.h"
@@ -10,39 +11,9 @@
 
 namespace {
 
-constexpr std::string_view kEnvelopeHead = R"(<OSCPACKET ADDRESS=")";
-constexpr std::string_view kEnvelopePort = R"(" PORT=")";
-constexpr std::string_view kEnvelopeTime = R"(" TIME=")";
-constexpr std::string_view kEnvelopeOpenEnd = R"(">)";
-constexpr std::string_view kEnvelopeTail = "</OSCPACKET>";
+using namespace OVFlashXMLTUIOPieces;
+
 constexpr std::string_view kBodyPlaceholder = "%@";
-constexpr std::string_view kAliveTail = "</MESSAGE>";
-
-// <MESSAGE NAME="name"><ARGUMENT TYPE="s" VALUE="word" />
-std::string messageHead(std::string_view word) {
-    std::string text = R"(<MESSAGE NAME=")";
-    text += kOVTUIOProfileAddressString;
-    text += R"("><ARGUMENT TYPE="s" VALUE=")";
-    text += word;
-    text += R"(" />)";
-    return text;
-}
-
-const std::string& aliveHead() {
-    static const std::string head = messageHead(kOVTUIOAliveArgumentName);
-    return head;
-}
-
-// The fseq template, split at its "%u": built once.
-struct FrameSequenceTemplate {
-    std::string head = messageHead(kOVTUIOFrameSequenceNumberArgumentName) + R"(<ARGUMENT TYPE="i" VALUE=")";
-    std::string tail = R"(" /></MESSAGE>)";
-};
-
-const FrameSequenceTemplate& frameSequenceTemplate() {
-    static const FrameSequenceTemplate parts;
-    return parts;
-}
 
 void appendEnvelopeHead(std::string& text, const std::string& host, std::uint16_t port, double timeStamp) {
     text += kEnvelopeHead;
@@ -55,16 +26,15 @@ void appendEnvelopeHead(std::string& text, const std::string& host, std::uint16_
 }
 
 void appendAliveMessage(std::string& text, const OVBlobArray& blobs) {
-    text += aliveHead();
+    text += kAliveHead;
     for (const OVBlobRef& blob : blobs) OVBlobFlashXML::appendAliveArgument(text, *blob);
-    text += kAliveTail;
+    text += kMessageTail;
 }
 
 void appendFrameSequenceMessage(std::string& text, std::uint32_t frameSequenceNumber) {
-    const FrameSequenceTemplate& parts = frameSequenceTemplate();
-    text += parts.head;
+    text += kFrameSequenceHead;
     OVFlashXMLText::appendUInt(text, frameSequenceNumber);
-    text += parts.tail;
+    text += kFrameSequenceTail;
 }
 
 // Room for a frame of typical values, so that the text is not regrown.
@@ -94,10 +64,9 @@ std::string OVFlashXMLTUIOEnvelope(const std::string& localAddress, std::uint16_
 
 const std::string& OVFlashXMLTUIOSourceMessage() {
     static const std::string message = [] {
-        std::string text = messageHead(kOVTUIOSourceArgumentName);
-        text += R"(<ARGUMENT TYPE="s" VALUE=")";
+        std::string text(kSourceHead);
         text += OVTUIOConstantsSourceName();
-        text += R"(" /></MESSAGE>)";
+        text += kSourceTail;
         return text;
     }();
     return message;

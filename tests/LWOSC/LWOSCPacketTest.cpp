@@ -159,8 +159,8 @@ TEST(LWOSCBundle, ReusedBufferGetsTheSameBytes) {
 
 namespace {
 
-// Values attached as values encode exactly like argument objects, and become
-// live objects once asked for.
+// Values attached as values encode exactly like argument objects, and are
+// live argument objects of the message.
 TEST(LWOSCMessage, ValuesAndObjectsEncodeAlike) {
     auto address = LWOSCAddress::addressWithString("/v");
     auto asObjects = LWOSCMessage::messageWithLWOSCAddress(address);

@@ -104,7 +104,7 @@ TEST(LWOSCPeerDecoding, OscpackReadsTheImmediateTimeTag) {
 
 namespace {
 
-// Past the message's inline argument room, objects and values mixed.
+// Many arguments, attached as objects and as values, mixed.
 TEST(LWOSCPeerDecoding, LibloReadsAMessageWithManyMixedArguments) {
     auto message = LWOSCMessage::messageWithLWOSCAddress(LWOSCAddress::addressWithString("/many"));
     std::string expectedTypes;

@@ -1,6 +1,7 @@
 #include "framework/flashxml/OVBlobFlashXML.h"
 #include "framework/flashxml/OVFlashXMLText.h"
 #include "framework/flashxml/OVFlashXMLTUIOBundle.h"
+#include "framework/flashxml/OVFlashXMLTUIOFrameWriter.h"
 #include "framework/tuio/OVBlobTUIO.h"
 #include "framework/tuio/OVTUIOConstants.h"
 #include "tests/framework/tuio/TUIOTestBlobs.h"
@@ -63,11 +64,8 @@ std::string printfF(float value) {
 
 class OVFlashXMLTUIOBundleTest : public tuio_test::ScreenFixture, public ::testing::WithParamInterface<int> {};
 
-TEST_P(OVFlashXMLTUIOBundleTest, FrameTextParsesIntoTheTUIOMessages) {
-    const int n = GetParam();
-    OVBlobArray active = makeFrame(n), moving;
-    for (int i = 0; i < n; i += 2) moving.push_back(active[static_cast<std::size_t>(i)]);
-    std::string text = OVFlashXMLTUIOBundle(active, moving, "0.0.0.0", 3000, 4294967295u, 0.5);
+// One frame's text as a real XML parser reads it.
+void expectFrameParses(const std::string& text, const OVBlobArray& active, const OVBlobArray& moving) {
     EXPECT_EQ(text.find("> "), std::string::npos) << "no blanks between elements";
     EXPECT_EQ(text.find('\n'), std::string::npos);
     EXPECT_EQ(text.rfind("<OSCPACKET ", 0), 0u);
@@ -112,6 +110,23 @@ TEST_P(OVFlashXMLTUIOBundleTest, FrameTextParsesIntoTheTUIOMessages) {
     EXPECT_EQ(fseq.arguments[1].value, "4294967295") << "unsigned, never negative";
 }
 
+// The model's text and the direct writer's text, each parsed.
+TEST_P(OVFlashXMLTUIOBundleTest, FrameTextParsesIntoTheTUIOMessages) {
+    const int n = GetParam();
+    OVBlobArray active = makeFrame(n), moving;
+    for (int i = 0; i < n; i += 2) moving.push_back(active[static_cast<std::size_t>(i)]);
+    {
+        SCOPED_TRACE("OVFlashXMLTUIOBundle");
+        expectFrameParses(OVFlashXMLTUIOBundle(active, moving, "0.0.0.0", 3000, 4294967295u, 0.5), active, moving);
+    }
+    SCOPED_TRACE("direct writer");
+    OVFlashXMLTUIOFrameWriter writer;
+    writer.writeFrame(makeFrame(40), makeFrame(40), std::string(500, 'h'), 1, 1, 0.0);   // nothing of it may remain
+    std::string_view written = writer.writeFrame(active, moving, "0.0.0.0", 3000, 4294967295u, 0.5);
+    EXPECT_EQ(writer.textWithTerminator(), std::string(written) + '\0');
+    expectFrameParses(std::string(written), active, moving);
+}
+
 INSTANTIATE_TEST_SUITE_P(Touches, OVFlashXMLTUIOBundleTest, ::testing::Values(0, 1, 10, 32));
 
 class OVFlashXMLPiecesTest : public tuio_test::ScreenFixture {};
@@ -140,6 +155,8 @@ TEST_F(OVFlashXMLPiecesTest, ExactTexts) {
                          OVFlashXMLTUIOSourceMessage() + OVBlobFlashXML::flashXmlTuioSetMessage(*five) + head +
                          R"(alive" /><ARGUMENT TYPE="i" VALUE="3" /><ARGUMENT TYPE="i" VALUE="5" /></MESSAGE>)" +
                          OVFlashXMLTUIOFrameSequenceMessage(0) + "</OSCPACKET>");
+    EXPECT_EQ(OVFlashXMLTUIOFrameWriter().writeFrame({three, five}, {five}, "127.0.0.1", 65535, 0, 0.0), frame)
+        << "the direct writer";
 }
 
 TEST_F(OVFlashXMLPiecesTest, ValuesAreInsertedUnchangedAndNeverReadAsFormats) {

@@ -1,4 +1,5 @@
 #include "framework/osc/OVBlobTUIOOSC.h"
+#include "framework/osc/OVTUIOOSCFrameWriter.h"
 #include "framework/osc/OVTUIOOSCServer.h"
 #include "framework/tuio/OVBlobTUIO.h"
 #include "framework/tuio/OVTUIOConstants.h"
@@ -53,6 +54,7 @@ TEST_F(OVTUIOOSCServerTest, OneTouchFrameIsTheGolden180Bytes) {
     append(expected, hexBytes("00 00 00 1c " + address + " 2c 73 69 00  66 73 65 71 00 00 00 00  00 00 00 07"));
     EXPECT_EQ(bytes.size(), 180u);
     EXPECT_EQ(bytes, expected);
+    EXPECT_EQ(OVTUIOOSCFrameWriter().writeFrame({blob}, {blob}, 7, 0.5), expected) << "the direct writer";
 }
 
 TEST_F(OVTUIOOSCServerTest, MessageSizesOnTheWire) {
@@ -135,15 +137,8 @@ void expectSameMessage(const DecodedMessage& a, const DecodedMessage& b) {
 
 class OVTUIOOSCPeerDecodingTest : public tuio_test::ScreenFixture, public ::testing::WithParamInterface<int> {};
 
-TEST_P(OVTUIOOSCPeerDecodingTest, EveryMessageOfTheFrameReadsBack) {
-    const int n = GetParam();
-    OVBlobArray active = makeFrame(n), moved;
-    for (int i = 0; i < n; ++i)
-        if (i % 3 != 2) moved.push_back(active[static_cast<std::size_t>(i)]);
-    const std::uint32_t frameNumber = 2147483648u + static_cast<std::uint32_t>(n);
-    LWOSCData bytes = OVTUIOOSCServer::tuioBundleForFrameNumber(static_cast<std::int32_t>(frameNumber), active, moved,
-                                                                123.25)->packetizedData();
-
+// One frame's bytes as oscpack and liblo read them.
+void expectFrameReadsBack(const LWOSCData& bytes, const OVBlobArray& active, const OVBlobArray& moved, int n) {
     osc::ReceivedPacket packet(reinterpret_cast<const char*>(bytes.data()), static_cast<osc::osc_bundle_element_size_t>(bytes.size()));
     ASSERT_TRUE(packet.IsBundle());
     osc::ReceivedBundle bundle(packet);
@@ -179,6 +174,25 @@ TEST_P(OVTUIOOSCPeerDecodingTest, EveryMessageOfTheFrameReadsBack) {
     EXPECT_EQ(fseq.types, "si");
     EXPECT_EQ(fseq.strings, std::vector<std::string>{"fseq"});
     EXPECT_EQ(fseq.ints, std::vector<std::int32_t>{-2147483647 - 1 + n}) << "frame numbers above 2^31 read as negative";
+}
+
+// The object model's bundle and the direct writer's bytes, each read back.
+TEST_P(OVTUIOOSCPeerDecodingTest, EveryMessageOfTheFrameReadsBack) {
+    const int n = GetParam();
+    OVBlobArray active = makeFrame(n), moved;
+    for (int i = 0; i < n; ++i)
+        if (i % 3 != 2) moved.push_back(active[static_cast<std::size_t>(i)]);
+    const std::uint32_t frameNumber = 2147483648u + static_cast<std::uint32_t>(n);
+    LWOSCData model = OVTUIOOSCServer::tuioBundleForFrameNumber(static_cast<std::int32_t>(frameNumber), active, moved,
+                                                                123.25)->packetizedData();
+    {
+        SCOPED_TRACE("LWOSC object model");
+        expectFrameReadsBack(model, active, moved, n);
+    }
+    OVTUIOOSCFrameWriter writer;
+    writer.writeFrame(makeFrame(40), makeFrame(40), 1, 0.0);   // a larger frame first: nothing of it may remain
+    SCOPED_TRACE("direct writer");
+    expectFrameReadsBack(writer.writeFrame(active, moved, frameNumber, 123.25), active, moved, n);
 }
 
 INSTANTIATE_TEST_SUITE_P(Touches, OVTUIOOSCPeerDecodingTest, ::testing::Values(0, 1, 10, 32));
