@@ -31,8 +31,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -289,8 +291,73 @@ void BM_FlashBareSend(benchmark::State& state) {
     ::close(listener);
 }
 
+// Resident memory while one client never reads: frames of 20 moving touches
+// (about 5 KB of text each) go to a stalled client with a 4 KB receive buffer
+// and to a client that reads everything, with the main loop run every 16
+// frames as the server's socket events would be. The stalled client's backlog
+// is capped, so the process grows by the kernel's buffers and that cap, not by
+// what is fed. Reported: the peak growth of the resident set over the run
+// (/proc/self/statm) and whether the stalled client was dropped.
+double residentMiB() {
+    long size = 0, resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &size, &resident) != 2) resident = 0;
+        std::fclose(statm);
+    }
+    return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+void BM_FlashStalledClientMemory(benchmark::State& state) {
+    platform::setMainScreenFrameOverride({0, 0, 1920, 1080});
+    OVBlobArray living;
+    for (int i = 0; i < 20; ++i) {
+        auto blob = OVBlob::blobWithCenter(OVBlobPoint::pointWithX(100.0f + 40.0f * static_cast<float>(i), 540));
+        blob->setLabel(OVBlobLabel::labelWithInteger(i + 1));
+        living.push_back(blob);
+    }
+    auto distributor = std::make_shared<BenchFlash>();
+    OVFlashXMLTUIOStartConfiguration configuration{
+        {kOVFlashXMLTUIOTrackingDataDistributorLocalAddress, std::string("127.0.0.1")},
+        {kOVFlashXMLTUIOTrackingDataDistributorPort, 0}};
+    if (!distributor->startDistributorWithObject(configuration)) {
+        state.SkipWithError("no Flash XML server");
+        return;
+    }
+    int stalled = ::socket(AF_INET, SOCK_STREAM, 0);
+    int small = 4096;
+    ::setsockopt(stalled, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sa.sin_port = htons(distributor->port());
+    const bool connected = ::connect(stalled, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
+    const int reader = tcpClient(distributor->port());
+    spinMainLoopUntil([&] { return distributor->receiverCount() == 2; });
+    if (!connected || reader < 0 || distributor->receiverCount() != 2) {
+        state.SkipWithError("clients not accepted");
+        return;
+    }
+    Drainer drainer({reader}, true);
+    const double before = residentMiB();
+    double peak = before;
+    std::uint32_t frameNumber = 0;
+    for (auto _ : state) {
+        distributor->distributeTUIODataWithLivingTouches(living, living, frameNumber++);
+        if (frameNumber % 16 == 0) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            peak = std::max(peak, residentMiB());
+        }
+    }
+    state.counters["resident_growth_MiB"] = peak - before;
+    state.counters["stalled_dropped"] = distributor->receiverCount() < 2 ? 1 : 0;
+    std::scoped_lock lock(distributor->lock());
+    distributor->stopDistributor();
+    ::close(stalled);
+}
+
 } // namespace
 
+BENCHMARK(BM_FlashStalledClientMemory)->Iterations(30000)->UseRealTime();
 BENCHMARK(BM_OscOutputFrame)->Arg(1)->Arg(10)->Arg(100)->UseRealTime();
 BENCHMARK(BM_OscBareSendto)->Arg(1)->Arg(10)->Arg(100)->UseRealTime();
 BENCHMARK(BM_FlashOutputFrame)->Arg(1)->Arg(100)->Arg(1000)->UseRealTime();

@@ -15,7 +15,6 @@ foreach(kind EXE SHARED MODULE)
   set(CMAKE_${kind}_LINKER_FLAGS_TSAN "-fsanitize=thread" CACHE STRING "" FORCE)
   set(CMAKE_${kind}_LINKER_FLAGS_FUZZ "-fsanitize=address,undefined" CACHE STRING "" FORCE)
 endforeach()
-string(TOLOWER "${CMAKE_BUILD_TYPE}" BRENVO_BUILD_TYPE_LOWER)
 
 # Release at -O2: g++ 12 reports false positives at -O3 (-Wrestrict,
 # -Wstringop-overread inside libstdc++), and -O2 is what the benchmarks should

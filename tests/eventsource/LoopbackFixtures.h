@@ -1,65 +1,44 @@
 #pragma once
-// Raw loopback sockets for the event-source tests: a bound UDP socket that can
-// be made readable, a TCP listener, and a recorder of callbacks.
+// Raw loopback sockets for the event-source tests (on the shared loopback
+// helpers), and a recorder of callbacks.
 
 #include "eventsource/CFSocket.h"
+#include "tests/support/Loopback.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
-#include <cstring>
 #include <vector>
 
 namespace eventsource_test {
 
-inline sockaddr_in loopback(uint16_t port = 0) {
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(port);
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return sa;
-}
+using testing_support::boundAddress;
+using testing_support::isOpen;
+using testing_support::loopback;
 
 inline std::vector<uint8_t> bytesOf(const sockaddr_in& sa) {
     const auto* p = reinterpret_cast<const uint8_t*>(&sa);
     return std::vector<uint8_t>(p, p + sizeof sa);
 }
 
-inline sockaddr_in boundAddress(int fd) {
-    sockaddr_in sa{};
-    socklen_t length = sizeof sa;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &length);
-    return sa;
-}
-
 // A socket of `type` bound to 127.0.0.1 on a free port.
 inline int boundSocket(int type, sockaddr_in* address) {
-    int fd = ::socket(AF_INET, type, 0);
-    sockaddr_in sa = loopback();
-    EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+    const int fd = testing_support::boundSocket(type);
+    EXPECT_GE(fd, 0);
     *address = boundAddress(fd);
     return fd;
 }
 
 inline int tcpListener(sockaddr_in* address, int backlog = 8) {
-    int fd = boundSocket(SOCK_STREAM, address);
-    EXPECT_EQ(::listen(fd, backlog), 0);
+    const int fd = testing_support::tcpListenerSocket(backlog);
+    EXPECT_GE(fd, 0);
+    *address = boundAddress(fd);
     return fd;
 }
 
-inline void sendDatagram(const sockaddr_in& to) {
-    int sender = ::socket(AF_INET, SOCK_DGRAM, 0);
-    const char byte = 'x';
-    EXPECT_EQ(::sendto(sender, &byte, 1, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to), 1);
-    ::close(sender);
-}
-
-inline bool isOpen(int fd) { return ::fcntl(fd, F_GETFD) != -1; }
+inline void sendDatagram(const sockaddr_in& to) { EXPECT_TRUE(testing_support::sendDatagram(to)); }
 
 inline int nonBlockingTcpSocket() {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);

@@ -5,6 +5,7 @@
 #include "platform/MainLoop.h"
 #include "platform/SelectInputSource.h"
 #include "platform/Thread.h"
+#include "tests/support/Loopback.h"
 #include "tests/support/MainLoopSpin.h"
 
 #include <gtest/gtest.h>
@@ -38,33 +39,8 @@ struct RecordingDelegate : SelectInputSourceDelegate {
     int total() const { return reads + writes; }
 };
 
-// A UDP socket bound to 127.0.0.1 on a free port, and a way to make it readable.
-struct LoopbackUdp {
-    int fd = -1;
-    sockaddr_in address{};
-    LoopbackUdp() {
-        fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-        address.sin_family = AF_INET;
-        address.sin_port = 0;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        socklen_t length = sizeof address;
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    }
-    ~LoopbackUdp() { if (fd >= 0) ::close(fd); }
-    void makeReadable() const {
-        int sender = ::socket(AF_INET, SOCK_DGRAM, 0);
-        const char byte = 'x';
-        EXPECT_EQ(::sendto(sender, &byte, 1, 0, reinterpret_cast<const sockaddr*>(&address), sizeof address), 1);
-        ::close(sender);
-    }
-    void drain() const {
-        char buffer[64];
-        while (::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT) > 0) {}
-    }
-};
-
-bool descriptorIsOpen(int fd) { return ::fcntl(fd, F_GETFD) != -1 || errno != EBADF; }
+using LoopbackUdp = testing_support::UdpPeer;
+using testing_support::isOpen;
 
 class SelectInputSourceTest : public ::testing::Test {
 protected:
@@ -73,7 +49,7 @@ protected:
     struct Watched {
         LoopbackUdp socket;
         std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
-        SelectInputSourceRef source = SelectInputSource::create(socket.fd);
+        SelectInputSourceRef source = SelectInputSource::create(socket.fd());
         explicit Watched(unsigned mask) {
             source->setDelegate(delegate);
             source->setSelectEventMask(mask);
@@ -189,16 +165,15 @@ TEST_F(SelectInputSourceTest, InvalidateWithCloseClosesTheDescriptorAfterTheTear
         watched.source->addToMainLoop();
         watched.socket.makeReadable();
         ASSERT_TRUE(spinUntil([&] { return watched.delegate->reads > 0; }));
-        int fd = watched.socket.fd;
-        watched.socket.fd = -1;   // the source closes it now
+        int fd = watched.socket.release();   // the source closes it now
         if (fromOtherThread) {
             Thread other([&] { watched.source->invalidate(true); });
             other.start();
             other.join();
-            ASSERT_TRUE(spinUntil([&] { return !descriptorIsOpen(fd); }));
+            ASSERT_TRUE(spinUntil([&] { return !isOpen(fd); }));
         } else {
             watched.source->invalidate(true);
-            EXPECT_FALSE(descriptorIsOpen(fd));
+            EXPECT_FALSE(isOpen(fd));
         }
         int before = watched.delegate->reads;
         spinControl(control);
@@ -245,7 +220,7 @@ TEST_F(SelectInputSourceTest, DelegateMayReleaseTheSourceDuringAReport) {
     };
     LoopbackUdp socket;
     auto delegate = std::make_shared<Releasing>();
-    delegate->source = SelectInputSource::create(socket.fd);
+    delegate->source = SelectInputSource::create(socket.fd());
     delegate->source->setDelegate(delegate);
     delegate->source->setSelectEventMask(kSelectReadEvent);
     delegate->source->addToMainLoop();

@@ -6,10 +6,10 @@
 
 #include "src/BVAlertPresenter.h"
 #include "platform/UserDefaults.h"
+#include "tests/support/Loopback.h"
 
 #include <QTemporaryDir>
 
-#include <netinet/in.h>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -48,41 +48,10 @@ private:
     std::vector<Sheet> _sheets;
 };
 
-// A UDP socket bound to 127.0.0.1 on a port the system picked.
-class UdpReceiver {
-public:
-    UdpReceiver();
-    ~UdpReceiver();
-    UdpReceiver(const UdpReceiver&) = delete;
-    UdpReceiver& operator=(const UdpReceiver&) = delete;
-    std::uint16_t port() const { return _port; }
-    // Waits up to `seconds` for one datagram (main loop spun meanwhile).
-    bool receive(std::vector<std::uint8_t>* datagram, double seconds = 10.0);
-    // Throws away everything queued now.
-    void drain();
-
-private:
-    int _fd = -1;
-    std::uint16_t _port = 0;
-};
-
-// A TCP socket listening on 127.0.0.1 (or any address) on a port the system picked.
-class TcpListener {
-public:
-    explicit TcpListener(bool anyAddress = false);
-    ~TcpListener();
-    TcpListener(const TcpListener&) = delete;
-    TcpListener& operator=(const TcpListener&) = delete;
-    std::uint16_t port() const { return _port; }
-
-private:
-    int _fd = -1;
-    std::uint16_t _port = 0;
-};
-
-// A TCP port that was free a moment ago (bound, read, closed).
-std::uint16_t freeTcpPort();
-// Whether something listens on 127.0.0.1:`port`.
-bool canConnectTcp(std::uint16_t port);
+// Loopback peers on ports the system picks, shared with the other suites.
+using UdpReceiver = testing_support::UdpPeer;
+using testing_support::TcpListener;
+using testing_support::canConnectTcp;
+using testing_support::freeTcpPort;
 
 } // namespace bridge_test

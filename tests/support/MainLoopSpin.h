@@ -27,6 +27,19 @@ inline bool spinUntil(const std::function<bool()>& condition, double deadlineSec
     return true;
 }
 
+// The same wait for a thread other than the main one (which must not spin the
+// main loop): checks `condition`, yielding between checks, until it holds
+// (true) or `deadlineSeconds` have passed (false).
+inline bool waitUntil(const std::function<bool()>& condition, double deadlineSeconds = kDefaultDeadlineSeconds) {
+    using clock = std::chrono::steady_clock;
+    auto deadline = clock::now() + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(deadlineSeconds));
+    while (!condition()) {
+        if (clock::now() >= deadline) return false;
+        QThread::yieldCurrentThread();
+    }
+    return true;
+}
+
 // Spins the main loop until every event posted so far has been handled.
 inline void drainMainLoop() {
     for (int i = 0; i < 3; ++i) {

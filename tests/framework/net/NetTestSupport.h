@@ -1,11 +1,12 @@
 #pragma once
 // Shared pieces of the socket tests: a delegate that records every operation,
-// raw loopback peers, and a thread that keeps a socket scheduled.
+// raw loopback peers (on the shared ones), and a thread that keeps a socket scheduled.
 
 #include "framework/net/OVIPDatagramSocketDelegate.h"
 #include "framework/net/OVIPStreamSocketDelegate.h"
 #include "framework/net/OVIPUDPSocket.h"
 #include "platform/Thread.h"
+#include "tests/support/Loopback.h"
 
 #include <gtest/gtest.h>
 
@@ -23,45 +24,17 @@ namespace net_test {
 
 inline const uint32_t kLoopback = htonl(INADDR_LOOPBACK);
 
-inline sockaddr_in loopback(uint16_t port = 0) {
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(port);
-    sa.sin_addr.s_addr = kLoopback;
-    return sa;
-}
+using testing_support::loopback;
+using testing_support::portOf;
 
-inline uint16_t portOf(int fd) {
-    sockaddr_in sa{};
-    socklen_t length = sizeof sa;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &length);
-    return ntohs(sa.sin_port);
-}
-
-// A raw UDP socket bound to 127.0.0.1 on a free port.
-struct RawUdp {
-    int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    RawUdp() {
-        sockaddr_in sa = loopback();
-        EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
-    }
-    ~RawUdp() { ::close(fd); }
-    uint16_t port() const { return portOf(fd); }
+// A raw UDP socket bound to 127.0.0.1 on a free port; its receive() blocks
+// (with a generous deadline), as the sockets under test send from threads of
+// their own.
+struct RawUdp : testing_support::UdpPeer {
+    RawUdp() { EXPECT_TRUE(isValid()); }
     OVEndpoint endpoint() const { return OVEndpointMake(kLoopback, port()); }
-    void sendTo(uint16_t port, const std::vector<uint8_t>& bytes) const {
-        sockaddr_in to = loopback(port);
-        EXPECT_EQ(::sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to),
-                  static_cast<ssize_t>(bytes.size()));
-    }
-    // One datagram, waiting up to a generous deadline.
-    std::vector<uint8_t> receive() const {
-        timeval timeout{10, 0};
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-        std::vector<uint8_t> buffer(65536);
-        const ssize_t n = ::recv(fd, buffer.data(), buffer.size(), 0);
-        buffer.resize(n > 0 ? static_cast<size_t>(n) : 0);
-        return buffer;
-    }
+    void sendTo(uint16_t to, const std::vector<uint8_t>& bytes) const { EXPECT_TRUE(UdpPeer::sendTo(to, bytes)); }
+    std::vector<uint8_t> receive() const { return receiveBlocking(); }
 };
 
 // Records every delegate operation. Any thread; read the fields under `mutex`

@@ -4,7 +4,7 @@
 
 #include "framework/osc/OVTUIOOSCTrackingDataDistributor.h"
 #include "framework/tuio/OVTUIOConstants.h"
-#include "tests/framework/osc/LoTuioPeer.h"
+#include "tests/support/LoTuioPeer.h"
 #include "tests/framework/osc/OutputTestSupport.h"
 #include "tests/support/MainLoopSpin.h"
 

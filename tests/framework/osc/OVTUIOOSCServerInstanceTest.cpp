@@ -2,7 +2,7 @@
 // they hand their delegate, and that nothing leaves after invalidate().
 
 #include "framework/osc/OVTUIOOSCServer.h"
-#include "tests/framework/osc/LoTuioPeer.h"
+#include "tests/support/LoTuioPeer.h"
 #include "tests/support/MainLoopSpin.h"
 
 #include "LWOSC/LWOSCArgument.h"

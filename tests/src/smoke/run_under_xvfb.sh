@@ -2,7 +2,8 @@
 # Runs inside xvfb-run for the smoke test: starts the bridge ($BRENVO_BIN),
 # waits for its main window to be mapped, then waits for the test to say
 # "go" (it creates $SMOKE_GO once TUIO datagrams arrive, so the device table
-# has been filled), saves a PNG of the main window to $SMOKE_SHOT, and quits
+# has been filled), waits for the window to be painted steadily, saves a PNG
+# of the main window to $SMOKE_SHOT, and quits
 # the bridge with SIGTERM (its orderly quit). Exits with the bridge's status.
 # Every wait is for a condition, bounded by a generous deadline.
 set -u
@@ -25,8 +26,17 @@ while [ ! -e "$SMOKE_GO" ]; do
   if ! kill -0 "$pid" 2>/dev/null; then break; fi
   sleep 0.1
 done
-# One more paint pass of the window after the table reload.
-sleep 0.5
+# The table reload is painted once two grabs in a row show the same pixels.
+frames="$(mktemp -d)"
+: > "$frames/previous.ppm"
+while :; do
+  import -window "$wid" "$frames/current.ppm" 2>/dev/null || { echo "screenshot failed" >&2; break; }
+  cmp -s "$frames/current.ppm" "$frames/previous.ppm" && break
+  if [ "$(date +%s)" -ge "$deadline" ]; then echo "window never settled" >&2; break; fi
+  mv "$frames/current.ppm" "$frames/previous.ppm"
+  sleep 0.1
+done
+rm -rf "$frames"
 import -window "$wid" "$SMOKE_SHOT" || echo "screenshot failed" >&2
 
 kill -TERM "$pid" 2>/dev/null

@@ -6,13 +6,10 @@
 // Both are polled without blocking from the test's main thread (inside
 // spinUntil predicates), so no thread of their own is involved.
 
+#include "tests/support/Loopback.h"
+
 #include <lo/lo.h>
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
@@ -111,43 +108,7 @@ private:
     int _looseMessages = 0;
 };
 
-// A UDP socket bound to 127.0.0.1 and a port the system picks, non-blocking.
-class RawUdpReceiver {
-public:
-    RawUdpReceiver() {
-        _fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        sa.sin_port = 0;
-        if (_fd < 0 || ::bind(_fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) return;
-        socklen_t len = sizeof sa;
-        ::getsockname(_fd, reinterpret_cast<sockaddr*>(&sa), &len);
-        _port = ntohs(sa.sin_port);
-        ::fcntl(_fd, F_SETFL, O_NONBLOCK);
-    }
-    ~RawUdpReceiver() {
-        if (_fd >= 0) ::close(_fd);
-    }
-    RawUdpReceiver(const RawUdpReceiver&) = delete;
-    RawUdpReceiver& operator=(const RawUdpReceiver&) = delete;
-
-    std::uint16_t port() const { return _port; }
-
-    void poll() {
-        std::vector<std::uint8_t> buffer(65536);
-        for (;;) {
-            ssize_t n = ::recv(_fd, buffer.data(), buffer.size(), 0);
-            if (n < 0) return;
-            _datagrams.emplace_back(buffer.begin(), buffer.begin() + n);
-        }
-    }
-    const std::vector<std::vector<std::uint8_t>>& datagrams() const { return _datagrams; }
-
-private:
-    int _fd = -1;
-    std::uint16_t _port = 0;
-    std::vector<std::vector<std::uint8_t>> _datagrams;
-};
+// A UDP socket on 127.0.0.1 that keeps the exact bytes of every datagram.
+using RawUdpReceiver = testing_support::UdpPeer;
 
 } // namespace osc_test
