@@ -316,9 +316,7 @@ void BM_FlashStalledClientMemory(benchmark::State& state) {
         living.push_back(blob);
     }
     auto distributor = std::make_shared<BenchFlash>();
-    OVFlashXMLTUIOStartConfiguration configuration{
-        {kOVFlashXMLTUIOTrackingDataDistributorLocalAddress, std::string("127.0.0.1")},
-        {kOVFlashXMLTUIOTrackingDataDistributorPort, 0}};
+    const OVFlashXMLTUIOStartConfiguration configuration{std::string("127.0.0.1"), 0};
     if (!distributor->startDistributorWithObject(configuration)) {
         state.SkipWithError("no Flash XML server");
         return;
