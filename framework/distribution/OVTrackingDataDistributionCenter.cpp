@@ -4,7 +4,7 @@
 #include <mutex>
 
 OVTrackingDataDistributionCenter::OVTrackingDataDistributionCenter() {
-    _thread = std::make_unique<platform::Thread>([this] { _distributionLoop(); }, "OVTrackingDataDistributionCenter");
+    _thread = std::make_unique<platform::Thread>([this] { _distributionLoop(); }, "center");
     _thread->start();
 }
 

@@ -8,6 +8,7 @@
 #include "framework/osc/OVSocketThread.h"
 #include "framework/tuio/OVTUIOConstants.h"
 #include "platform/Clock.h"
+#include "platform/Log.h"
 
 const LWOSCAddressRef& OVTUIOOSCServer::tuioProfileAddress() {
     static const LWOSCAddressRef address = LWOSCAddress::addressWithString(kOVTUIOProfileAddressString);
@@ -73,7 +74,10 @@ OVTUIOOSCServerRef OVTUIOOSCServer::create(std::uint16_t, const std::optional<st
         return nullptr;
     }
     server->setSocket(std::move(socket));
-    server->startSocketThread();
+    if (!server->startSocketThread()) {
+        server->invalidate();
+        return nullptr;
+    }
     return server;
 }
 
@@ -88,13 +92,18 @@ OVTUIOOSCServer::~OVTUIOOSCServer() {
     }
 }
 
-void OVTUIOOSCServer::startSocketThread() {
+bool OVTUIOOSCServer::startSocketThread() {
     // The thread holds the socket, not the server: the socket outlives
     // invalidate() until the thread ends, and the server is never destroyed
     // on the thread it must join.
-    auto thread = OVStartSocketThread(socket(), "OSC socket");
+    auto thread = OVStartSocketThread(socket(), "osc-socket");
+    if (!thread) {
+        platform::logf("The OSC socket thread could not be started\n");
+        return false;
+    }
     std::scoped_lock guard(_threadGuard);
     _socketThread = std::move(thread);
+    return true;
 }
 
 void OVTUIOOSCServer::invalidate() {

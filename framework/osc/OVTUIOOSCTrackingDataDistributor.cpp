@@ -45,7 +45,10 @@ void OVTUIOOSCTrackingDataDistributor::stopDistributor() {
 
 bool OVTUIOOSCTrackingDataDistributor::addTUIOClientAtHost(const std::optional<std::string>& host, std::uint16_t port,
                                                            OVError* error) {
-    auto receiver = OVTUIOOSCTrackingDataReceiver::create(host, port, error);
+    return addTUIOClient(OVTUIOOSCTrackingDataReceiver::create(host, port, error));
+}
+
+bool OVTUIOOSCTrackingDataDistributor::addTUIOClient(const OVTUIOOSCTrackingDataReceiverRef& receiver) {
     if (!receiver) return false;
     std::scoped_lock membership(_membershipLock);
     if (receiverWithID(receiver->receiverID())) return false;
@@ -62,15 +65,17 @@ void OVTUIOOSCTrackingDataDistributor::removeTUIOClient(const OVTUIOOSCTrackingD
     removeReceiver(client->receiverID());  // tells the delegate receiver-did-disconnect
 }
 
-void OVTUIOOSCTrackingDataDistributor::sendTUIOPacket(const LWOSCPacketRef& packet, const OVEndpoint& sockAddr) {
-    if (!packet || sockAddr.empty()) return;
-    if (auto server = this->server()) server->sendOSCPacket(*packet, sockAddr);
+int OVTUIOOSCTrackingDataDistributor::sendTUIOPacket(const LWOSCPacketRef& packet, const OVEndpoint& sockAddr) {
+    if (!packet || sockAddr.empty()) return 0;
+    if (auto server = this->server()) return server->sendOSCPacket(*packet, sockAddr);
+    return 0;
 }
 
-void OVTUIOOSCTrackingDataDistributor::sendTUIOPacket(const OVTUIOOSCEncodedFrame& frame,
-                                                      const OVEndpoint& sockAddr) {
-    if (!frame.packet || sockAddr.empty()) return;
-    if (auto server = this->server()) server->sendEncodedPacket(frame.bytes, sockAddr);
+int OVTUIOOSCTrackingDataDistributor::sendTUIOPacket(const OVTUIOOSCEncodedFrame& frame,
+                                                     const OVEndpoint& sockAddr) {
+    if (!frame.packet || sockAddr.empty()) return 0;
+    if (auto server = this->server()) return server->sendEncodedPacket(frame.bytes, sockAddr);
+    return 0;
 }
 
 void OVTUIOOSCTrackingDataDistributor::distributeTUIODataWithLivingTouches(const OVBlobArray& livingTouches,

@@ -45,13 +45,17 @@ public:
     // that does not resolve, or a target with the same id (host text and
     // port). `error` is never filled.
     bool addTUIOClientAtHost(const std::optional<std::string>& host, std::uint16_t port, OVError* error = nullptr);
+    // Adds a target made already (nothing blocks); false for null or when a
+    // target with the same id is there. Any thread.
+    bool addTUIOClient(const OVTUIOOSCTrackingDataReceiverRef& receiver);
     // Nothing happens for a target of another distributor or one already gone.
     void removeTUIOClient(const OVTUIOOSCTrackingDataReceiverRef& client);
 
     // Sends through the server when both are present (distribution thread).
-    void sendTUIOPacket(const LWOSCPacketRef& packet, const OVEndpoint& sockAddr);
+    // Answers the error code of a datagram the system refused, else 0.
+    int sendTUIOPacket(const LWOSCPacketRef& packet, const OVEndpoint& sockAddr);
     // The same for a frame encoded once for all its targets.
-    void sendTUIOPacket(const OVTUIOOSCEncodedFrame& frame, const OVEndpoint& sockAddr);
+    int sendTUIOPacket(const OVTUIOOSCEncodedFrame& frame, const OVEndpoint& sockAddr);
 
     // The current server, or null while stopped.
     OVTUIOOSCServerRef server() const;
@@ -59,6 +63,7 @@ public:
 protected:
     void distributeTUIODataWithLivingTouches(const OVBlobArray& livingTouches, const OVBlobArray& movedTouches,
                                              std::uint32_t frameNumber) override;
+    std::string distributionThreadName() const override { return "osc-out"; }
 
 private:
     mutable std::mutex _serverGuard;  // leaf lock: guards `_server`
