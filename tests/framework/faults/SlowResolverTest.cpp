@@ -6,6 +6,7 @@
 #include "framework/net/OVIPSocket.h"
 #include "framework/net/OVNameResolver.h"
 #include "framework/osc/OVTUIOOSCTargetLookup.h"
+#include "platform/Thread.h"
 #include "tests/framework/faults/FrameProducer.h"
 #include "tests/framework/osc/LoTuioPeer.h"
 #include "tests/support/MainLoopSpin.h"
@@ -128,6 +129,26 @@ TEST_F(SlowResolverTest, AHostThatDoesNotResolveLeavesTheOldTargetInPlace) {
     EXPECT_NE(error.localizedDescription().find("unknown.host"), std::string::npos);
     ASSERT_EQ(osc->receiverCount(), 1u);
     EXPECT_EQ(osc->receivers().front(), previous);
+}
+
+TEST_F(SlowResolverTest, ALookupWithoutAThreadFailsWithAReasonAndTheOldTargetStays) {
+    ASSERT_TRUE(osc->addTUIOClientAtHost(std::string("127.0.0.1"), 3333));
+    auto previous = std::static_pointer_cast<OVTUIOOSCTrackingDataReceiver>(osc->receivers().front());
+    platform::Thread::setStartFailureHookForTesting([](const std::string& name) { return name == "resolver"; });
+    OVError error;
+    bool completed = false;
+    auto lookup = OVReplaceTUIOClientAsync(osc, previous, "new.slow", 3334,
+                                           [&](const OVTUIOOSCTrackingDataReceiverRef& receiver, const OVError& e) {
+                                               EXPECT_EQ(receiver, nullptr);
+                                               error = e;
+                                               completed = true;
+                                           });
+    platform::Thread::setStartFailureHookForTesting(nullptr);
+    EXPECT_FALSE(completed) << "never inside the call";
+    ASSERT_TRUE(spinUntil([&] { return completed; }));
+    EXPECT_EQ(error.code, OVErrorCouldNotStartThread);
+    EXPECT_EQ(osc->receivers(), std::vector<OVTrackingDataReceiverRef>{previous});
+    EXPECT_EQ(resolver.asked(), 0);
 }
 
 TEST_F(SlowResolverTest, StopAndTeardownDoNotWaitForALookupThatNeverAnswers) {
