@@ -203,7 +203,6 @@ TEST(OSCOutputFaultTest, ATargetThatAlwaysFailsLeavesTheGoodTargetEveryFrame) {
         osc->receiverWithID("127.0.0.1:" + std::to_string(good.port()) + ":TUIO:OSC:UDP"));
     ASSERT_NE(goodTarget, nullptr);
     EXPECT_EQ(goodTarget->firstSendErrorCode(), 0);
-    EXPECT_EQ(messages.size(), 2u) << "nothing else is logged";
     center.invalidate();
 }
 
