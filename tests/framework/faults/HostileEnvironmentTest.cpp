@@ -111,6 +111,13 @@ TEST_F(HostileEnvironmentTest, AnOutputWhoseThreadIsRefusedDoesNotStartAndSaysWh
 }
 
 TEST_F(HostileEnvironmentTest, AtTheFileLimitAcceptBacksOffInsteadOfSpinning) {
+#if defined(__SANITIZE_ADDRESS__)
+    // UndefinedBehaviorSanitizer (built with AddressSanitizer here) opens a
+    // pipe to check each new dynamic type, which an exhausted descriptor table
+    // cannot give it, and then reports a false type error. The normal and
+    // ThreadSanitizer builds run this test.
+    GTEST_SKIP() << "the sanitizer itself needs descriptors";
+#endif
     int clientFds[2];
     for (int& fd : clientFds) fd = ::socket(AF_INET, SOCK_STREAM, 0);
     // The server is watched (its socket thread has scheduled it) before the
