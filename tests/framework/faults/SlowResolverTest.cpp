@@ -69,9 +69,11 @@ private:
 class SlowResolverTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::scoped_lock guard(osc->lock());
-        ASSERT_TRUE(osc->startDistributorWithObject({}));
-        center.addDistributor(osc);
+        {
+            std::scoped_lock guard(osc->lock());
+            ASSERT_TRUE(osc->startDistributorWithObject({}));
+        }
+        center.addDistributor(osc);  // not under the distributor's lock: the center takes its own first
     }
     void TearDown() override { center.invalidate(); }
 
