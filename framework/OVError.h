@@ -26,6 +26,9 @@ struct OVError {
     }
 };
 
+// A thread the system refused to start (a task limit, no memory).
+inline constexpr int OVErrorCouldNotStartThread = 1060;
+
 // Fills `*out` when the caller asked for the error.
 inline void OVSetError(OVError* out, const OVError& error) {
     if (out != nullptr) *out = error;

@@ -1,5 +1,7 @@
 #include "nwsim/NWSimulator.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -54,6 +56,8 @@ void NWSimulator::post(std::function<void()> work, bool first) {
 }
 
 void NWSimulator::run() {
+    // Named as the vendor's reader threads would be seen in top -H.
+    pthread_setname_np(pthread_self(), "nwsim-delivery");
     std::unique_lock lock(_mutex);
     while (!_stopping) {
         if (!_tasks.empty()) {

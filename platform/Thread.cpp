@@ -2,11 +2,25 @@
 
 #include "platform/Log.h"
 
+#include <pthread.h>
+
 #include <chrono>
+#include <system_error>
 
 namespace platform {
 namespace {
 thread_local Thread* t_current = nullptr;
+
+// The system keeps 15 bytes of a thread name plus the terminator.
+constexpr std::size_t kMaxSystemNameLength = 15;
+
+std::mutex g_hookMutex;
+Thread::StartFailureHook g_startFailureHook;
+
+bool startRefusedByHook(const std::string& name) {
+    std::scoped_lock guard(g_hookMutex);
+    return g_startFailureHook && g_startFailureHook(name);
+}
 
 std::chrono::duration<double> secondsDuration(double seconds) {
     return std::chrono::duration<double>(seconds);
@@ -25,15 +39,31 @@ Thread::~Thread() {
     join();
 }
 
-void Thread::start() {
+bool Thread::start() {
     bool expected = false;
-    if (!_started.compare_exchange_strong(expected, true)) return;
+    if (!_started.compare_exchange_strong(expected, true)) return true;
     _running = true;
-    _thread = std::thread([this] { run(); });
+    try {
+        if (startRefusedByHook(_name)) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        _thread = std::thread([this] { run(); });
+    } catch (const std::system_error&) {
+        _running = false;
+        _started = false;
+        return false;
+    }
+    return true;
 }
+
+void Thread::setStartFailureHookForTesting(StartFailureHook hook) {
+    std::scoped_lock guard(g_hookMutex);
+    g_startFailureHook = std::move(hook);
+}
+
+std::string Thread::systemThreadName(const std::string& name) { return name.substr(0, kMaxSystemNameLength); }
 
 void Thread::run() {
     t_current = this;
+    if (!_name.empty()) pthread_setname_np(pthread_self(), systemThreadName(_name).c_str());
     if (!_cancelled) _body();
     t_current = nullptr;
     _running = false;

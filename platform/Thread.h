@@ -9,6 +9,14 @@
 // it. A Thread must not be destroyed from its own body (that is a programming
 // error: it is reported and the thread is detached as a last resort).
 //
+// A thread the system refuses to start (std::system_error from std::thread:
+// a task limit, no memory) is not an exception here: start() answers false,
+// the body never runs, isStarted() stays false and the object can be
+// destroyed as usual. Each caller decides what a refused thread means.
+//
+// The name (at most 15 bytes are kept) is given to the system thread, so that
+// top -H and a debugger show which thread is busy.
+//
 // Threading: start() once, from any thread. cancel(), isCancelled(), isRunning()
 // and join() from any thread. The static current...() functions act on the
 // calling thread.
@@ -32,7 +40,8 @@ public:
     Thread(const Thread&) = delete;
     Thread& operator=(const Thread&) = delete;
 
-    void start();
+    // False when the system refused the thread (or the test hook said so).
+    bool start();
     void cancel();
     bool isCancelled() const;
     bool isStarted() const;
@@ -58,6 +67,13 @@ public:
     // and re-checks at least every second. Returns at once on a thread that no
     // Thread started, since nothing could ever cancel it.
     static void parkUntilCancelled();
+
+    // Test hook, any thread: while set, every start() asks it first and fails
+    // as if the system had refused a thread when it answers true. Null clears it.
+    using StartFailureHook = std::function<bool(const std::string& name)>;
+    static void setStartFailureHookForTesting(StartFailureHook hook);
+    // The name the system thread gets: the first 15 bytes of `name`.
+    static std::string systemThreadName(const std::string& name);
 
 private:
     void run();

@@ -1,11 +1,13 @@
 #include "framework/distribution/OVTrackingDataDistributionCenter.h"
 
+#include "platform/Log.h"
+
 #include <algorithm>
 #include <mutex>
 
 OVTrackingDataDistributionCenter::OVTrackingDataDistributionCenter() {
-    _thread = std::make_unique<platform::Thread>([this] { _distributionLoop(); }, "OVTrackingDataDistributionCenter");
-    _thread->start();
+    _thread = std::make_unique<platform::Thread>([this] { _distributionLoop(); }, "center");
+    if (!_thread->start()) platform::logf("The distribution center's thread could not be started: no frame will go out\n");
 }
 
 OVTrackingDataDistributionCenter::~OVTrackingDataDistributionCenter() {

@@ -2,6 +2,7 @@
 
 #include "framework/OVLocalizedFormat.h"
 #include "framework/net/OVSocketThread.h"
+#include "platform/Log.h"
 
 namespace {
 // Writing to a client that has gone must report an error, not end the process.
@@ -32,7 +33,14 @@ OVFlashXMLTUIOServerRef OVFlashXMLTUIOServer::create(std::uint16_t port, const s
     }
     OVFlashXMLTUIOServerRef server(new OVFlashXMLTUIOServer());
     socket->setDelegate(std::weak_ptr<OVSocketDelegate>(server));
-    auto thread = OVStartSocketThread(socket, "Flash XML server socket");
+    auto thread = OVStartSocketThread(socket, "xml-server");
+    if (!thread) {
+        platform::logf("The Flash XML server's socket thread could not be started\n");
+        socket->setDelegate({});
+        socket->close();
+        OVSetError(error, listenError(localAddress, port));
+        return nullptr;
+    }
     std::scoped_lock guard(server->_guard);
     server->_socket = std::move(socket);
     server->_socketThread = std::move(thread);

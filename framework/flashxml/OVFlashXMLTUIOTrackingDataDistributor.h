@@ -85,6 +85,7 @@ public:
 protected:
     void distributeTUIODataWithLivingTouches(const OVBlobArray& livingTouches, const OVBlobArray& movedTouches,
                                              std::uint32_t frameNumber) override;
+    std::string distributionThreadName() const override { return "xml-out"; }
 
 private:
     void adoptServer(const OVFlashXMLTUIOServerRef& server, bool takeAddress);

@@ -4,6 +4,7 @@
 #include "framework/OVLocalizedFormat.h"
 #include "framework/net/OVSocketThread.h"
 #include "platform/AppInfo.h"
+#include "platform/Log.h"
 
 namespace {
 
@@ -17,6 +18,24 @@ OVReceiverInfo clientInfo(const std::string& receiverID, const std::string& peer
         {kOrvaneTrackingReceiverInfoVersion, version},
         {kOrvaneTrackingReceiverInfoIcon, platform::Image::named("flash-image")},
     };
+}
+
+// True while clients are being refused for want of a thread: the log says so
+// once per run of refusals, not once per client.
+std::atomic<bool> g_refusingClients{false};
+
+void refuseClientWithoutThread(OVIPStreamSocket& socket, const std::string& peer) {
+    socket.setDelegate({});
+    socket.close();
+    if (!g_refusingClients.exchange(true)) {
+        platform::logf("Flash XML client %s closed: the system refused a thread for it; further clients are "
+                       "closed until a thread can be started again\n",
+                       peer.c_str());
+    }
+}
+
+void noteClientThreadStarted() {
+    if (g_refusingClients.exchange(false)) platform::logf("Flash XML clients are served again\n");
 }
 
 } // namespace
@@ -35,9 +54,17 @@ OVFlashXMLTUIOTrackingDataReceiverRef OVFlashXMLTUIOTrackingDataReceiver::create
     receiver->setInfoDictionary(clientInfo(receiver->receiverID(), peer));
     socket->setDelegate(std::weak_ptr<OVSocketDelegate>(receiver));
     if (auto* tcp = dynamic_cast<OVIPTCPSocket*>(socket.get())) tcp->setTCPNoDelay(true);
+    auto thread = OVStartSocketThread(socket, "xml-client");
+    if (!thread) {
+        // A task limit below the file limit: this client cannot be served, the
+        // others and both outputs go on.
+        refuseClientWithoutThread(*socket, peer);
+        return nullptr;
+    }
+    noteClientThreadStarted();
     std::scoped_lock guard(receiver->_socketGuard);
     receiver->_socket = socket;
-    receiver->_socketThread = OVStartSocketThread(socket, "Flash XML client socket");
+    receiver->_socketThread = std::move(thread);
     return receiver;
 }
 

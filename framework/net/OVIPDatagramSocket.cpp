@@ -38,22 +38,24 @@ bool OVIPDatagramSocket::setPeer(const std::optional<std::string>& name, uint16_
 
 // ---- sending ----
 
-void OVIPDatagramSocket::sendto(const void* bytes, size_t length, const OVEndpoint* endpoint) {
-    if (bytes == nullptr || length == 0) return;
+int OVIPDatagramSocket::sendto(const void* bytes, size_t length, const OVEndpoint* endpoint) {
+    if (bytes == nullptr || length == 0) return 0;
     Sent direct = Sent::kNothing;
     int result = 0;
+    int failure = 0;
     {
         Guard guard(lock());
-        if (endpoint == nullptr && !_socketConnected) return;
+        if (endpoint == nullptr && !_socketConnected) return 0;
         OVEndpoint destination = endpoint != nullptr ? *endpoint : OVEndpointFromSocketAddress(_peerSA);
         sockaddr_in to{};
-        if (!OVEndpointToSocketAddress(destination, &to)) return;
+        if (!OVEndpointToSocketAddress(destination, &to)) return 0;
         // Nothing waits: the datagram goes straight out, as it would after
         // queueing it and sending the head of the queue. Only a datagram the
         // system does not take now is queued.
         if (_outQueue.empty()) {
             result = sendBytes(bytes, length, &to);
             if (result != 0) direct = result > 0 ? Sent::kSent : Sent::kFailed;
+            if (result < 0) failure = _lastErrorCode;
         }
         if (direct == Sent::kNothing) {
             std::deque<Datagram>& waiting = _outQueue[std::move(destination)];
@@ -71,10 +73,11 @@ void OVIPDatagramSocket::sendto(const void* bytes, size_t length, const OVEndpoi
     } else {
         _sendDatagrams();
     }
+    return failure;
 }
 
-void OVIPDatagramSocket::sendData(const std::vector<uint8_t>& data, const OVEndpoint* endpoint) {
-    sendto(data.data(), data.size(), endpoint);
+int OVIPDatagramSocket::sendData(const std::vector<uint8_t>& data, const OVEndpoint* endpoint) {
+    return sendto(data.data(), data.size(), endpoint);
 }
 
 void OVIPDatagramSocket::sendString(const std::string& text, const OVEndpoint* endpoint) {

@@ -38,8 +38,11 @@ public:
 
     // Queues one datagram for `endpoint` (null: the connected peer) and sends
     // what can go. Nothing for empty data, or without endpoint and peer.
-    void sendto(const void* bytes, size_t length, const OVEndpoint* endpoint);
-    void sendData(const std::vector<uint8_t>& data, const OVEndpoint* endpoint);
+    // Answers the error code when the system refused this datagram outright
+    // (EACCES for a broadcast address, EHOSTUNREACH, ...), else 0 (sent,
+    // queued or nothing to send).
+    int sendto(const void* bytes, size_t length, const OVEndpoint* endpoint);
+    int sendData(const std::vector<uint8_t>& data, const OVEndpoint* endpoint);
     // Sends the text zero-terminated (the zero byte included) as one datagram.
     void sendString(const std::string& text, const OVEndpoint* endpoint);
     void sendString(const std::string& text, OVStringEncoding encoding, const OVEndpoint* endpoint);

@@ -1,5 +1,6 @@
 #include "framework/net/OVIPSocket.h"
 
+#include "framework/net/OVNameResolver.h"
 #include "platform/Log.h"
 
 #include <arpa/inet.h>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 
 using Guard = std::scoped_lock<platform::RecursiveMutex>;
 
@@ -91,7 +93,19 @@ bool OVIPSocket::listenAt(const std::optional<std::string>& name, uint16_t port)
     if (!open()) return false;
     uint32_t address = htonl(INADDR_ANY);
     if (name && !resolveName(*name, &address)) return false;
-    return listenOnPort(port, address, 6);
+    return listenOnPort(port, address, static_cast<unsigned>(systemMaxBacklog()));
+}
+
+int OVIPSocket::systemMaxBacklog() {
+    static const int backlog = [] {
+        int value = 0;
+        if (std::FILE* file = std::fopen("/proc/sys/net/core/somaxconn", "re")) {
+            if (std::fscanf(file, "%d", &value) != 1) value = 0;
+            std::fclose(file);
+        }
+        return value > 0 ? value : SOMAXCONN;
+    }();
+    return backlog;
 }
 
 bool OVIPSocket::connectTo(uint32_t address, uint16_t port) {
@@ -109,22 +123,11 @@ bool OVIPSocket::connectToAtPort(const std::string& name, uint16_t port) {
 }
 
 bool OVIPSocket::resolveName(const std::string& name, uint32_t* address) {
-    // The resolver reads a C string: a name with a NUL inside would resolve as
-    // its first part ("localhost\0.example.org" as "localhost").
-    if (name.find('\0') != std::string::npos) return false;
-    in_addr dotted{};
-    uint32_t found = 0;
-    if (::inet_aton(name.c_str(), &dotted) != 0) {
-        found = dotted.s_addr;
-    } else {
-        addrinfo hints{};
-        hints.ai_family = AF_INET;
-        addrinfo* results = nullptr;
-        if (::getaddrinfo(name.c_str(), nullptr, &hints, &results) != 0 || results == nullptr) return false;
-        found = reinterpret_cast<const sockaddr_in*>(results->ai_addr)->sin_addr.s_addr;
-        ::freeaddrinfo(results);
-    }
-    if (address != nullptr) *address = found;
+    // Through the replaceable resolve function, which also refuses a name with
+    // a NUL inside (it would resolve as its first part).
+    std::optional<uint32_t> found = OVResolveName(name);
+    if (!found) return false;
+    if (address != nullptr) *address = *found;
     return true;
 }
 

@@ -34,16 +34,21 @@ public:
     bool bindToPort(uint16_t port, uint32_t address);
     bool listenWithMaxPendingConnections(int backlog);
     bool listenOnPort(uint16_t port, uint32_t address, unsigned backlog);
-    // Opens if needed; a null name is any address (0.0.0.0); backlog 6.
+    // Opens if needed; a null name is any address (0.0.0.0); the backlog is
+    // the system's maximum (a burst of clients is never made to retry).
     bool listenAt(const std::optional<std::string>& name, uint16_t port);
     // Starts a connection without waiting; the subclasses mark the socket connected.
     virtual bool connectTo(uint32_t address, uint16_t port);
     // Opens if needed and resolves the name first.
     bool connectToAtPort(const std::string& name, uint16_t port);
 
-    // A dotted IPv4 address as is, else the first IPv4 address the resolver
-    // knows for the name. Safe on several threads at once.
+    // A dotted IPv4 address as is, else the first IPv4 address the resolve
+    // function (OVNameResolver.h) knows for the name. Safe on several threads
+    // at once; blocks while the lookup runs.
     static bool resolveName(const std::string& name, uint32_t* address);
+    // The largest listen backlog the system grants: net.core.somaxconn, or
+    // SOMAXCONN when it cannot be read.
+    static int systemMaxBacklog();
 
     bool getPeerName(sockaddr_in* address) const;
     bool getSockName(sockaddr_in* address) const;

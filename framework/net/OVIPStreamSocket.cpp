@@ -1,5 +1,6 @@
 #include "framework/net/OVIPStreamSocket.h"
 
+#include "platform/Log.h"
 #include "platform/MainLoop.h"
 
 #include <arpa/inet.h>
@@ -7,19 +8,33 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
 using Guard = std::scoped_lock<platform::RecursiveMutex>;
 
+namespace {
+std::atomic<unsigned long> g_acceptsRefused{0};
+// True from the first accept refused for want of a descriptor until one
+// succeeds again: the log says once that clients are being refused.
+std::atomic<bool> g_refusingClients{false};
+
+bool isOutOfDescriptors(int code) { return code == EMFILE || code == ENFILE || code == ENOBUFS || code == ENOMEM; }
+} // namespace
+
+unsigned long OVIPStreamSocket::acceptsRefusedForDescriptors() { return g_acceptsRefused; }
+
 OVIPStreamSocket::OVIPStreamSocket() = default;
 
 OVIPStreamSocket::~OVIPStreamSocket() {
-    // Timers belong to the main thread; the timer's callback holds only a weak
-    // reference, so it cannot reach this socket any more.
-    if (!_connectionTimer) return;
-    if (platform::isMainThread()) _connectionTimer->stop();
-    else platform::runOnMainThread([timer = std::move(_connectionTimer)] { timer->stop(); });
+    // Timers belong to the main thread; the timers' callbacks hold only a weak
+    // reference, so they cannot reach this socket any more.
+    for (platform::OneShotTimerRef* slot : {&_connectionTimer, &_acceptBackOffTimer}) {
+        if (!*slot) continue;
+        if (platform::isMainThread()) (*slot)->stop();
+        else platform::runOnMainThread([timer = std::move(*slot)] { timer->stop(); });
+    }
 }
 
 void OVIPStreamSocket::setDelegate(std::weak_ptr<OVSocketDelegate> delegate) {
@@ -53,7 +68,10 @@ std::shared_ptr<OVIPStreamSocket> OVIPStreamSocket::acceptConnection() {
     sockaddr_in peer{};
     socklen_t length = sizeof(peer);
     const int connected = ::accept(native, reinterpret_cast<sockaddr*>(&peer), &length);
-    if (connected < 0) return nullptr;   // would-block ends a round of accepting
+    if (connected < 0) {   // would-block ends a round of accepting
+        _lastErrorCode = errno;
+        return nullptr;
+    }
     std::shared_ptr<OVIPStreamSocket> socket = newSocketOfSameClass();
     if (!socket || !socket->_initWithConnectedNativeHandle(connected)) {
         ::close(connected);
@@ -78,13 +96,42 @@ void OVIPStreamSocket::handleNewConnection() {
             if (!_socketListening) return;
             accepted = acceptConnection();
         }
-        if (!accepted) return;
+        if (!accepted) {
+            if (isOutOfDescriptors(lastErrorCode())) backOffAccepting();
+            return;
+        }
+        if (g_refusingClients.exchange(false)) platform::logf("Clients are accepted again\n");
         callDelegate(_acceptDelegate, [&](OVSocketDidAcceptConnectionDelegate& d) {
             d.socketDidAcceptConnectionWithSocket(this, accepted);
         });
         // Nobody took it: close it rather than leave the peer hanging.
         if (accepted.use_count() == 1) accepted->close();
     }
+}
+
+// Main thread, from the accepting. The refused connection stays queued, so the
+// level-triggered readiness would fire again at once and spin the main thread:
+// stop watching for a short while, then look again.
+void OVIPStreamSocket::backOffAccepting() {
+    ++g_acceptsRefused;
+    const int code = lastErrorCode();
+    if (!g_refusingClients.exchange(true)) {
+        platform::logf("Clients are being refused: no file descriptor is left for a new connection (%s); "
+                       "retrying every %.2f s\n",
+                       std::strerror(code), kAcceptBackOffSeconds);
+    }
+    Guard guard(lock());
+    if (!cfSocketCreated() || _acceptBackOffTimer) return;
+    CFSocketDisableCallBacks(cfSocket(), kCFSocketReadCallBack);
+    std::weak_ptr<OVSocket> weak = weak_from_this();
+    _acceptBackOffTimer = platform::OneShotTimer::schedule(kAcceptBackOffSeconds, [weak](platform::OneShotTimer&) {
+        auto self = std::static_pointer_cast<OVIPStreamSocket>(weak.lock());
+        if (!self) return;
+        Guard guard(self->lock());
+        auto timer = std::move(self->_acceptBackOffTimer);  // released after the callback returns
+        if (self->_socketListening && self->cfSocketCreated())
+            CFSocketEnableCallBacks(self->cfSocket(), kCFSocketReadCallBack);
+    });
 }
 
 // ---- connecting out ----

@@ -61,6 +61,14 @@ public:
     void writeString(const std::string& text);
     size_t unsentLength() const;
 
+    // Accept calls, process-wide, that failed for want of a descriptor
+    // (EMFILE, ENFILE, ENOBUFS, ENOMEM). Any thread.
+    static unsigned long acceptsRefusedForDescriptors();
+    // How long a listening socket stops watching for connections after such
+    // a failure, in seconds: the connection stays queued and would otherwise
+    // wake the main thread again at once.
+    static constexpr double kAcceptBackOffSeconds = 0.25;
+
 protected:
     OVIPStreamSocket();
     // A new, unopened socket of the same class (accepting makes one per connection).
@@ -91,10 +99,12 @@ private:
     void startConnectionTimer(double seconds);
     void armConnectionTimer(uint64_t attempt, double seconds);
     void cancelConnectionTimer();
+    void backOffAccepting();
 
     std::vector<uint8_t> _outBuffer;
     std::vector<uint8_t> _inBuffer;
     platform::OneShotTimerRef _connectionTimer;   // main thread creates and drops it
+    platform::OneShotTimerRef _acceptBackOffTimer;  // main thread only, like the accepting
     int _connectionErrorCode = 0;
     bool _connectionTimerPending = false;
     uint64_t _connectionAttempt = 0;

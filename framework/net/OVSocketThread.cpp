@@ -13,6 +13,6 @@ std::unique_ptr<platform::Thread> OVStartSocketThread(std::shared_ptr<OVSocket> 
             }
         },
         std::move(name));
-    thread->start();
+    if (!thread->start()) return nullptr;
     return thread;
 }

@@ -16,5 +16,6 @@
 #include <memory>
 #include <string>
 
-// A started thread that keeps `socket` scheduled until it is cancelled.
+// A started thread that keeps `socket` scheduled until it is cancelled, or
+// null when the system refused to start a thread (the socket is untouched).
 std::unique_ptr<platform::Thread> OVStartSocketThread(std::shared_ptr<OVSocket> socket, std::string name);

@@ -55,18 +55,18 @@ std::shared_ptr<OVIPUDPSocket> OVOSCServer::takeSocket() {
     return std::exchange(_socket, nullptr);
 }
 
-void OVOSCServer::sendOSCPacket(const LWOSCPacket& packet, const OVEndpoint& sockAddr) {
-    sendEncodedPacket(packet.packetizedData(), sockAddr);
+int OVOSCServer::sendOSCPacket(const LWOSCPacket& packet, const OVEndpoint& sockAddr) {
+    return sendEncodedPacket(packet.packetizedData(), sockAddr);
 }
 
-void OVOSCServer::sendEncodedPacket(const std::vector<std::uint8_t>& bytes, const OVEndpoint& sockAddr) {
-    if (bytes.empty()) return;
+int OVOSCServer::sendEncodedPacket(const std::vector<std::uint8_t>& bytes, const OVEndpoint& sockAddr) {
+    if (bytes.empty()) return 0;
     auto socket = this->socket();
-    if (!socket) return;
+    if (!socket) return 0;
     // A send that raced with invalidate() reaches a closed socket, which has
     // no native handle and sends nothing.
     std::scoped_lock lock(socket->lock());
-    socket->sendData(bytes, &sockAddr);
+    return socket->sendData(bytes, &sockAddr);
 }
 
 void OVOSCServer::socketDataIsAvailableWithLength(OVSocket* socket, unsigned) {

@@ -64,10 +64,11 @@ public:
 
     // Encodes `packet` (a fresh encoding every call) and sends it as one
     // datagram to `sockAddr`. An empty encoding, or a server without socket
-    // (after invalidate), sends nothing.
-    void sendOSCPacket(const LWOSCPacket& packet, const OVEndpoint& sockAddr);
+    // (after invalidate), sends nothing. Both answer the error code of a
+    // datagram the system refused outright, else 0.
+    int sendOSCPacket(const LWOSCPacket& packet, const OVEndpoint& sockAddr);
     // Sends bytes that are already encoded; same rules as sendOSCPacket().
-    void sendEncodedPacket(const std::vector<std::uint8_t>& bytes, const OVEndpoint& sockAddr);
+    int sendEncodedPacket(const std::vector<std::uint8_t>& bytes, const OVEndpoint& sockAddr);
 
     // The UDP socket, or null after shutdown.
     std::shared_ptr<OVIPUDPSocket> socket() const;

@@ -6,6 +6,7 @@
 
 #include "framework/net/OVSocketThread.h"
 #include "framework/osc/OVTUIOOSCBundle.h"
+#include "platform/Log.h"
 
 // The packet building operations are those of OVTUIOOSCBundle.
 
@@ -44,7 +45,10 @@ OVTUIOOSCServerRef OVTUIOOSCServer::create(std::uint16_t, const std::optional<st
         return nullptr;
     }
     server->setSocket(std::move(socket));
-    server->startSocketThread();
+    if (!server->startSocketThread()) {
+        server->invalidate();
+        return nullptr;
+    }
     return server;
 }
 
@@ -59,13 +63,18 @@ OVTUIOOSCServer::~OVTUIOOSCServer() {
     }
 }
 
-void OVTUIOOSCServer::startSocketThread() {
+bool OVTUIOOSCServer::startSocketThread() {
     // The thread holds the socket, not the server: the socket outlives
     // invalidate() until the thread ends, and the server is never destroyed
     // on the thread it must join.
-    auto thread = OVStartSocketThread(socket(), "OSC socket");
+    auto thread = OVStartSocketThread(socket(), "osc-socket");
+    if (!thread) {
+        platform::logf("The OSC socket thread could not be started\n");
+        return false;
+    }
     std::scoped_lock guard(_threadGuard);
     _socketThread = std::move(thread);
+    return true;
 }
 
 void OVTUIOOSCServer::invalidate() {

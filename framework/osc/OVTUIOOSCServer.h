@@ -75,7 +75,7 @@ public:
 
 private:
     OVTUIOOSCServer() = default;
-    void startSocketThread();
+    bool startSocketThread();  // false when the system refused the thread
 
     std::atomic<OVTUIOOSCServerNetworkErrorDelegate*> _networkErrorDelegate{nullptr};
     std::mutex _threadGuard;  // leaf lock: guards the `_socketThread` pointer

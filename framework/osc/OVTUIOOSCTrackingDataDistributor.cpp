@@ -44,7 +44,10 @@ void OVTUIOOSCTrackingDataDistributor::stopDistributor() {
 
 bool OVTUIOOSCTrackingDataDistributor::addTUIOClientAtHost(const std::optional<std::string>& host, std::uint16_t port,
                                                            OVError* error) {
-    auto receiver = OVTUIOOSCTrackingDataReceiver::create(host, port, error);
+    return addTUIOClient(OVTUIOOSCTrackingDataReceiver::create(host, port, error));
+}
+
+bool OVTUIOOSCTrackingDataDistributor::addTUIOClient(const OVTUIOOSCTrackingDataReceiverRef& receiver) {
     // Sets the owner, stores it, then tells the delegate; nothing when a
     // target of that id is there already.
     return receiver && addReceiverIfAbsent(receiver);
@@ -57,9 +60,10 @@ void OVTUIOOSCTrackingDataDistributor::removeTUIOClient(const OVTUIOOSCTrackingD
     removeReceiverIfPresent(client, false, {});
 }
 
-void OVTUIOOSCTrackingDataDistributor::sendTUIOPacket(const LWOSCPacketRef& packet, const OVEndpoint& sockAddr) {
-    if (!packet || sockAddr.empty()) return;
-    if (auto server = this->server()) server->sendOSCPacket(*packet, sockAddr);
+int OVTUIOOSCTrackingDataDistributor::sendTUIOPacket(const LWOSCPacketRef& packet, const OVEndpoint& sockAddr) {
+    if (!packet || sockAddr.empty()) return 0;
+    if (auto server = this->server()) return server->sendOSCPacket(*packet, sockAddr);
+    return 0;
 }
 
 void OVTUIOOSCTrackingDataDistributor::distributeTUIODataWithLivingTouches(const OVBlobArray& livingTouches,
@@ -71,6 +75,7 @@ void OVTUIOOSCTrackingDataDistributor::distributeTUIODataWithLivingTouches(const
         OVTUIOOSCBundle::tuioBytesForFrameNumber(static_cast<std::int32_t>(frameNumber), livingTouches, movedTouches);
     // Every receiver of this distributor is a target made by addTUIOClientAtHost().
     forEachReceiver([&](const OVTrackingDataReceiverRef& receiver) {
-        server->sendEncodedPacket(bytes, static_cast<const OVTUIOOSCTrackingDataReceiver&>(*receiver).peerSocketAddress());
+        auto& target = static_cast<OVTUIOOSCTrackingDataReceiver&>(*receiver);
+        target.noteSendResult(server->sendEncodedPacket(bytes, target.peerSocketAddress()));
     });
 }

@@ -47,12 +47,16 @@ public:
     // that does not resolve, or a target with the same id (host text and
     // port). `error` is never filled.
     bool addTUIOClientAtHost(const std::optional<std::string>& host, std::uint16_t port, OVError* error = nullptr);
+    // Adds a target made already (nothing blocks); false for null or when a
+    // target with the same id is there. Any thread.
+    bool addTUIOClient(const OVTUIOOSCTrackingDataReceiverRef& receiver);
     // Nothing happens for a target of another distributor or one already gone.
     void removeTUIOClient(const OVTUIOOSCTrackingDataReceiverRef& client);
 
     // Sends one packet through the server when both are present (a target's
-    // consumeTrackingData(); frames do not go this way).
-    void sendTUIOPacket(const LWOSCPacketRef& packet, const OVEndpoint& sockAddr);
+    // consumeTrackingData(); frames do not go this way). Answers the error
+    // code of a datagram the system refused, else 0.
+    int sendTUIOPacket(const LWOSCPacketRef& packet, const OVEndpoint& sockAddr);
 
     // The current server, or null while stopped.
     OVTUIOOSCServerRef server() const;
@@ -60,6 +64,7 @@ public:
 protected:
     void distributeTUIODataWithLivingTouches(const OVBlobArray& livingTouches, const OVBlobArray& movedTouches,
                                              std::uint32_t frameNumber) override;
+    std::string distributionThreadName() const override { return "osc-out"; }
 
 private:
     mutable std::mutex _serverGuard;  // leaf lock: guards `_server`

@@ -6,6 +6,9 @@
 #include "LWOSC/LWOSCBundle.h"
 #include "LWOSC/LWOSCMessage.h"
 #include "platform/AppInfo.h"
+#include "platform/Log.h"
+
+#include <cstring>
 
 
 namespace {
@@ -47,10 +50,17 @@ OVTUIOOSCTrackingDataReceiverRef OVTUIOOSCTrackingDataReceiver::create(const std
     if (!host || port == 0) return nullptr;
     std::uint32_t address = 0;
     if (!OVIPSocket::resolveName(*host, &address)) return nullptr;
+    return createWithAddress(*host, port, address);
+}
+
+OVTUIOOSCTrackingDataReceiverRef OVTUIOOSCTrackingDataReceiver::createWithAddress(const std::string& host,
+                                                                                  std::uint16_t port,
+                                                                                  std::uint32_t address) {
+    if (port == 0) return nullptr;
     auto receiver = std::make_shared<OVTUIOOSCTrackingDataReceiver>(OVEndpointMake(address, port));
     receiver->setConnected(true);
-    receiver->setReceiverID(receiverIDForHost(*host, port));
-    receiver->setInfoDictionary(targetInfo(receiver->receiverID(), *host, port));
+    receiver->setReceiverID(receiverIDForHost(host, port));
+    receiver->setInfoDictionary(targetInfo(receiver->receiverID(), host, port));
     return receiver;
 }
 
@@ -59,7 +69,18 @@ void OVTUIOOSCTrackingDataReceiver::consumeTrackingData(const std::any& data) {
     const LWOSCPacketRef* packet = packetIn(data, scratch);
     if (packet == nullptr || !*packet) return;
     auto owner = std::dynamic_pointer_cast<OVTUIOOSCTrackingDataDistributor>(owningDistributor());
-    if (owner) owner->sendTUIOPacket(*packet, _peerSA);
+    if (owner) noteSendResult(owner->sendTUIOPacket(*packet, _peerSA));
+}
+
+void OVTUIOOSCTrackingDataReceiver::noteSendResult(int errorCode) {
+    _sendErrorCode = errorCode;
+    if (errorCode == 0) return;
+    int none = 0;
+    // A target that always fails would otherwise fail silently a thousand
+    // times a second; one line says what is wrong, the state says it still is.
+    if (_firstSendErrorCode.compare_exchange_strong(none, errorCode))
+        platform::logf("TUIO/OSC target %s: frames cannot be sent (%s)\n", receiverID().c_str(),
+                       std::strerror(errorCode));
 }
 
 void OVTUIOOSCTrackingDataReceiver::receiverShouldQuit() {

@@ -13,6 +13,7 @@
 #include "framework/distribution/OVTrackingDataReceiver.h"
 #include "framework/osc/OVOSCServer.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -28,6 +29,11 @@ public:
     static OVTUIOOSCTrackingDataReceiverRef create(const std::optional<std::string>& host = std::string("127.0.0.1"),
                                                    std::uint16_t port = 3333, OVError* error = nullptr);
 
+    // The same for a host already resolved to `address` (network order):
+    // nothing blocks. No receiver for port 0.
+    static OVTUIOOSCTrackingDataReceiverRef createWithAddress(const std::string& host, std::uint16_t port,
+                                                              std::uint32_t address);
+
     // "<host as given>:<port>:TUIO:OSC:UDP"
     static std::string receiverIDForHost(const std::string& host, std::uint16_t port);
 
@@ -41,8 +47,21 @@ public:
     // Has the owning distributor remove this target.
     void receiverShouldQuit() override;
 
+    // The send state, readable from any thread: the error code of the latest
+    // datagram the system refused for this target (0 once one goes out again),
+    // and the first such code ever (logged once, when it happens).
+    int sendErrorCode() const { return _sendErrorCode; }
+    int firstSendErrorCode() const { return _firstSendErrorCode; }
+
+    // Records the result of one send to this target (0: sent); the first
+    // hard error is logged once. Distribution thread.
+    void noteSendResult(int errorCode);
+
     explicit OVTUIOOSCTrackingDataReceiver(OVEndpoint peerSA) : _peerSA(std::move(peerSA)) {}
 
 private:
+
     const OVEndpoint _peerSA;
+    std::atomic<int> _sendErrorCode{0};
+    std::atomic<int> _firstSendErrorCode{0};
 };

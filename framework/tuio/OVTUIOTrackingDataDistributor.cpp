@@ -1,5 +1,8 @@
 #include "framework/tuio/OVTUIOTrackingDataDistributor.h"
 
+#include "platform/Localization.h"
+#include "platform/Log.h"
+
 #include <cmath>
 #include <mutex>
 
@@ -10,7 +13,7 @@ bool OVTUIOTrackingDataDistributor::isRunning() const {
     return _thread != nullptr;
 }
 
-bool OVTUIOTrackingDataDistributor::startDistributorWithObject(const std::any&, OVError*) {
+bool OVTUIOTrackingDataDistributor::startDistributorWithObject(const std::any&, OVError* error) {
     std::scoped_lock guard(lock());
     if (_thread || _queue || _blobPositions) return true;
     joinStoppedThreads(true);
@@ -19,10 +22,20 @@ bool OVTUIOTrackingDataDistributor::startDistributorWithObject(const std::any&, 
     // The thread keeps its own references to the queue and position map of
     // its run, so that a stop while a frame is in progress leaves them alive.
     _thread = std::make_shared<platform::Thread>(
-        [this, queue, positions] { runDistributionThread(queue, positions); }, "TUIO distribution");
+        [this, queue, positions] { runDistributionThread(queue, positions); }, distributionThreadName());
+    if (!_thread->start()) {
+        // The system refused a thread (a task limit): the output stays stopped
+        // and says so; nothing else is affected.
+        _thread.reset();
+        platform::logf("The output's distribution thread \"%s\" could not be started\n",
+                       distributionThreadName().c_str());
+        OVSetError(error, OVError::make(kOVErrorDomain, OVErrorCouldNotStartThread,
+                                        platform::localizedString("OVThreadCouldNotStartDescription",
+                                                                  "The system refused to start another thread.")));
+        return false;
+    }
     _queue = std::move(queue);
     _blobPositions = std::move(positions);
-    _thread->start();
     return true;
 }
 

@@ -65,6 +65,10 @@ protected:
     // Not from the distribution thread itself.
     void stopDistributorAndWait();
 
+    // The system name of the distribution thread ("osc-out", "xml-out"; at
+    // most 15 bytes).
+    virtual std::string distributionThreadName() const { return "tuio-out"; }
+
 private:
     using Queue = OVThreadMessagingQueue<OVTrackingDataRef>;
     struct Position {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <atomic>
 
 using namespace platform;
@@ -74,4 +76,37 @@ TEST(ThreadTest, DestructorCancelsAndJoins) {
         thread.start();
     }
     EXPECT_FALSE(skippedEntered);
+}
+
+TEST(ThreadTest, TheSystemThreadCarriesTheGivenNameCutTo15Bytes) {
+    struct Case {
+        const char* given;
+        const char* seen;
+    };
+    const Case cases[] = {{"poll", "poll"}, {"xml-client", "xml-client"}, {"nwsim-reader-0123456", "nwsim-reader-01"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given);
+        char seen[32] = {};
+        Thread thread([&] { pthread_getname_np(pthread_self(), seen, sizeof seen); }, c.given);
+        ASSERT_TRUE(thread.start());
+        thread.join();
+        EXPECT_STREQ(seen, c.seen);
+    }
+}
+
+TEST(ThreadTest, AThreadTheSystemRefusesIsAResultNotAnAbort) {
+    std::atomic<int> runs{0};
+    Thread::setStartFailureHookForTesting([](const std::string& name) { return name == "refused"; });
+    {
+        Thread refused([&] { ++runs; }, "refused");
+        Thread other([&] { ++runs; }, "other");
+        EXPECT_FALSE(refused.start());
+        EXPECT_FALSE(refused.isStarted());
+        EXPECT_FALSE(refused.isRunning());
+        refused.join();  // nothing to join: returns at once
+        EXPECT_TRUE(other.start()) << "only the named thread is refused";
+        other.join();
+    }   // the refused thread's destructor must not wait or abort
+    Thread::setStartFailureHookForTesting(nullptr);
+    EXPECT_EQ(runs, 1);
 }

@@ -4,6 +4,7 @@
 
 #include "framework/flashxml/OVFlashXMLTUIOTrackingDataDistributor.h"
 #include "framework/osc/OVTUIOOSCTrackingDataDistributor.h"
+#include "tests/framework/faults/FrameProducer.h"
 #include "tests/framework/flashxml/FlashTestClient.h"
 #include "tests/support/LoTuioPeer.h"
 #include "tests/framework/osc/OutputTestSupport.h"
@@ -11,9 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/Log.h"
+
 #include <dirent.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -35,44 +39,6 @@ long entriesIn(const char* directory) {
 }
 long openFiles() { return entriesIn("/proc/self/fd") - 1; }  // less the directory being read
 long threads() { return entriesIn("/proc/self/task"); }
-
-// Feeds frames of `touches` moving touches into the center at 1000 per second
-// from a thread of its own until stopped or `limit` frames are fed.
-class FrameProducer {
-public:
-    FrameProducer(OVTrackingDataDistributionCenter& center, int touches, int limit) {
-        for (int i = 0; i < touches; ++i) _labels.push_back(OVBlobLabel::labelWithInteger(i + 1));
-        _thread = std::thread([this, &center, limit] {
-            auto due = std::chrono::steady_clock::now();
-            for (int frame = 0; frame < limit && !_stop; ++frame) {
-                OVBlobArray active;
-                for (size_t i = 0; i < _labels.size(); ++i)
-                    active.push_back(touch(_labels[i], 4.0f * static_cast<float>(frame % 200), 10.0f * static_cast<float>(i), frame > 0));
-                {
-                    std::scoped_lock guard(center.lock());
-                    center.distributeTrackingDataForActiveBlobs(active, {});
-                }
-                _fed = frame + 1;
-                due += std::chrono::milliseconds(1);
-                std::this_thread::sleep_until(due);
-            }
-            _done = true;
-        });
-    }
-    ~FrameProducer() { stop(); }
-    void stop() {
-        _stop = true;
-        if (_thread.joinable()) _thread.join();
-    }
-    int fed() const { return _fed; }
-    bool done() const { return _done; }
-
-private:
-    std::vector<OVBlobLabelRef> _labels;
-    std::atomic<bool> _stop{false}, _done{false};
-    std::atomic<int> _fed{0};
-    std::thread _thread;
-};
 
 class OutputFaultTest : public ::testing::Test {
 protected:
@@ -188,6 +154,7 @@ TEST(OSCOutputFaultTest, ATargetThatAlwaysFailsKeepsTheGoodTargetsFramesComing) 
     osc_test::LoTuioServer good;
     ASSERT_TRUE(good.isValid());
     size_t seenBundles = 0;
+    platform::ScopedLogCapture log;
     // Sending to the broadcast address fails every time (the socket has no
     // broadcast permission), so nothing leaves the machine.
     ASSERT_TRUE(osc->addTUIOClientAtHost(std::string("255.255.255.255"), 3333));
@@ -220,6 +187,22 @@ TEST(OSCOutputFaultTest, ATargetThatAlwaysFailsKeepsTheGoodTargetsFramesComing) 
     EXPECT_LE(good.bundles().size(), static_cast<size_t>(kFrames));
     EXPECT_EQ(good.looseMessages(), 0);
     EXPECT_EQ(osc->receiverCount(), 3u);
+    // Each failing target says so once, in the log and in its state; the
+    // good one carries no error.
+    auto messages = log.messages();
+    for (const char* id : {"255.255.255.255:3333:TUIO:OSC:UDP", "255.255.255.255:3334:TUIO:OSC:UDP"}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
+                                [&](const std::string& m) { return m.find(id) != std::string::npos; }), 1);
+        auto target = std::static_pointer_cast<OVTUIOOSCTrackingDataReceiver>(osc->receiverWithID(id));
+        ASSERT_NE(target, nullptr);
+        EXPECT_EQ(target->sendErrorCode(), EACCES);
+        EXPECT_EQ(target->firstSendErrorCode(), EACCES);
+    }
+    auto goodTarget = std::static_pointer_cast<OVTUIOOSCTrackingDataReceiver>(
+        osc->receiverWithID("127.0.0.1:" + std::to_string(good.port()) + ":TUIO:OSC:UDP"));
+    ASSERT_NE(goodTarget, nullptr);
+    EXPECT_EQ(goodTarget->firstSendErrorCode(), 0);
     center.invalidate();
 }
 

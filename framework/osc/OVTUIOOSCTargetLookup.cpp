@@ -1,0 +1,63 @@
+#include "framework/osc/OVTUIOOSCTargetLookup.h"
+
+#include "framework/OVLocalizedFormat.h"
+
+#include <memory>
+
+namespace {
+
+OVError targetError(const std::string& host, std::uint16_t port, bool threadRefused, bool duplicate) {
+    if (threadRefused)
+        return OVError::make(kOVErrorDomain, OVErrorCouldNotStartThread,
+                             platform::localizedString("OVThreadCouldNotStartDescription",
+                                                       "The system refused to start another thread."));
+    if (duplicate)
+        return OVError::make(kOVErrorDomain, OVErrorTUIOTargetHostDidNotResolve,
+                             OVLocalizedFormat("OVTUIOTargetAlreadyThereDescription",
+                                               "The TUIO/OSC target %1 port %2 is already there.",
+                                               {host, std::to_string(port)}));
+    return OVError::make(kOVErrorDomain, OVErrorTUIOTargetHostDidNotResolve,
+                         OVLocalizedFormat("OVTUIOTargetHostDidNotResolveDescription",
+                                           "The host %1 could not be found.", {host}));
+}
+
+// Main thread, once the host is resolved: the new target goes in, then the
+// previous one goes out (first out when both have the same id).
+OVTUIOOSCTrackingDataReceiverRef swapIn(OVTUIOOSCTrackingDataDistributor& distributor,
+                                        const OVTUIOOSCTrackingDataReceiverRef& previous,
+                                        const OVTUIOOSCTrackingDataReceiverRef& next) {
+    const bool sameID = previous && previous->receiverID() == next->receiverID();
+    if (sameID) distributor.removeTUIOClient(previous);
+    if (!distributor.addTUIOClient(next)) {
+        if (sameID) distributor.addTUIOClient(previous);
+        return nullptr;
+    }
+    if (previous && !sameID) distributor.removeTUIOClient(previous);
+    return next;
+}
+
+} // namespace
+
+OVNameLookupRef OVReplaceTUIOClientAsync(const OVTUIOOSCTrackingDataDistributorRef& distributor,
+                                         const OVTUIOOSCTrackingDataReceiverRef& previous, const std::string& host,
+                                         std::uint16_t port, OVTUIOOSCTargetCompletion completion) {
+    std::weak_ptr<OVTUIOOSCTrackingDataDistributor> weak = distributor;
+    return OVResolveNameAsync(host, [weak, previous, host, port, completion = std::move(completion)](
+                                        std::optional<std::uint32_t> address, bool threadRefused) {
+        auto owner = weak.lock();
+        if (!owner) return;
+        OVTUIOOSCTrackingDataReceiverRef added;
+        if (address) {
+            if (auto next = OVTUIOOSCTrackingDataReceiver::createWithAddress(host, port, *address))
+                added = swapIn(*owner, previous, next);
+        }
+        if (!completion) return;
+        completion(added, added ? OVError{} : targetError(host, port, threadRefused, address.has_value()));
+    });
+}
+
+OVNameLookupRef OVAddTUIOClientAtHostAsync(const OVTUIOOSCTrackingDataDistributorRef& distributor,
+                                           const std::string& host, std::uint16_t port,
+                                           OVTUIOOSCTargetCompletion completion) {
+    return OVReplaceTUIOClientAsync(distributor, nullptr, host, port, std::move(completion));
+}
