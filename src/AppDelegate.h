@@ -101,6 +101,7 @@ public:
 
 private:
     BVTouchInputSourceRef makeTouchSource() const;
+    void addOutputGroups();
     void runLaunchAlert(const std::string& messageKey, const std::string& informativeText);
 
     platform::UserDefaults& _defaults;

@@ -38,6 +38,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     if (auto* flash = _chain.output<BVFlashXMLOutput>()) {
         _preferencesController->setFlashXMLDistributor(flash->flashXMLDistributor());
     }
+    addOutputGroups();
     // A quit that arrived while a launch alert was open has already run the
     // termination: nothing more is started.
     if (_terminated) return;
@@ -46,6 +47,19 @@ void AppDelegate::applicationDidFinishLaunching() {
     BVTouchInputSourceRef source = makeTouchSource();
     if (source) source->setDelegate(this);
     _chain.setInputSource(std::move(source));
+}
+
+void AppDelegate::addOutputGroups() {
+    for (const BVOutputRegistration& registration : _outputRegistrations) {
+        if (!registration.preferencesGroup) continue;
+        BVOutput* output = _chain.output(registration.name);
+        _preferencesController->addOutputGroup(
+            [make = registration.preferencesGroup, output](const BVPreferencesGroupContext& context) {
+                BVPreferencesGroupContext withOutput = context;
+                withOutput.output = output;
+                return make(withOutput);
+            });
+    }
 }
 
 // The first registered kind of source that can be made.

@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+class QLabel;
+class QWidget;
+
 // What an output needs at launch.
 struct BVOutputLaunchContext {
     platform::UserDefaults& defaults;
@@ -39,6 +42,26 @@ public:
     virtual void finishLaunch(const BVOutputLaunchContext&) {}
 };
 
+// An output's group in the Preferences window: a widget with a layout of its
+// own, placed in the window in launch order, above the tracking settings.
+// Created when the window is first loaded; the window owns the widget.
+class BVPreferencesGroup {
+public:
+    virtual ~BVPreferencesGroup() = default;
+    virtual QWidget* widget() = 0;
+    // The window is being shown: show the stored values.
+    virtual void windowWillShow() {}
+    // Labels that join the window's one right-aligned column of labels.
+    virtual std::vector<QLabel*> columnLabels() { return {}; }
+};
+
+struct BVPreferencesGroupContext {
+    platform::UserDefaults& defaults;
+    BVAlertPresenterRef presenter;  // error sheets on `window`
+    QWidget* window;
+    BVOutput* output;  // the running output (null if it was not launched)
+};
+
 struct BVOutputRegistration {
     std::string name;  // "osc", "flashxml": one word, unique
     // The settings the summary part depends on (it is rebuilt when one changes).
@@ -48,6 +71,9 @@ struct BVOutputRegistration {
     // The output's part of the main window's summary line, e.g. "to
     // 127.0.0.1 port 3333 (OSC over UDP)"; the parts are joined into one line.
     std::function<std::string(const platform::UserDefaults&)> summary;
+    // Its Preferences group, or none. The OSC and Flash XML groups predate
+    // this and are part of the window's own layout.
+    std::function<std::unique_ptr<BVPreferencesGroup>(const BVPreferencesGroupContext&)> preferencesGroup;
 };
 
 // The outputs of the bridge, in launch order.

@@ -13,6 +13,7 @@ BVOutputRegistration BVFlashXMLOutput::registration() {
             return BVLocalizedFormat("MainWindowOutputSummaryFlash",
                                      {std::to_string(BVSettings::flashXMLServerPort(defaults))});
         },
+        nullptr,  // its group is part of the Preferences window's own layout
     };
 }
 

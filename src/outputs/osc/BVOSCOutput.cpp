@@ -14,6 +14,7 @@ BVOutputRegistration BVOSCOutput::registration() {
                                      {defaults.stringForKey(PrefKeyOSCTargetHost),
                                       std::to_string(defaults.integerForKey(PrefKeyOSCTargetPort))});
         },
+        nullptr,  // its group is part of the Preferences window's own layout
     };
 }
 
