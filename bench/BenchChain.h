@@ -4,7 +4,8 @@
 // -> the polling loop -> BVBlobLabelizer -> distribution center -> the TUIO/OSC
 // and Flash XML distributors -> UDP targets and TCP clients on 127.0.0.1. The
 // chain is the program's own BVBridgeChain, built from a private settings
-// store (the Flash server on 127.0.0.1 on a port the system picks). Each receiver is a plain socket on a thread of its own that
+// store (the Flash server on 127.0.0.1 on a port the system picks). Each
+// receiver is a plain socket on a thread of its own that
 // time-stamps every frame and reads its frame number (fseq).
 //
 // Threads: the benchmark body runs on a worker thread (benchMain below); the

@@ -108,7 +108,8 @@ void BVPreferencesController::addOutputGroup(GroupMaker make) {
 void BVPreferencesController::placeOutputGroups() {
     int index = _ui->preferencesLayout->indexOf(_ui->trackingGroup);
     for (const GroupMaker& make : _groupMakers) {
-        std::unique_ptr<BVPreferencesGroup> group = make(BVPreferencesGroupContext{_defaults, _presenter, _window.get(), nullptr});
+        std::unique_ptr<BVPreferencesGroup> group =
+            make(BVPreferencesGroupContext{_defaults, _presenter, _window.get(), nullptr});
         if (!group || group->widget() == nullptr) continue;
         _ui->preferencesLayout->insertWidget(index++, group->widget());
         _outputGroups.push_back(std::move(group));

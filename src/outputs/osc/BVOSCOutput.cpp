@@ -20,7 +20,8 @@ BVOutputRegistration BVOSCOutput::registration() {
 
 // The threshold is set before the binding takes the stored one, so that the
 // distributor never runs on the framework's own default.
-BVOSCOutput::BVOSCOutput(const BVOutputLaunchContext& context) : _distributor(OVTUIOOSCTrackingDataDistributor::create()) {
+BVOSCOutput::BVOSCOutput(const BVOutputLaunchContext& context)
+    : _distributor(OVTUIOOSCTrackingDataDistributor::create()) {
     {
         std::scoped_lock guard(_distributor->lock());
         _distributor->startDistributorWithObject(std::any{}, nullptr);
