@@ -1,9 +1,11 @@
 #pragma once
 // The whole bridge on loopback, for the end-to-end benchmarks: the stand-in
 // touch library's control API delivers reports -> BVNextwindowTouchInputSource
-// -> the AppDelegate polling loop -> BVBlobLabelizer -> distribution center ->
-// the TUIO/OSC and Flash XML distributors -> UDP targets and TCP clients on
-// 127.0.0.1. Each receiver is a plain socket on a thread of its own that
+// -> the polling loop -> BVBlobLabelizer -> distribution center -> the TUIO/OSC
+// and Flash XML distributors -> UDP targets and TCP clients on 127.0.0.1. The
+// chain is the program's own BVBridgeChain, built from a private settings
+// store (the Flash server on 127.0.0.1 on a port the system picks). Each
+// receiver is a plain socket on a thread of its own that
 // time-stamps every frame and reads its frame number (fseq).
 //
 // Threads: the benchmark body runs on a worker thread (benchMain below); the
@@ -25,9 +27,11 @@
 #include "platform/MainLoop.h"
 #include "platform/Screen.h"
 #include "platform/UserDefaults.h"
-#include "src/AppDelegate.h"
-#include "src/BVBlobLabelizer.h"
+#include "src/BVBridgeChain.h"
 #include "src/BVNextwindowTouchInputSource.h"
+#include "src/BVPreferenceKeys.h"
+#include "src/outputs/flashxml/BVFlashXMLOutput.h"
+#include "src/outputs/osc/BVOSCOutput.h"
 
 #include <benchmark/benchmark.h>
 
@@ -289,7 +293,11 @@ public:
     explicit BridgeChain(const ChainOptions& options)
         : _options(options), _interval(1.0 / options.framesPerSecond),
           _defaults(std::make_unique<platform::UserDefaults>(_dir.path().toStdString() + "/bench.conf")) {
-        _defaults->setDouble("FramesPerSecond", options.framesPerSecond);
+        _defaults->setDouble(PrefKeyFPS, options.framesPerSecond);
+        if (!options.oscTargetPorts.empty()) {
+            _defaults->setString(PrefKeyOSCTargetHost, "127.0.0.1");
+            _defaults->setInteger(PrefKeyOSCTargetPort, options.oscTargetPorts.front());
+        }
         platform::runOnMainThread([this] { build(); }, true);
     }
     ~BridgeChain() {
@@ -322,7 +330,7 @@ public:
         if (!waitUntil([&] { return _source->isReceivingTouchData(); }, 10)) return false;
         _readings = 0;
         _startNs = nowNs();
-        platform::runOnMainThread([this] { _app->startPollingLoop(); }, true);
+        platform::runOnMainThread([this] { _chain->pollingLoop().start(); }, true);
         return true;
     }
     // A thread of the bench that delivers a report every 1/`reportsPerSecond`
@@ -348,8 +356,8 @@ public:
 
     void stop() {
         stopDriver();
-        platform::runOnMainThread([this] { _app->stopPollingLoop(); }, true);
-        waitUntil([&] { return !_app->isPollingLoopRunning(); }, 10);
+        platform::runOnMainThread([this] { _chain->pollingLoop().stop(); }, true);
+        waitUntil([&] { return !_chain->pollingLoop().isRunning(); }, 10);
     }
     // Start of cycle k (steady ns), 0 if it has not started.
     std::int64_t cycleStart(std::size_t k) const { return k < _cycleSlots ? _cycleStarts[k].load() : 0; }
@@ -378,48 +386,31 @@ private:
         const NWDeviceInfo info{1001, 3, 2, 1, 1, 0x1926};
         NWSimAddDevice(1, &info, 0);
         _source = BVNextwindowTouchInputSource::create();
-        _labelizer = std::make_shared<BVBlobLabelizer>();
-        _center = std::make_shared<OVTrackingDataDistributionCenter>();
-
-        _osc = OVTUIOOSCTrackingDataDistributor::create();
-        {
-            std::scoped_lock guard(_osc->lock());
-            _osc->startDistributorWithObject(std::any());
-        }
-        _osc->setMotionThreshold(3.0f);
-        for (std::uint16_t port : _options.oscTargetPorts) _osc->addTUIOClientAtHost(std::string("127.0.0.1"), port);
-        _center->addDistributor(_osc);
-
-        _flash = OVFlashXMLTUIOTrackingDataDistributor::create();
-        {
-            std::scoped_lock guard(_flash->lock());
-            const OVFlashXMLTUIOStartConfiguration configuration{std::string("127.0.0.1"), 0};
-            _flash->startDistributorWithObject(std::any(configuration));
-        }
-        _flash->setMotionThreshold(3.0f);
-        _center->addDistributor(_flash);
-
-        _app = std::make_unique<AppDelegate>(*_defaults);
-        _app->setInputSource(_source);
-        _app->setLabelizer(_labelizer);
-        _app->setDistributionCenter(_center);
+        _chain = std::make_unique<BVBridgeChain>(*_defaults);
+        _chain->buildCenter();
+        BVOutputLaunchContext context{*_defaults, nullptr, std::string("127.0.0.1")};
+        _chain->launchOutputs(context);
+        _osc = _chain->output<BVOSCOutput>()->oscDistributor();
+        _flash = _chain->output<BVFlashXMLOutput>()->flashXMLDistributor();
+        for (std::size_t i = 1; i < _options.oscTargetPorts.size(); ++i)
+            _osc->addTUIOClientAtHost(std::string("127.0.0.1"), _options.oscTargetPorts[i]);
+        _chain->buildLabelizer();
+        _chain->setInputSource(_source);
         if (_options.benchTiming)
-            _app->setLoopTiming(AppDelegate::LoopTiming{[this] { return clockReading(); },
-                                                        [this](double) { return sleepUntilNextCycle(); }});
+            _chain->pollingLoop().setLoopTiming(BVPollingLoop::LoopTiming{
+                [this] { return clockReading(); }, [this](double) { return sleepUntilNextCycle(); }});
     }
     void tearDown() {
-        if (_app) _app->stopPollingLoop();
-        _app.reset();  // joins the polling thread
+        // The loop first (it is waited for), then the source and the vendor
+        // library, then the center and the outputs.
+        _chain->pollingLoop().stop();
+        _chain->pollingLoop().join();
+        _chain->setInputSource(nullptr);
         _source.reset();
         BVNextwindowTouchInputSource::cleanUp();
-        for (const auto& distributor : std::vector<OVTrackingDataDistributorRef>{_osc, _flash}) {
-            std::scoped_lock guard(distributor->lock());
-            distributor->stopDistributor();
-        }
-        _center->invalidate();
-        _center.reset();
         _osc.reset();
         _flash.reset();
+        _chain.reset();
         NWSimReset();
         platform::clearMainScreenFrameOverride();
     }
@@ -468,11 +459,9 @@ private:
     QTemporaryDir _dir;
     std::unique_ptr<platform::UserDefaults> _defaults;
     BVNextwindowTouchInputSourceRef _source;
-    std::shared_ptr<BVBlobLabelizer> _labelizer;
-    OVTrackingDataDistributionCenterRef _center;
+    std::unique_ptr<BVBridgeChain> _chain;
     OVTUIOOSCTrackingDataDistributorRef _osc;
     OVFlashXMLTUIOTrackingDataDistributorRef _flash;
-    std::unique_ptr<AppDelegate> _app;
     std::vector<std::unique_ptr<TcpSink>> _clients;
 
     // Written by the polling thread; read by the benchmark after the frames arrived.

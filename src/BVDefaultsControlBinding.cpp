@@ -33,7 +33,7 @@ BVDefaultsControlBinding::BVDefaultsControlBinding(QAbstractSpinBox* control, pl
     std::weak_ptr<int> alive = _alive;
     _observation = _defaults.observe(_key, [this, alive](const std::string&, const platform::DefaultsValue&) {
         platform::runOnMainThread([this, alive] {
-            if (alive.lock() && !_writing) refresh();
+            if (alive.lock()) refresh();
         });
     });
 }
@@ -51,12 +51,12 @@ void BVDefaultsControlBinding::refresh() {
     if (auto* box = qobject_cast<QSpinBox*>(_control.data())) box->setValue(static_cast<int>(std::lround(value)));
 }
 
+// The observer only queues a refresh for the main loop, which runs after this
+// write has returned; it shows the value just written, with signals blocked.
 void BVDefaultsControlBinding::write(double value) {
-    _writing = true;
     if (_asInteger) {
         _defaults.setInteger(_key, static_cast<std::int64_t>(std::llround(value)));
     } else {
         _defaults.setFloat(_key, static_cast<float>(value));
     }
-    _writing = false;
 }

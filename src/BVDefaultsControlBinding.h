@@ -47,7 +47,6 @@ private:
     std::string _key;
     Reader _read;
     bool _asInteger;
-    bool _writing = false;
     platform::ObservationRef _observation;
     std::shared_ptr<int> _alive = std::make_shared<int>(0);
 };

@@ -51,7 +51,7 @@ void BVEvdevTouchInputSource::start() {
         _monitorSource->addToMainLoop();
     }
     takeFirstDevice(_discovery->enumerate());
-    _reader = std::make_unique<platform::Thread>([this] { readerLoop(); }, "evdev reader");
+    _reader = std::make_unique<platform::Thread>([this] { readerLoop(); }, "evdev-reader");
     _reader->start();
 }
 

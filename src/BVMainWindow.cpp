@@ -1,8 +1,6 @@
 #include "src/BVMainWindow.h"
 
 #include "src/BVLocalized.h"
-#include "src/BVPreferenceKeys.h"
-#include "src/BVSettings.h"
 #include "ui_MainWindow.h"
 
 #include "platform/AppInfo.h"
@@ -20,8 +18,8 @@ constexpr int kDeviceTableRows = 5;
 
 } // namespace
 
-BVMainWindow::BVMainWindow(platform::UserDefaults& defaults, QWidget* parent)
-    : QMainWindow(parent), _defaults(defaults), _ui(std::make_unique<Ui::MainWindow>()) {
+BVMainWindow::BVMainWindow(platform::UserDefaults& defaults, QWidget* parent, std::vector<BVOutputRegistration> outputs)
+    : QMainWindow(parent), _defaults(defaults), _ui(std::make_unique<Ui::MainWindow>()), _outputs(std::move(outputs)) {
     _ui->setupUi(this);
     std::string title = platform::infoValue("CFBundleDisplayName");
     if (!title.empty()) {
@@ -37,12 +35,13 @@ BVMainWindow::BVMainWindow(platform::UserDefaults& defaults, QWidget* parent)
     resize(width(), sizeHint().height());
     connect(_ui->actionQuit, &QAction::triggered, this, [] { QCoreApplication::quit(); });
     std::weak_ptr<int> alive = _alive;
-    for (const std::string& key : {PrefKeyOSCTargetHost, PrefKeyOSCTargetPort, PrefKeyFlashXMLServerPort}) {
-        _observations.push_back(_defaults.observe(key, [this, alive](const std::string&, const platform::DefaultsValue&) {
-            platform::runOnMainThread([this, alive] {
-                if (alive.lock()) updateOutputSummary();
-            });
-        }));
+    auto refresh = [this, alive](const std::string&, const platform::DefaultsValue&) {
+        platform::runOnMainThread([this, alive] {
+            if (alive.lock()) updateOutputSummary();
+        });
+    };
+    for (const BVOutputRegistration& output : _outputs) {
+        for (const std::string& key : output.summaryKeys) _observations.push_back(_defaults.observe(key, refresh));
     }
     updateOutputSummary();
 }
@@ -71,11 +70,15 @@ void BVMainWindow::styleDeviceTable() {
     table->setFixedHeight(kDeviceTableRows * rowHeight + 2 * table->frameWidth() + 4);
 }
 
+// One line: "TUIO goes " and every output's part, joined by " and ".
 void BVMainWindow::updateOutputSummary() {
-    std::string text = BVLocalizedFormat(
-        "MainWindowOutputSummary",
-        {_defaults.stringForKey(PrefKeyOSCTargetHost), std::to_string(_defaults.integerForKey(PrefKeyOSCTargetPort)),
-         std::to_string(BVSettings::flashXMLServerPort(_defaults))});
+    std::string parts;
+    for (const BVOutputRegistration& output : _outputs) {
+        if (!output.summary) continue;
+        if (!parts.empty()) parts += BVLocalized("MainWindowOutputSummaryJoin");
+        parts += output.summary(_defaults);
+    }
+    std::string text = BVLocalizedFormat("MainWindowOutputSummary", {parts});
     _ui->outputSummaryLabel->setText(QString::fromStdString(text));
 }
 

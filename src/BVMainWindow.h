@@ -6,11 +6,13 @@
 // Main thread only.
 
 #include "platform/UserDefaults.h"
+#include "src/BVOutput.h"
 
 #include <QMainWindow>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QTableView;
@@ -19,9 +21,10 @@ namespace Ui { class MainWindow; }
 class BVMainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    // `defaults` must outlive the window (it is read for the summary line).
+    // `defaults` must outlive the window (it is read for the summary line,
+    // which has one part per output in `outputs`).
     explicit BVMainWindow(platform::UserDefaults& defaults = platform::UserDefaults::standard(),
-                          QWidget* parent = nullptr);
+                          QWidget* parent = nullptr, std::vector<BVOutputRegistration> outputs = BVBuiltInOutputs());
     ~BVMainWindow() override;
 
     QTableView* deviceInfoTableView() const;
@@ -38,6 +41,7 @@ private:
 
     platform::UserDefaults& _defaults;
     std::unique_ptr<Ui::MainWindow> _ui;
+    std::vector<BVOutputRegistration> _outputs;
     std::vector<platform::ObservationRef> _observations;
     std::shared_ptr<int> _alive = std::make_shared<int>(0);
 };

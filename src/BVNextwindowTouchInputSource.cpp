@@ -416,3 +416,7 @@ void BVNextwindowTouchInputSource::logAllDevices() {
         std::printf("----------------------\n");
     }
 }
+
+BVTouchSourceRegistration BVNextwindowTouchInputSource::registration() {
+    return BVTouchSourceRegistration{"nextwindow", [] { return BVTouchInputSourceRef(create()); }, [] { cleanUp(); }};
+}

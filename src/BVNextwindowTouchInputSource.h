@@ -18,6 +18,7 @@
 #include "nwsim/NWMultiTouch.h"
 #include "src/BVNextwindowTouchDevice.h"
 #include "src/BVTouchInputSource.h"
+#include "src/BVTouchSourceRegistration.h"
 
 #include <map>
 #include <memory>
@@ -37,6 +38,8 @@ public:
     // is torn down (devices closed) and the library unloaded. Call after the
     // application has released its own reference. A later use starts afresh.
     static void cleanUp();
+    // The registration main() makes: "nextwindow", create() and cleanUp().
+    static BVTouchSourceRegistration registration();
     ~BVNextwindowTouchInputSource() override;
 
     // A current device whose latest status is not DS_DISCONNECTED.

@@ -90,20 +90,45 @@ void BVPreferencesController::loadWindow() {
                      [this] { changeFlashXMLServerPort(); });
     QObject::connect(_ui->flashXMLServerPortField, &QLineEdit::returnPressed, _window.get(),
                      [this] { changeFlashXMLServerPort(); });
-    // One column of labels across the three groups.
-    QLabel* labels[] = {_ui->oscHostLabel, _ui->oscPortLabel, _ui->flashXMLServerPortLabel,
-                        _ui->pixelsForMotionLabel, _ui->framesPerSecondLabel};
+    placeOutputGroups();
+    alignLabelColumn();
+    BVDefaultsControlBinding::bindDoubleSpinBox(
+        _ui->pixelsForMotionControl, _defaults, PrefKeyPixelsForMotion,
+        [](const platform::UserDefaults& d) { return static_cast<double>(BVSettings::pixelsForMotion(d)); });
+    BVDefaultsControlBinding::bindSpinBox(_ui->framesPerSecondControl, _defaults, PrefKeyFPS,
+                                          [](const platform::UserDefaults& d) { return BVSettings::framesPerSecond(d); });
+}
+
+void BVPreferencesController::addOutputGroup(GroupMaker make) {
+    if (make) _groupMakers.push_back(std::move(make));
+}
+
+// The groups of further outputs go after the built-in output groups, above
+// the tracking settings.
+void BVPreferencesController::placeOutputGroups() {
+    int index = _ui->preferencesLayout->indexOf(_ui->trackingGroup);
+    for (const GroupMaker& make : _groupMakers) {
+        std::unique_ptr<BVPreferencesGroup> group =
+            make(BVPreferencesGroupContext{_defaults, _presenter, _window.get(), nullptr});
+        if (!group || group->widget() == nullptr) continue;
+        _ui->preferencesLayout->insertWidget(index++, group->widget());
+        _outputGroups.push_back(std::move(group));
+    }
+}
+
+// One column of labels across all groups.
+void BVPreferencesController::alignLabelColumn() {
+    std::vector<QLabel*> labels{_ui->oscHostLabel, _ui->oscPortLabel, _ui->flashXMLServerPortLabel,
+                                _ui->pixelsForMotionLabel, _ui->framesPerSecondLabel};
+    for (const auto& group : _outputGroups) {
+        for (QLabel* label : group->columnLabels()) labels.push_back(label);
+    }
     int labelWidth = 0;
     for (QLabel* label : labels) labelWidth = std::max(labelWidth, label->sizeHint().width());
     for (QLabel* label : labels) {
         label->setMinimumWidth(labelWidth);
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
-    BVDefaultsControlBinding::bindDoubleSpinBox(
-        _ui->pixelsForMotionControl, _defaults, PrefKeyPixelsForMotion,
-        [](const platform::UserDefaults& d) { return static_cast<double>(BVSettings::pixelsForMotion(d)); });
-    BVDefaultsControlBinding::bindSpinBox(_ui->framesPerSecondControl, _defaults, PrefKeyFPS,
-                                          [](const platform::UserDefaults& d) { return BVSettings::framesPerSecond(d); });
 }
 
 QWidget* BVPreferencesController::window() {
@@ -133,6 +158,7 @@ void BVPreferencesController::showWindow(const void*) {
     restoreOSCFields();
     _ui->oscChangeCompleteLabel->clear();
     _ui->flashXMLChangeCompleteLabel->clear();
+    for (const auto& group : _outputGroups) group->windowWillShow();
 }
 
 void BVPreferencesController::restoreOSCFields() {

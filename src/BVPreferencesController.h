@@ -18,6 +18,7 @@
 // only; nothing else is taken while it is held, and no thread is joined under it.
 
 #include "src/BVAlertPresenter.h"
+#include "src/BVOutput.h"
 
 #include "platform/Locks.h"
 #include "platform/Thread.h"
@@ -25,10 +26,12 @@
 #include "platform/UserDefaults.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QLabel;
 class QLineEdit;
@@ -55,6 +58,12 @@ public:
     void commitOSCTargetChange(const void* sender = nullptr);
     void changeFlashXMLServerPort(const void* sender = nullptr);
 
+    // Before the window is loaded: the group of another output (see
+    // BVPreferencesGroup), placed after the groups added before it.
+    using GroupMaker = std::function<std::unique_ptr<BVPreferencesGroup>(const BVPreferencesGroupContext&)>;
+    void addOutputGroup(GroupMaker make);
+    const std::vector<std::unique_ptr<BVPreferencesGroup>>& outputGroups() const { return _outputGroups; }
+
     std::shared_ptr<OVTUIOOSCTrackingDataDistributor> oscDistributor() const { return _oscDistributor; }
     void setOscDistributor(std::shared_ptr<OVTUIOOSCTrackingDataDistributor> distributor);
     std::shared_ptr<OVFlashXMLTUIOTrackingDataDistributor> flashXMLDistributor() const { return _flashXMLDistributor; }
@@ -73,6 +82,8 @@ public:
 
 private:
     void loadWindow();
+    void placeOutputGroups();
+    void alignLabelColumn();
     void _changeClientFromPanelThread(const std::weak_ptr<int>& alive,
                                       const std::shared_ptr<OVTUIOOSCTrackingDataDistributor>& distributor,
                                       const std::string& host, std::int64_t port);
@@ -89,6 +100,8 @@ private:
     BVAlertPresenterRef _presenter;
     std::unique_ptr<QWidget> _window;
     std::unique_ptr<Ui::Preferences> _ui;
+    std::vector<GroupMaker> _groupMakers;
+    std::vector<std::unique_ptr<BVPreferencesGroup>> _outputGroups;  // their widgets belong to _window
     std::shared_ptr<OVFlashXMLTUIOTrackingDataDistributor> _flashXMLDistributor;
     std::shared_ptr<OVTUIOOSCTrackingDataDistributor> _oscDistributor;
     mutable std::mutex _changeLock;

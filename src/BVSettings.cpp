@@ -40,6 +40,10 @@ double BVSettings::framesPerSecond(const platform::UserDefaults& defaults) {
                             kMaxFramesPerSecond, kBuiltInFramesPerSecond);
 }
 
+std::optional<double> BVSettings::usableFramesPerSecond(const platform::DefaultsValue& value) {
+    return numberInRange(value, kMinFramesPerSecond, kMaxFramesPerSecond);
+}
+
 std::uint16_t BVSettings::flashXMLServerPort(const platform::UserDefaults& defaults) {
     double port = numberOrFallback(defaults, PrefKeyFlashXMLServerPort,
                                    defaults.objectForKey(PrefKeyFlashXMLServerPort), 1, 65535,

@@ -31,9 +31,15 @@ public:
 
     static float pixelsForMotion(const platform::DefaultsValue& value, const platform::UserDefaults& defaults);
     static float pixelsForMotion(const platform::UserDefaults& defaults);
+    // The polling rate to start with: the stored one, else the fallback, else 60.
     static double framesPerSecond(const platform::UserDefaults& defaults);
+    // A rate a change of the setting may set (0.1-1000 per second, not a
+    // bool), or no value: the change is then ignored.
+    static std::optional<double> usableFramesPerSecond(const platform::DefaultsValue& value);
     // The Flash XML server's port: 1-65535 integers only.
     static std::uint16_t flashXMLServerPort(const platform::UserDefaults& defaults);
+
+    static bool isPort(std::int64_t value) { return value >= 1 && value <= 65535; }
 
     // A port as the user typed it (text of an integer field, Cocoa "intValue"
     // style: leading blanks, an optional sign and digits; anything else is 0;

@@ -6,6 +6,7 @@
 
 #include "src/AppDelegate.h"
 #include "src/BVMainWindow.h"
+#include "src/BVNextwindowTouchInputSource.h"
 #include "src/BVQuitOnSignal.h"
 
 #include "platform/AppInfo.h"
@@ -29,6 +30,8 @@ int main(int argc, char** argv) {
 
     BVMainWindow window;
     auto appDelegate = std::make_unique<AppDelegate>();
+    // The touch sources the bridge can read, tried in this order at launch.
+    appDelegate->addTouchSource(BVNextwindowTouchInputSource::registration());
     appDelegate->setDeviceInfoTableView(window.deviceInfoTableView());
     appDelegate->prepareAfterLayoutLoaded();
     QApplication::setWindowIcon(window.windowIcon());

@@ -100,8 +100,20 @@
         <translation>Verwendetes Touch-Gerät</translation>
     </message>
     <message id="MainWindowOutputSummary">
-        <source>TUIO goes to %1 port %2 (OSC over UDP) and to Flash clients on TCP port %3.</source>
-        <translation>TUIO geht an %1 Port %2 (OSC über UDP) und an Flash-Clients auf TCP-Port %3.</translation>
+        <source>TUIO goes %1.</source>
+        <translation>TUIO geht %1.</translation>
+    </message>
+    <message id="MainWindowOutputSummaryOSC">
+        <source>to %1 port %2 (OSC over UDP)</source>
+        <translation>an %1 Port %2 (OSC über UDP)</translation>
+    </message>
+    <message id="MainWindowOutputSummaryFlash">
+        <source>to Flash clients on TCP port %1</source>
+        <translation>an Flash-Clients auf TCP-Port %1</translation>
+    </message>
+    <message id="MainWindowOutputSummaryJoin">
+        <source> and </source>
+        <translation> und </translation>
     </message>
     <message id="MenuFile">
         <source>&amp;File</source>

@@ -100,8 +100,20 @@
         <translation>Touch device in use</translation>
     </message>
     <message id="MainWindowOutputSummary">
-        <source>TUIO goes to %1 port %2 (OSC over UDP) and to Flash clients on TCP port %3.</source>
-        <translation>TUIO goes to %1 port %2 (OSC over UDP) and to Flash clients on TCP port %3.</translation>
+        <source>TUIO goes %1.</source>
+        <translation>TUIO goes %1.</translation>
+    </message>
+    <message id="MainWindowOutputSummaryOSC">
+        <source>to %1 port %2 (OSC over UDP)</source>
+        <translation>to %1 port %2 (OSC over UDP)</translation>
+    </message>
+    <message id="MainWindowOutputSummaryFlash">
+        <source>to Flash clients on TCP port %1</source>
+        <translation>to Flash clients on TCP port %1</translation>
+    </message>
+    <message id="MainWindowOutputSummaryJoin">
+        <source> and </source>
+        <translation> and </translation>
     </message>
     <message id="MenuFile">
         <source>&amp;File</source>

@@ -103,10 +103,10 @@ protected:
         _app->prepareAfterLayoutLoaded();
         _source = std::make_shared<MovingFingerSource>();
         std::weak_ptr<MovingFingerSource> source = _source;
-        _app->setTouchSourceMaker({[source] { return BVTouchInputSourceRef(source.lock()); },
-                                   [source] {
-                                       if (auto s = source.lock()) s->recordCleanUp();
-                                   }});
+        _app->addTouchSource({"scripted", [source] { return BVTouchInputSourceRef(source.lock()); },
+                            [source] {
+                                if (auto s = source.lock()) s->recordCleanUp();
+                            }});
     }
 
     void TearDown() override {
@@ -243,7 +243,7 @@ TEST_F(AppDelegateApplicationTest, AnUnusableOSCTargetAtLaunchGivesItsAlertWithH
         auto source = std::make_shared<MovingFingerSource>();
         AppDelegate app(defaults.store(), presenter);
         app.prepareAfterLayoutLoaded();
-        app.setTouchSourceMaker({[source] { return source; }, [] {}});
+        app.addTouchSource({"scripted", [source] { return source; }, [] {}});
         app.applicationDidFinishLaunching();
         auto alerts = presenter->alerts();
         ASSERT_EQ(alerts.size(), 1u);
@@ -323,6 +323,7 @@ TEST_F(AppDelegateWithNextWindowTest, TheTableShowsTheDeviceTouchesGoOutAndQuitt
     AppDelegate app(defaults.store(), presenter);
     app.setDeviceInfoTableView(window.deviceInfoTableView());
     app.prepareAfterLayoutLoaded();
+    app.addTouchSource(BVNextwindowTouchInputSource::registration());
     app.applicationDidFinishLaunching();
     EXPECT_TRUE(presenter->alerts().empty());
 

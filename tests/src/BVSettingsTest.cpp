@@ -24,6 +24,12 @@ TEST(BVSettings, RegisteredFallbacksComeFromTheResource) {
     EXPECT_FLOAT_EQ(store.floatForKey(PrefKeyPixelsForMotion), 3.0f);
     EXPECT_EQ(store.integerForKey(PrefKeyFPS), 60);
     EXPECT_FALSE(store.hasStoredValue(PrefKeyOSCTargetHost));
+    // The built-in values, used when the resource is missing or bad, are the
+    // resource's own.
+    TempDefaults bare(false);
+    EXPECT_FLOAT_EQ(BVSettings::pixelsForMotion(bare.store()), store.floatForKey(PrefKeyPixelsForMotion));
+    EXPECT_DOUBLE_EQ(BVSettings::framesPerSecond(bare.store()), BVSettings::framesPerSecond(store));
+    EXPECT_EQ(BVSettings::flashXMLServerPort(bare.store()), BVSettings::flashXMLServerPort(store));
 }
 
 // A stored value that is not usable answers the registered fallback and the

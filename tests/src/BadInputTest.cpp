@@ -83,7 +83,7 @@ void launchAndCheck(platform::UserDefaults& store) {
     auto finger = std::make_shared<MovingFinger>();
     AppDelegate app(store, presenter);
     app.prepareAfterLayoutLoaded();
-    app.setTouchSourceMaker({[finger] { return finger; }, [] {}});
+    app.addTouchSource({"scripted", [finger] { return finger; }, [] {}});
     app.applicationDidFinishLaunching();
 
     for (const auto& alert : presenter->alerts()) {

@@ -99,6 +99,7 @@ protected:
         window = std::make_unique<BVMainWindow>(defaults.store());
         app = std::make_unique<AppDelegate>(defaults.store(), presenter);
         app->setDeviceInfoTableView(window->deviceInfoTableView());
+        app->addTouchSource(BVNextwindowTouchInputSource::registration());
         app->prepareAfterLayoutLoaded();
         app->applicationDidFinishLaunching();
     }

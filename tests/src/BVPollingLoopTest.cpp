@@ -1,5 +1,6 @@
-#include "src/AppDelegate.h"
 #include "src/BVBlobLabelizer.h"
+#include "src/BVPollingLoop.h"
+#include "src/BVPreferenceKeys.h"
 
 #include <QTemporaryDir>
 
@@ -104,7 +105,7 @@ private:
 // until the test lets one more cycle run (or the thread is cancelled).
 class SteppedTiming {
 public:
-    AppDelegate::LoopTiming timing() {
+    BVPollingLoop::LoopTiming timing() {
         return {[this] { return now(); }, [this](double seconds) { return sleep(seconds); }};
     }
     // Lets `count` more sleeps end.
@@ -153,9 +154,9 @@ class PollingLoopTest : public ::testing::Test {
 protected:
     PollingLoopTest() : defaults(dir.filePath("defaults.ini").toStdString()) {}
 
-    // A controller wired like launch wires it, with stepped timing.
-    std::unique_ptr<AppDelegate> makeController(BVTouchInputSourceRef source) {
-        auto controller = std::make_unique<AppDelegate>(defaults);
+    // A loop wired like the chain wires it, with stepped timing.
+    std::unique_ptr<BVPollingLoop> makeController(BVTouchInputSourceRef source) {
+        auto controller = std::make_unique<BVPollingLoop>(defaults);
         controller->setLoopTiming(timing.timing());
         controller->setLabelizer(labelizer);
         center->addDistributor(distributor);
@@ -164,9 +165,9 @@ protected:
         return controller;
     }
     // Waits until the loop has ended after a stop.
-    static bool waitUntilEnded(const AppDelegate& controller) {
+    static bool waitUntilEnded(const BVPollingLoop& controller) {
         auto deadline = std::chrono::steady_clock::now() + kDeadline;
-        while (controller.isPollingLoopRunning()) {
+        while (controller.isRunning()) {
             if (std::chrono::steady_clock::now() > deadline) return false;
             std::this_thread::sleep_for(1ms);
         }
@@ -192,14 +193,14 @@ TEST_F(PollingLoopTest, IdleScreenSendsNothingAndTheLastLiftSendsOneFrame) {
     // then a marker touch that proves nothing came in between.
     auto source = std::make_shared<ScriptedSource>(std::deque<std::vector<int>>{{}, {}, {1, 2}, {1, 2}, {}, {}, {}, {7}});
     auto controller = makeController(source);
-    controller->startPollingLoop();
+    controller->start();
     for (std::size_t cycle = 1; cycle <= 7; ++cycle) {
         ASSERT_TRUE(timing.waitForSleeps(cycle));
         timing.release();
     }
     ASSERT_TRUE(timing.waitForSleeps(8));  // parked after the marker's cycle
     ASSERT_TRUE(distributor->waitForFrames(4));
-    controller->stopPollingLoop();
+    controller->stop();
 
     auto frames = distributor->frames();
     ASSERT_EQ(frames.size(), 4u);
@@ -217,7 +218,7 @@ TEST_F(PollingLoopTest, IdleScreenSendsNothingAndTheLastLiftSendsOneFrame) {
 TEST_F(PollingLoopTest, SourceThatIsNotReceivingIsNeverAskedForTouches) {
     auto source = std::make_shared<ScriptedSource>(std::deque<std::vector<int>>{{1}}, /*receiving=*/false);
     auto controller = makeController(source);
-    controller->startPollingLoop();
+    controller->start();
     for (std::size_t cycle = 1; cycle <= 3; ++cycle) {
         ASSERT_TRUE(timing.waitForSleeps(cycle));
         timing.release();
@@ -230,7 +231,7 @@ TEST_F(PollingLoopTest, SourceThatIsNotReceivingIsNeverAskedForTouches) {
 
 TEST_F(PollingLoopTest, LoopWithoutASourceOnlySleepsUntilOneArrives) {
     auto controller = makeController(nullptr);
-    controller->startPollingLoop();
+    controller->start();
     timing.release(2);
     ASSERT_TRUE(timing.waitForSleeps(3));
     EXPECT_EQ(labelizer->calls, 0);
@@ -242,13 +243,13 @@ TEST_F(PollingLoopTest, LoopWithoutASourceOnlySleepsUntilOneArrives) {
 }
 
 TEST_F(PollingLoopTest, RateChangeAppliesFromTheNextCycleAndBadRatesAreIgnored) {
-    defaults.setDouble(AppDelegate::kFramesPerSecondKey, 60);
+    defaults.setDouble(PrefKeyFPS, 60);
     auto controller = makeController(std::make_shared<ScriptedSource>());
-    controller->startPollingLoop();
+    controller->start();
     ASSERT_TRUE(timing.waitForSleeps(1));
     EXPECT_DOUBLE_EQ(timing.sleeps()[0], 1.0 / 60);
 
-    defaults.setDouble(AppDelegate::kFramesPerSecondKey, 30);
+    defaults.setDouble(PrefKeyFPS, 30);
     EXPECT_DOUBLE_EQ(controller->updateInterval(), 1.0 / 30);
     timing.release();
     ASSERT_TRUE(timing.waitForSleeps(2));
@@ -256,13 +257,13 @@ TEST_F(PollingLoopTest, RateChangeAppliesFromTheNextCycleAndBadRatesAreIgnored) 
 
     const platform::DefaultsValue ignored[] = {0.0, -5.0, std::string("fast"), std::numeric_limits<double>::infinity(),
                                                std::numeric_limits<double>::quiet_NaN(), 1e-320,
-                                               1e6, 0.001};  // absurd rates too
+                                               1e6, 0.001,  // absurd rates too
+                                               true};       // a bool is not 1 frame per second
     for (const auto& value : ignored) {
-        controller->observeValueForKeyPath(AppDelegate::kFramesPerSecondKey, value);
+        controller->observeValueForKeyPath(PrefKeyFPS, value);
         EXPECT_DOUBLE_EQ(controller->updateInterval(), 1.0 / 30);
     }
-    defaults.setInteger(AppDelegate::kFramesPerSecondKey, 0);
-    controller->observeValueForKeyPath("PixelsForMotion", 10.0);  // another key: not for the loop
+    defaults.setInteger(PrefKeyFPS, 0);
     EXPECT_DOUBLE_EQ(controller->updateInterval(), 1.0 / 30);
     timing.release();
     ASSERT_TRUE(timing.waitForSleeps(3));
@@ -273,7 +274,7 @@ TEST_F(PollingLoopTest, CycleLongerThanTheIntervalIsFollowedAtOnce) {
     timing.cycleCost = 1.0;  // far above 1/60 s
     auto source = std::make_shared<ScriptedSource>();
     auto controller = makeController(source);
-    controller->startPollingLoop();
+    controller->start();
     // No sleep is ever released, so only cycles that skip the sleep get here.
     auto deadline = std::chrono::steady_clock::now() + kDeadline;
     while (source->receivingAsked() < 5 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
@@ -284,21 +285,21 @@ TEST_F(PollingLoopTest, CycleLongerThanTheIntervalIsFollowedAtOnce) {
 TEST_F(PollingLoopTest, StoppedLoopTouchesNothingAgain) {
     auto source = std::make_shared<ScriptedSource>(std::deque<std::vector<int>>{{1}, {1}, {1}, {1}});
     auto controller = makeController(source);
-    controller->startPollingLoop();
+    controller->start();
     ASSERT_TRUE(timing.waitForSleeps(1));
     timing.release();
     ASSERT_TRUE(timing.waitForSleeps(2));  // parked after its second cycle
     ASSERT_TRUE(distributor->waitForFrames(2));
 
-    controller->stopPollingLoop();
+    controller->stop();
     ASSERT_TRUE(waitUntilEnded(*controller));
     timing.release(10);
     EXPECT_EQ(source->receivingAsked(), 2);
     EXPECT_EQ(source->touchesAsked(), 2);
     EXPECT_EQ(labelizer->calls, 2);
     EXPECT_EQ(distributor->frames().size(), 2u);
-    controller->startPollingLoop();  // no restart
-    EXPECT_FALSE(controller->isPollingLoopRunning());
+    controller->start();  // no restart
+    EXPECT_FALSE(controller->isRunning());
 
     // The controller holds the last references; releasing the source now
     // destroys it (no cycle keeps one).
@@ -323,13 +324,13 @@ TEST_F(PollingLoopTest, SourceReleasedDuringACycleLivesUntilTheCycleEnds) {
     std::weak_ptr<ScriptedSource> watch = source;
     auto controller = makeController(source);
     source.reset();
-    controller->startPollingLoop();
+    controller->start();
     {
         std::unique_lock guard(mutex);
         ASSERT_TRUE(changed.wait_for(guard, kDeadline, [&] { return inside; }));
     }
     // Termination releases the source while the cycle is inside it.
-    controller->stopPollingLoop();
+    controller->stop();
     controller->setInputSource(nullptr);
     EXPECT_FALSE(watch.expired());  // the cycle's own reference keeps it
     {
@@ -354,10 +355,10 @@ class StartRateTest : public PollingLoopTest, public ::testing::WithParamInterfa
 
 TEST_P(StartRateTest, UsesAPositiveFiniteRate) {
     const auto& c = GetParam();
-    if (c.fallback) defaults.registerDefaults({{AppDelegate::kFramesPerSecondKey, *c.fallback}});
-    if (c.stored) defaults.setObject(AppDelegate::kFramesPerSecondKey, *c.stored);
+    if (c.fallback) defaults.registerDefaults({{PrefKeyFPS, *c.fallback}});
+    if (c.stored) defaults.setObject(PrefKeyFPS, *c.stored);
     auto controller = makeController(nullptr);
-    controller->startPollingLoop();
+    controller->start();
     ASSERT_TRUE(timing.waitForSleeps(1));
     EXPECT_DOUBLE_EQ(controller->updateInterval(), 1.0 / c.expectedFramesPerSecond);
     EXPECT_DOUBLE_EQ(timing.sleeps()[0], 1.0 / c.expectedFramesPerSecond);
@@ -380,6 +381,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StartRateCase{"AbsurdlyFast", V{1e9}, V{std::int64_t{60}}, 60},
                       StartRateCase{"AbsurdlySlow", V{1e-6}, V{std::int64_t{60}}, 60},
                       StartRateCase{"BadFallbackToo", V{std::int64_t{0}}, V{-1.0}, 60},
+                      StartRateCase{"StoredBoolUsesFallback", V{true}, V{std::int64_t{45}}, 45},
                       StartRateCase{"BadTextFallback", std::nullopt, V{std::string("x")}, 60}),
     [](const auto& info) { return std::string(info.param.name); });
 

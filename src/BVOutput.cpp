@@ -1,0 +1,24 @@
+#include "src/BVOutput.h"
+
+#include "src/BVPreferenceKeys.h"
+#include "src/BVSettings.h"
+#include "src/outputs/flashxml/BVFlashXMLOutput.h"
+#include "src/outputs/osc/BVOSCOutput.h"
+
+// A new output is registered here, in the place of launch order it takes.
+const std::vector<BVOutputRegistration>& BVBuiltInOutputs() {
+    static const std::vector<BVOutputRegistration> outputs{
+        BVOSCOutput::registration(),
+        BVFlashXMLOutput::registration(),
+    };
+    return outputs;
+}
+
+platform::ObservationRef BVBindMotionThreshold(platform::UserDefaults& defaults,
+                                               const BVOutputDistributorRef& distributor) {
+    std::weak_ptr<OVTUIOTrackingDataDistributor> target = distributor;
+    platform::UserDefaults* store = &defaults;
+    return defaults.bind(PrefKeyPixelsForMotion, [target, store](const platform::DefaultsValue& value) {
+        if (auto strong = target.lock()) strong->setMotionThreshold(BVSettings::pixelsForMotion(value, *store));
+    });
+}

@@ -1,0 +1,105 @@
+#pragma once
+// The polling loop: a thread that, at the rate of "FramesPerSecond", takes the
+// touches that are down now from the touch source, has the labelizer mark them
+// new, updated or ended, and hands every frame that carries something to the
+// distribution center.
+//
+// Threads: construction, start, stop, the chain setters and destruction on the
+// main thread; the rate observer on whichever thread changed the setting;
+// _distributionThread() on the polling thread.
+//
+// Locks: a cycle takes the labelizer's own lock, then (not nested) the
+// center's own lock. _chainMutex only guards the three chain references, so a
+// cycle can take counted references to them; it is never held around a call.
+//
+// Lifetime: stop() cancels the polling thread without waiting; the thread ends
+// at the top of its next cycle. join() waits for it; the destructor first ends
+// the rate observation, then stops and joins every thread the loop started.
+
+#include "framework/blob/OVBlobLabelizer.h"
+#include "framework/distribution/OVTrackingDataDistributionCenter.h"
+#include "platform/Thread.h"
+#include "platform/UserDefaults.h"
+#include "src/BVTouchInputSource.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class BVPollingLoop {
+public:
+    // Upper bound of one sleep between cycles, so that an absurdly low rate can
+    // never overflow the sleep's clock arithmetic.
+    static constexpr double kMaximumSleepSeconds = 3600.0;
+
+    // The loop reads and observes its rate in `defaults`, which outlives it.
+    explicit BVPollingLoop(platform::UserDefaults& defaults);
+    ~BVPollingLoop();
+    BVPollingLoop(const BVPollingLoop&) = delete;
+    BVPollingLoop& operator=(const BVPollingLoop&) = delete;
+
+    // Reads the rate, starts the polling thread and observes "FramesPerSecond".
+    // Once per loop; later calls do nothing.
+    void start();
+    // Cancels the polling thread without waiting for it.
+    void stop();
+    // Waits for every polling thread this loop started and stopped.
+    void join();
+    // True while any polling thread this loop started is still running.
+    bool isRunning() const;
+
+    // A change of the rate: a usable rate (BVSettings) sets the interval used
+    // from the next cycle on; anything else is ignored.
+    void observeValueForKeyPath(const std::string& keyPath, const platform::DefaultsValue& newValue);
+    // Seconds per cycle.
+    double updateInterval() const { return _updateInterval.load(); }
+
+    // How a cycle measures itself and sleeps (before start). By default the
+    // steady clock and a sleep that a stop cuts short.
+    struct LoopTiming {
+        std::function<double()> now;
+        std::function<bool(double seconds)> sleep;
+    };
+    void setLoopTiming(LoopTiming timing);
+
+    // The chain the loop drives; any of them may change while it runs.
+    void setInputSource(BVTouchInputSourceRef source);
+    BVTouchInputSourceRef inputSource() const;
+    void setLabelizer(OVBlobLabelizerRef labelizer);
+    OVBlobLabelizerRef labelizer() const;
+    void setDistributionCenter(OVTrackingDataDistributionCenterRef center);
+    OVTrackingDataDistributionCenterRef distributionCenter() const;
+
+private:
+    struct Chain {
+        BVTouchInputSourceRef source;
+        OVBlobLabelizerRef labelizer;
+        OVTrackingDataDistributionCenterRef center;
+    };
+
+    void _distributionThread();
+    void runCycle();
+    Chain chainForCycle() const;
+    bool hasStarted() const { return _updateThread || !_retiredThreads.empty(); }
+
+    platform::UserDefaults& _defaults;
+
+    mutable std::mutex _chainMutex;  // guards the three references below
+    BVTouchInputSourceRef _inputSource;
+    OVBlobLabelizerRef _labelizer;
+    OVTrackingDataDistributionCenterRef _distributionCenter;
+
+    // Written by the main thread (and the observer), read once per cycle.
+    std::atomic<double> _updateInterval;
+    LoopTiming _timing;  // set before start, then only read by the polling thread
+    // Polling thread only: the last labelled frame had touches alive.
+    bool _touchesWereAlive = false;
+
+    // Main thread only. The running polling thread; after a stop it moves to
+    // the retired list, which join() and the destructor wait for.
+    std::unique_ptr<platform::Thread> _updateThread;
+    std::vector<std::unique_ptr<platform::Thread>> _retiredThreads;
+    platform::ObservationRef _framesPerSecondObservation;
+};

@@ -1,0 +1,22 @@
+#pragma once
+// TUIO as Flash XML text to every client of a TCP server on the stored port
+// ("FlashXMLServerPort") on any local address. A server that cannot start is
+// reported and the distributor still joins the chain (a later port change in
+// the Preferences window can start it). Main thread.
+
+#include "src/BVOutput.h"
+
+#include "framework/flashxml/OVFlashXMLTUIOTrackingDataDistributor.h"
+
+class BVFlashXMLOutput : public BVOutput {
+public:
+    static BVOutputRegistration registration();
+
+    explicit BVFlashXMLOutput(const BVOutputLaunchContext& context);
+    BVOutputDistributorRef distributor() const override { return _distributor; }
+    const OVFlashXMLTUIOTrackingDataDistributorRef& flashXMLDistributor() const { return _distributor; }
+
+private:
+    OVFlashXMLTUIOTrackingDataDistributorRef _distributor;
+    platform::ObservationRef _motionThresholdBinding;
+};

@@ -1,0 +1,188 @@
+// The shell iterates its outputs and touch sources: a further output given
+// only as a registration is launched into the center, sends frames to its own
+// receiver, adds its part to the main window's summary line and its group to
+// the Preferences window; touch sources are tried in registration order.
+
+#include "BridgeTestSupport.h"
+#include "src/AppDelegate.h"
+#include "src/BVMainWindow.h"
+#include "src/BVPreferenceKeys.h"
+#include "src/BVPreferencesController.h"
+#include "tests/support/MainLoopSpin.h"
+
+#include "framework/blob/OVBlob.h"
+#include "framework/blob/OVBlobLabel.h"
+#include "framework/blob/OVBlobPoint.h"
+#include "framework/osc/OVTUIOOSCTrackingDataDistributor.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace bridge_test;
+using testing_support::spinUntil;
+
+class MovingFinger : public BVTouchInputSource {
+public:
+    bool isReceivingTouchData() override { return true; }
+    OVBlobArray currentLabelizedTouches() override {
+        std::scoped_lock lock(_mutex);
+        _x = _x > 1800 ? 100 : _x + 10;
+        auto blob = OVBlob::blobWithCenter(OVBlobPoint::pointWithX(_x, 400));
+        blob->setLabel(OVBlobLabel::labelWithInteger(1));
+        return {blob};
+    }
+
+private:
+    std::mutex _mutex;
+    float _x = 100;
+};
+
+// A third output: TUIO over OSC to its own receiver, with a group of its own.
+class ProbeOutput : public BVOutput {
+public:
+    explicit ProbeOutput(std::uint16_t port) : _distributor(OVTUIOOSCTrackingDataDistributor::create()) {
+        std::scoped_lock guard(_distributor->lock());
+        _distributor->startDistributorWithObject(std::any{}, nullptr);
+        _distributor->addTUIOClientAtHost(std::string("127.0.0.1"), port, nullptr);
+    }
+    BVOutputDistributorRef distributor() const override { return _distributor; }
+
+private:
+    OVTUIOOSCTrackingDataDistributorRef _distributor;
+};
+
+class ProbeGroup : public BVPreferencesGroup {
+public:
+    ProbeGroup(BVOutput* output, int* shown) : _output(output), _shown(shown) {
+        _box->setObjectName(QStringLiteral("probeGroup"));
+        auto* layout = new QVBoxLayout(_box);
+        layout->addWidget(_label);
+    }
+    QWidget* widget() override { return _box; }
+    void windowWillShow() override { ++*_shown; }
+    std::vector<QLabel*> columnLabels() override { return {_label}; }
+    BVOutput* output() const { return _output; }
+    QLabel* label() const { return _label; }
+
+private:
+    BVOutput* _output;
+    int* _shown;
+    QGroupBox* _box = new QGroupBox;  // owned by the Preferences window once placed
+    QLabel* _label = new QLabel(QStringLiteral("Probe"));
+};
+
+class BVBridgeChainTest : public ::testing::Test {
+protected:
+    BVBridgeChainTest() {
+        auto& store = defaults.store();
+        store.setString(PrefKeyOSCTargetHost, "127.0.0.1");
+        store.setInteger(PrefKeyOSCTargetPort, oscTarget.port());
+        store.setInteger(PrefKeyFlashXMLServerPort, flashPort);
+    }
+    BVOutputRegistration probeRegistration() {
+        return BVOutputRegistration{
+            "probe",
+            {PrefKeyPixelsForMotion},
+            [this](const BVOutputLaunchContext&) { return std::make_unique<ProbeOutput>(probeTarget.port()); },
+            [](const platform::UserDefaults&) { return std::string("to the probe"); },
+            [this](const BVPreferencesGroupContext& context) {
+                auto group = std::make_unique<ProbeGroup>(context.output, &groupShown);
+                probeGroup = group.get();
+                return group;
+            },
+        };
+    }
+    static bool receivesTUIO(UdpReceiver& receiver) {
+        std::vector<std::uint8_t> datagram;
+        return spinUntil([&] { return receiver.receive(&datagram, 0.02) && !datagram.empty(); });
+    }
+
+    TempDefaults defaults;
+    UdpReceiver oscTarget;
+    UdpReceiver probeTarget;
+    std::uint16_t flashPort = freeTcpPort();
+    std::shared_ptr<RecordingPresenter> presenter = std::make_shared<RecordingPresenter>();
+    ProbeGroup* probeGroup = nullptr;
+    int groupShown = 0;
+};
+
+TEST_F(BVBridgeChainTest, TheBuiltInOutputsMakeTheSameSummaryLineAsBefore) {
+    BVMainWindow window(defaults.store());
+    auto* summary = window.findChild<QLabel*>(QStringLiteral("outputSummaryLabel"));
+    ASSERT_NE(summary, nullptr);
+    EXPECT_EQ(summary->text().toStdString(), "TUIO goes to 127.0.0.1 port " + std::to_string(oscTarget.port()) +
+                                                 " (OSC over UDP) and to Flash clients on TCP port " +
+                                                 std::to_string(flashPort) + ".");
+    defaults.store().setInteger(PrefKeyOSCTargetPort, 4444);
+    EXPECT_TRUE(spinUntil([&] { return summary->text().contains(QStringLiteral("port 4444 (OSC")); }));
+}
+
+TEST_F(BVBridgeChainTest, AThirdOutputGivenOnlyAsARegistrationJoinsLaunchSummaryAndPreferences) {
+    std::vector<BVOutputRegistration> outputs = BVBuiltInOutputs();
+    outputs.push_back(probeRegistration());
+    BVMainWindow window(defaults.store(), nullptr, outputs);
+    AppDelegate app(defaults.store(), presenter);
+    app.setOutputs(outputs);
+    app.addTouchSource({"finger", [] { return std::make_shared<MovingFinger>(); }, [] {}});
+    app.prepareAfterLayoutLoaded();
+    app.applicationDidFinishLaunching();
+    EXPECT_TRUE(presenter->alerts().empty());
+
+    // Every output, the probe included, gets the frames.
+    EXPECT_TRUE(receivesTUIO(oscTarget));
+    EXPECT_TRUE(receivesTUIO(probeTarget));
+    EXPECT_TRUE(canConnectTcp(flashPort));
+    ASSERT_NE(app.chain().output("probe"), nullptr);
+    EXPECT_EQ(app.chain().outputs().size(), 3u);
+
+    auto* summary = window.findChild<QLabel*>(QStringLiteral("outputSummaryLabel"));
+    ASSERT_NE(summary, nullptr);
+    EXPECT_TRUE(summary->text().endsWith(QStringLiteral(" and to the probe.")));
+
+    // The group sits after the output groups, above the tracking settings, is
+    // handed its output, shares the label column and is told of every showing.
+    BVPreferencesController* preferences = app.preferencesController();
+    preferences->showWindow();
+    ASSERT_NE(probeGroup, nullptr);
+    EXPECT_EQ(probeGroup->output(), app.chain().output("probe"));
+    auto* layout = qobject_cast<QVBoxLayout*>(preferences->window()->layout());
+    ASSERT_NE(layout, nullptr);
+    const int probeIndex = layout->indexOf(probeGroup->widget());
+    EXPECT_EQ(probeIndex, layout->indexOf(preferences->window()->findChild<QWidget*>(QStringLiteral("flashGroup"))) + 1);
+    EXPECT_EQ(probeIndex + 1, layout->indexOf(preferences->window()->findChild<QWidget*>(QStringLiteral("trackingGroup"))));
+    EXPECT_EQ(probeGroup->label()->minimumWidth(),
+              preferences->window()->findChild<QLabel*>(QStringLiteral("oscHostLabel"))->minimumWidth());
+    preferences->showWindow();
+    EXPECT_EQ(groupShown, 2);
+    app.applicationShouldTerminate();
+}
+
+TEST_F(BVBridgeChainTest, TheFirstSourceThatCanBeMadeIsUsedAndEverySourceIsCleanedUp) {
+    std::vector<std::string> events;
+    auto finger = std::make_shared<MovingFinger>();
+    AppDelegate app(defaults.store(), presenter);
+    app.addTouchSource({"absent", [&] { events.push_back("make absent"); return BVTouchInputSourceRef(); },
+                        [&] { events.push_back("clean absent"); }});
+    app.addTouchSource({"finger", [&] { events.push_back("make finger"); return finger; },
+                        [&] { events.push_back("clean finger"); }});
+    app.addTouchSource({"unused", [&] { events.push_back("make unused"); return finger; }, nullptr});
+    app.prepareAfterLayoutLoaded();
+    app.applicationDidFinishLaunching();
+    EXPECT_EQ(app.inputSource(), finger);
+    EXPECT_TRUE(receivesTUIO(oscTarget));
+    app.applicationShouldTerminate();
+    EXPECT_EQ(app.inputSource(), nullptr);
+    EXPECT_EQ(events, (std::vector<std::string>{"make absent", "make finger", "clean absent", "clean finger"}));
+}
+
+} // namespace
