@@ -1,6 +1,8 @@
 #include "src/BVCommandLine.h"
 
 #include "src/BVLocalized.h"
+#include "src/BVLogAlertPresenter.h"
+#include "src/BVQtAlertPresenter.h"
 #include "src/BVPreferenceKeys.h"
 #include "src/BVSettings.h"
 
@@ -10,6 +12,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 
 #include <cstdio>
 #include <cstdlib>
@@ -241,4 +244,12 @@ void BVCommandLine::logRunning(const platform::UserDefaults& defaults) {
     platform::log(platform::LogLevel::Info, "TUIO over OSC/UDP to " + targets);
     platform::log(platform::LogLevel::Info,
                   "Flash XML server on TCP port " + std::to_string(BVSettings::flashXMLServerPort(defaults)));
+}
+
+BVAlertPresenterRef BVCommandLine::makePresenter(const BVCommandLineOptions& options) {
+    const QString platform = QGuiApplication::platformName();
+    if (options.headless || platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) {
+        return std::make_shared<BVLogAlertPresenter>();
+    }
+    return std::make_shared<BVQtAlertPresenter>();
 }

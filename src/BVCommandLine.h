@@ -14,6 +14,7 @@
 // standard settings store.
 
 #include "platform/UserDefaults.h"
+#include "src/BVAlertPresenter.h"
 
 #include <QStringList>
 
@@ -50,6 +51,9 @@ public:
     // Runs parse() and apply() on the application's arguments and prints what
     // parse() says; answers the exit status when the program should end now.
     static std::optional<int> parseAndApply(BVCommandLineOptions* options);
+    // Log lines when nobody can see a window (--headless, or Qt's offscreen
+    // platform), else Qt message boxes. After the QApplication exists.
+    static BVAlertPresenterRef makePresenter(const BVCommandLineOptions& options);
     // The info line of a running bridge; with --verbose also where each
     // output sends or listens.
     static void logRunning(const platform::UserDefaults& defaults);

@@ -9,8 +9,6 @@
 
 #include "src/AppDelegate.h"
 #include "src/BVCommandLine.h"
-#include "src/BVLogAlertPresenter.h"
-#include "src/BVQtAlertPresenter.h"
 #include "src/BVSettingsCheck.h"
 #include "src/BVMainWindow.h"
 #include "src/BVQuitOnSignal.h"
@@ -40,8 +38,7 @@ int main(int argc, char** argv) {
     BVQuitOnSignal quitOnSignal;
 
     BVMainWindow window;
-    BVAlertPresenterRef presenter = options.headless ? BVAlertPresenterRef(std::make_shared<BVLogAlertPresenter>())
-                                                     : std::make_shared<BVQtAlertPresenter>();
+    BVAlertPresenterRef presenter = BVCommandLine::makePresenter(options);
     auto appDelegate = std::make_unique<AppDelegate>(platform::UserDefaults::standard(), presenter);
     appDelegate->setDeviceInfoTableView(window.deviceInfoTableView());
     appDelegate->prepareAfterLayoutLoaded();

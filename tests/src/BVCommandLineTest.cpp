@@ -4,6 +4,7 @@
 #include "src/BVCommandLine.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -121,3 +122,25 @@ TEST(BVCommandLine, HelpListsEveryOptionAndVersionShowsTheBuildsVersion) {
     EXPECT_EQ(version, "brenvo-tuio " BRENVO_PROJECT_VERSION);
     ASSERT_EQ(parse({"--fps", "5000", "-v"}, &options, &version), std::optional<int>(0));
 }
+
+#ifdef BRENVO_SOURCE_DIR
+// A new row of the options table must reach the man page too.
+TEST(BVCommandLine, TheManPageListsEveryOptionOfTheHelp) {
+    QFile man(BRENVO_SOURCE_DIR "/resources/brenvo-tuio.1");
+    ASSERT_TRUE(man.open(QIODevice::ReadOnly));
+    const QString page = QString::fromUtf8(man.readAll()).replace("\\-", "-");
+    BVCommandLineOptions options;
+    std::string help;
+    ASSERT_EQ(parse({"--help"}, &options, &help), std::optional<int>(0));
+    int optionsSeen = 0;
+    for (const QString& line : QString::fromStdString(help).split('\n')) {
+        const QString name = line.contains("--") ? line.mid(line.indexOf("--")).section(' ', 0, 0).section('=', 0, 0)
+                                                 : QString();
+        if (name.isEmpty() || name == "--help-all") continue;
+        ++optionsSeen;
+        const QRegularExpression entry("(\\s|\")" + QRegularExpression::escape(name) + "(\\s|\"|$)");
+        EXPECT_TRUE(page.contains(entry)) << name.toStdString();
+    }
+    EXPECT_GE(optionsSeen, 15);   // the help was read at all
+}
+#endif

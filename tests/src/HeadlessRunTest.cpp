@@ -154,6 +154,33 @@ INSTANTIATE_TEST_SUITE_P(Signals, HeadlessRun, ::testing::Values(SIGTERM, SIGINT
                              return std::string(info.param == SIGTERM ? "SIGTERM" : info.param == SIGINT ? "SIGINT" : "SIGHUP");
                          });
 
+TEST_F(HeadlessRun, AMalformedSettingsFileIsSaidOnceAndLeftAsItIs) {
+    UdpReceiver target;
+    const QString config = home.path() + "/broken.conf";
+    const QByteArray broken = "[General\nFramesPerSecond=60\\\nOSCTargetPort=3333\n";
+    {
+        QFile file(config);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(broken);
+    }
+    bridge.start(BRENVO_APP_PATH, {"--headless", "--config", config, "--scenario", home.path() + "/short.nwsim",
+                                   "--osc", QString("127.0.0.1:%1").arg(target.port()), "--xml-port",
+                                   QString::number(freeTcpPort())});
+    ASSERT_TRUE(bridge.waitForStarted(20000));
+    std::vector<std::uint8_t> datagram;
+    ASSERT_TRUE(spinUntil([&] { return target.receive(&datagram, 0.05) && isTUIOBundle(datagram); }, 60));
+    ASSERT_EQ(::kill(static_cast<pid_t>(bridge.processId()), SIGTERM), 0);
+    ASSERT_TRUE(spinUntil([&] { return bridge.state() == QProcess::NotRunning; }, 30));
+    EXPECT_EQ(bridge.exitCode(), 0);
+    const QStringList lines = QString::fromUtf8(bridge.readAllStandardError()).split('\n');
+    EXPECT_EQ(lines.filter(config).size(), 1) << lines.join('\n').toStdString();
+    EXPECT_EQ(lines.filter(config).value(0).left(9), "warning: ");
+    EXPECT_TRUE(lines.filter(config).value(0).contains("fallback"));
+    QFile file(config);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), broken);
+}
+
 TEST_F(HeadlessRun, ABadValueEndsWithStatus2BeforeAnythingStarts) {
     const std::uint16_t flashPort = freeTcpPort();
     ASSERT_TRUE(runToEnd({"--headless", "--xml-port", QString::number(flashPort), "--fps", "5000"}));
