@@ -3,6 +3,8 @@
 
 #include "src/BVCommandLine.h"
 
+#include "framework/tuio/OVTUIOConstants.h"
+
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -120,6 +122,10 @@ TEST(BVCommandLine, HelpListsEveryOptionAndVersionShowsTheBuildsVersion) {
     std::string version;
     ASSERT_EQ(parse({"--version"}, &options, &version), std::optional<int>(0));
     EXPECT_EQ(version, "brenvo-tuio " BRENVO_PROJECT_VERSION);
+    // On the wire the source name carries the major and minor part of the same version.
+    const std::string source = OVTUIOConstantsSourceName();
+    ASSERT_EQ(source.rfind("Brenvo TUIO ", 0), 0u) << source;
+    EXPECT_EQ(std::string(BRENVO_PROJECT_VERSION).rfind(source.substr(12) + ".", 0), 0u) << source;
     ASSERT_EQ(parse({"--fps", "5000", "-v"}, &options, &version), std::optional<int>(0));
 }
 
