@@ -3,6 +3,7 @@
 #include <QLoggingCategory>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
@@ -27,14 +28,69 @@ void record(const std::string& message) {
         capture->messages.push_back(message);
     }
 }
+
+std::atomic<bool> g_verbose{false};
+
+const char* levelName(LogLevel level) {
+    switch (level) {
+    case LogLevel::Error: return "error";
+    case LogLevel::Warning: return "warning";
+    case LogLevel::Info: return "info";
+    case LogLevel::Debug: return "debug";
+    }
+    return "info";
+}
+
+LogLevel levelOf(QtMsgType type) {
+    switch (type) {
+    case QtCriticalMsg:
+    case QtFatalMsg: return LogLevel::Error;
+    case QtWarningMsg: return LogLevel::Warning;
+    case QtInfoMsg: return LogLevel::Info;
+    case QtDebugMsg: return LogLevel::Debug;
+    }
+    return LogLevel::Warning;
+}
+
+// One fputs per line, so that lines of several threads never interleave.
+void writeLine(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    LogLevel level = levelOf(type);
+    if (level == LogLevel::Debug && !g_verbose.load()) return;
+    std::string line = logLine(level, message.toStdString()) + "\n";
+    std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
+}
+
+std::string trimmed(const std::string& message) {
+    std::string text = message;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return text;
+}
 } // namespace
 
-void logMessage(const std::string& message) {
-    std::string text = message;
-    if (!text.empty() && text.back() == '\n') text.pop_back();
-    qCWarning(lcBrenvo).noquote() << QString::fromStdString(text);
+std::string logLine(LogLevel level, const std::string& message) {
+    std::string text = trimmed(message);
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    std::replace(text.begin(), text.end(), '\r', ' ');
+    return std::string(levelName(level)) + ": " + text;
+}
+
+void installLogLineFormat() { qInstallMessageHandler(writeLine); }
+void setVerboseLogging(bool verbose) { g_verbose.store(verbose); }
+bool isVerboseLogging() { return g_verbose.load(); }
+
+void log(LogLevel level, const std::string& message) {
+    const QString text = QString::fromStdString(trimmed(message));
+    switch (level) {
+    case LogLevel::Error: qCCritical(lcBrenvo).noquote() << text; break;
+    case LogLevel::Warning: qCWarning(lcBrenvo).noquote() << text; break;
+    case LogLevel::Info: qCInfo(lcBrenvo).noquote() << text; break;
+    case LogLevel::Debug: qCDebug(lcBrenvo).noquote() << text; break;
+    }
     record(message);
 }
+
+void logMessage(const std::string& message) { log(LogLevel::Warning, message); }
 
 void logf(const char* format, ...) {
     va_list args;
@@ -52,7 +108,6 @@ void logf(const char* format, ...) {
     va_end(args);
     logMessage(text);
 }
-
 ScopedLogCapture::ScopedLogCapture() : _impl(new Impl) {
     std::scoped_lock guard(g_capturesMutex);
     g_captures.push_back(_impl);

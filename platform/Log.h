@@ -3,6 +3,11 @@
 //
 // logf() takes a printf format; a trailing newline in the format is not
 // doubled in the output. Tests can capture what is logged with ScopedLogCapture.
+//
+// Once installLogLineFormat() has run, everything logged (ours and Qt's own
+// messages) goes to standard error as one line per message, level first:
+// "error: ...", "warning: ...", "info: ...", "debug: ..." (a service manager's
+// journal reads them so). Debug lines appear only when verbose.
 
 #include <functional>
 #include <string>
@@ -10,8 +15,19 @@
 
 namespace platform {
 
+enum class LogLevel { Error, Warning, Info, Debug };
+
+// Warning level.
 void logf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void logMessage(const std::string& message);
+void log(LogLevel level, const std::string& message);
+
+// Main thread, at start, after the QCoreApplication exists or before.
+void installLogLineFormat();
+void setVerboseLogging(bool verbose);
+bool isVerboseLogging();
+// The line written for a message: level first, inner line breaks as spaces.
+std::string logLine(LogLevel level, const std::string& message);
 
 // While alive, every message logged through this module is also recorded here
 // (after formatting). Captures may nest; any thread may log meanwhile.

@@ -3,6 +3,8 @@
 #include "platform/Log.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QSettings>
 #include <QString>
@@ -45,6 +47,10 @@ std::int64_t clampToInteger(double number) {
     if (number <= -kMax) return std::numeric_limits<std::int64_t>::min();
     return static_cast<std::int64_t>(number);
 }
+
+std::mutex g_standardPathMutex;
+bool g_standardUsed = false;
+std::string g_standardPath;
 
 std::string defaultPath() {
     const char* config = std::getenv("XDG_CONFIG_HOME");
@@ -112,6 +118,8 @@ struct UserDefaults::Impl {
     mutable std::mutex mutex;
     std::map<std::string, DefaultsValue> stored;      // what the user set (typed this run; text from the file)
     std::map<std::string, DefaultsValue> fallbacks;   // registered; never written
+    std::map<std::string, DefaultsValue> overrides;   // this run only; never written
+    std::string fileProblem;
     bool writeFailed = false;
 
     std::mutex observersMutex;
@@ -120,10 +128,29 @@ struct UserDefaults::Impl {
     void load() {
         QSettings settings(qs(path), QSettings::IniFormat);
         for (const QString& key : settings.allKeys()) stored[key.toStdString()] = textFromVariant(settings.value(key));
+        fileProblem = checkFile(settings.status());
+    }
+
+    // A file that is there but yields nothing is worth saying: QSettings
+    // quietly treats it as empty.
+    std::string checkFile(QSettings::Status status) const {
+        QFileInfo info(qs(path));
+        if (!info.exists()) return {};
+        if (info.isDir()) return "directory";
+        QFile file(qs(path));
+        if (!file.open(QIODevice::ReadOnly)) return "unreadable";
+        if (status == QSettings::FormatError) return "malformed";
+        if (!stored.empty()) return {};
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            QByteArray text = line.trimmed();
+            if (!text.isEmpty() && !text.startsWith(';') && !text.startsWith('#') && !text.startsWith('[')) return "malformed";
+        }
+        return {};
     }
 
     std::optional<DefaultsValue> lookup(const std::string& key) const {
         std::scoped_lock guard(mutex);
+        if (auto it = overrides.find(key); it != overrides.end()) return it->second;
         if (auto it = stored.find(key); it != stored.end()) return it->second;
         if (auto it = fallbacks.find(key); it != fallbacks.end()) return it->second;
         return std::nullopt;
@@ -189,8 +216,19 @@ ObservationRef makeObservation(const std::shared_ptr<Store>& store, const std::s
 } // namespace
 
 UserDefaults& UserDefaults::standard() {
-    static UserDefaults store(defaultPath());
+    static UserDefaults store([] {
+        std::scoped_lock guard(g_standardPathMutex);
+        g_standardUsed = true;
+        return g_standardPath.empty() ? defaultPath() : g_standardPath;
+    }());
     return store;
+}
+
+bool UserDefaults::setStandardPath(const std::string& path) {
+    std::scoped_lock guard(g_standardPathMutex);
+    if (g_standardUsed) return false;
+    g_standardPath = path;
+    return true;
 }
 
 UserDefaults::UserDefaults(const std::string& path) : _impl(std::make_shared<Impl>(path)) { _impl->load(); }
@@ -249,10 +287,31 @@ void UserDefaults::setObject(const std::string& key, const DefaultsValue& value)
     }
     {
         std::scoped_lock guard(_impl->mutex);
+        _impl->overrides.erase(key);
         _impl->stored[key] = value;
         _impl->write(key, value);
     }
     _impl->notify(key, value);
+}
+
+void UserDefaults::setOverride(const std::string& key, const DefaultsValue& value) {
+    {
+        std::scoped_lock guard(_impl->mutex);
+        _impl->overrides[key] = value;
+    }
+    _impl->notify(key, value);
+}
+
+bool UserDefaults::hasOverride(const std::string& key) const {
+    std::scoped_lock guard(_impl->mutex);
+    return _impl->overrides.count(key) != 0;
+}
+
+std::string UserDefaults::path() const { return _impl->path; }
+
+std::string UserDefaults::fileProblem() const {
+    std::scoped_lock guard(_impl->mutex);
+    return _impl->fileProblem;
 }
 
 void UserDefaults::setInteger(const std::string& key, std::int64_t value) { setObject(key, value); }
@@ -265,7 +324,8 @@ void UserDefaults::removeObject(const std::string& key) {
     std::optional<DefaultsValue> fallback;
     {
         std::scoped_lock guard(_impl->mutex);
-        if (_impl->stored.erase(key) == 0) return;
+        bool overridden = _impl->overrides.erase(key) != 0;
+        if (_impl->stored.erase(key) == 0 && !overridden) return;
         _impl->write(key, std::nullopt);
         if (auto it = _impl->fallbacks.find(key); it != _impl->fallbacks.end()) fallback = it->second;
     }
@@ -288,7 +348,7 @@ void UserDefaults::registerDefaults(const DefaultsDictionary& fallbacks) {
             auto [it, inserted] = _impl->fallbacks.try_emplace(key, value);
             bool differs = inserted || !(it->second == value);
             it->second = value;
-            if (differs && _impl->stored.count(key) == 0) changed.emplace_back(key, value);
+            if (differs && _impl->stored.count(key) == 0 && _impl->overrides.count(key) == 0) changed.emplace_back(key, value);
         }
     }
     for (const auto& [key, value] : changed) _impl->notify(key, value);

@@ -18,6 +18,15 @@
 // change is stored and with no lock of the store held; they may read the store.
 // Observation ends when the returned Observation is destroyed (after which its
 // callback is never entered again).
+//
+// Overrides (the command line's settings for one run) answer before stored
+// values and fallbacks and are never written to the file. A change the user
+// makes to an overridden key ends its override: the change is stored and
+// answers from then on.
+//
+// The file is checked when the store opens it: fileProblem() names a file that
+// exists but gives nothing (unreadable, a directory, malformed). Such a file is
+// only ever written when a value is changed.
 
 #include <cstdint>
 #include <functional>
@@ -41,6 +50,9 @@ using ObservationRef = std::unique_ptr<Observation>;
 class UserDefaults {
 public:
     static UserDefaults& standard();
+    // Makes standard() use the INI file at `path`; answers false (and changes
+    // nothing) once standard() has been used. Main thread, at start.
+    static bool setStandardPath(const std::string& path);
     // A store persisted in the INI file at `path`.
     explicit UserDefaults(const std::string& path);
     ~UserDefaults();
@@ -68,6 +80,16 @@ public:
     void removeObject(const std::string& key);
     // Writes pending changes to the file.
     bool synchronize();
+
+    // Overrides: observers of the key see the value that answers afterwards.
+    void setOverride(const std::string& key, const DefaultsValue& value);
+    bool hasOverride(const std::string& key) const;
+
+    // The settings file, and what was wrong with it when the store opened it:
+    // "directory", "unreadable" or "malformed"; empty when it was read or is
+    // missing (nothing stored yet).
+    std::string path() const;
+    std::string fileProblem() const;
 
     void registerDefaults(const DefaultsDictionary& fallbacks);
     std::optional<DefaultsValue> registeredDefault(const std::string& key) const;

@@ -3,14 +3,20 @@
 // layout-loaded preparation, and launches once the event loop runs. Quitting
 // (the Quit menu item, closing the main window, or SIGINT/SIGTERM/SIGHUP)
 // runs the termination; the controller's teardown follows when the loop ends.
+// The command line is read before anything starts (a bad one exits with 2);
+// --headless runs on Qt's offscreen platform with no window shown, and alerts
+// become log lines.
 
 #include "src/AppDelegate.h"
+#include "src/BVCommandLine.h"
+#include "src/BVSettingsCheck.h"
 #include "src/BVMainWindow.h"
 #include "src/BVNextwindowTouchInputSource.h"
 #include "src/BVQuitOnSignal.h"
 
 #include "platform/AppInfo.h"
 #include "platform/Localization.h"
+#include "platform/Log.h"
 #include "platform/Screen.h"
 
 #include <QAction>
@@ -20,16 +26,21 @@
 #include <memory>
 
 int main(int argc, char** argv) {
+    BVCommandLine::prepareProcess(argc, argv);
+    platform::installLogLineFormat();
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Brenvo"));
     QApplication::setApplicationName(QStringLiteral("BrenvoTUIO"));
     QApplication::setApplicationVersion(QString::fromStdString(platform::infoValue("CFBundleShortVersionString")));
     platform::installTranslations();
+    BVCommandLineOptions options;
+    if (auto status = BVCommandLine::parseAndApply(&options)) return *status;
     platform::startScreenTracking();
     BVQuitOnSignal quitOnSignal;
 
     BVMainWindow window;
-    auto appDelegate = std::make_unique<AppDelegate>();
+    BVAlertPresenterRef presenter = BVCommandLine::makePresenter(options);
+    auto appDelegate = std::make_unique<AppDelegate>(platform::UserDefaults::standard(), presenter);
     // The touch sources the bridge can read, tried in this order at launch.
     appDelegate->addTouchSource(BVNextwindowTouchInputSource::registration());
     appDelegate->setDeviceInfoTableView(window.deviceInfoTableView());
@@ -44,9 +55,14 @@ int main(int argc, char** argv) {
         appDelegate->applicationShouldTerminate();
     });
 
-    window.show();
-    QTimer::singleShot(0, &window, [&appDelegate] { appDelegate->applicationDidFinishLaunching(); });
+    if (!options.headless) window.show();
+    QTimer::singleShot(0, &window, [&appDelegate, presenter] {
+        appDelegate->applicationDidFinishLaunching();
+        if (auto alert = BVSettingsCheck::launchAlert(platform::UserDefaults::standard())) presenter->runModalAlert(*alert);
+        BVCommandLine::logRunning(platform::UserDefaults::standard());
+    });
     int status = QApplication::exec();
+    platform::log(platform::LogLevel::Info, "stopping");
     appDelegate.reset();
     return status;
 }

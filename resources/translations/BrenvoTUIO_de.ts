@@ -243,5 +243,133 @@
         <source>Axis ranges</source>
         <translation>Achsenbereiche</translation>
     </message>
+    <message id="CLIDescription">
+        <source>Sends the touches of a touch screen as TUIO 1.0 cursor events: OSC over UDP and Flash XML over TCP. The setting options apply to this run only and are never stored.</source>
+        <translation>Sendet die Berührungen eines Touchscreens als TUIO-1.0-Cursorereignisse: OSC über UDP und Flash-XML über TCP. Die Einstellungsoptionen gelten nur für diesen Lauf und werden nie gespeichert.</translation>
+    </message>
+    <message id="CLIHelpOsc">
+        <source>Send TUIO over OSC to this target; repeat for several targets</source>
+        <translation>TUIO über OSC an dieses Ziel senden; für mehrere Ziele wiederholen</translation>
+    </message>
+    <message id="CLIHelpXmlPort">
+        <source>TCP port of the Flash XML server</source>
+        <translation>TCP-Port des Flash-XML-Servers</translation>
+    </message>
+    <message id="CLIHelpWsPort">
+        <source>TCP port of the WebSocket server</source>
+        <translation>TCP-Port des WebSocket-Servers</translation>
+    </message>
+    <message id="CLIHelpFps">
+        <source>Frames per second</source>
+        <translation>Bilder pro Sekunde</translation>
+    </message>
+    <message id="CLIHelpPacing">
+        <source>Send a frame per touch report or at a fixed rate</source>
+        <translation>Ein Bild je Berührungsmeldung oder in fester Rate senden</translation>
+    </message>
+    <message id="CLIHelpKeepAlive">
+        <source>Seconds between keep-alive frames while nothing moves</source>
+        <translation>Sekunden zwischen Keep-alive-Bildern, solange sich nichts bewegt</translation>
+    </message>
+    <message id="CLIHelpThreshold">
+        <source>How far a touch must move to count as moved</source>
+        <translation>Wie weit sich eine Berührung bewegen muss, um als bewegt zu gelten</translation>
+    </message>
+    <message id="CLIHelpSource">
+        <source>Where touches come from</source>
+        <translation>Woher die Berührungen kommen</translation>
+    </message>
+    <message id="CLIHelpDevice">
+        <source>The touch device to read</source>
+        <translation>Das zu lesende Touch-Gerät</translation>
+    </message>
+    <message id="CLIHelpScenario">
+        <source>Play this scenario on the simulated touch screen</source>
+        <translation>Dieses Szenario auf dem simulierten Touchscreen abspielen</translation>
+    </message>
+    <message id="CLIHelpConfig">
+        <source>Read and store the settings in this file</source>
+        <translation>Die Einstellungen in dieser Datei lesen und speichern</translation>
+    </message>
+    <message id="CLIHelpHeadless">
+        <source>Run without a window; alerts and state changes go to the log</source>
+        <translation>Ohne Fenster laufen; Meldungen und Zustandswechsel gehen ins Protokoll</translation>
+    </message>
+    <message id="CLIHelpVerbose">
+        <source>Also log the outputs and client events</source>
+        <translation>Auch Ausgaben und Client-Ereignisse protokollieren</translation>
+    </message>
+    <message id="CLIFormHostPort">
+        <source>HOST:PORT, a host name or IPv4 address and a port from 1 to 65535</source>
+        <translation>HOST:PORT, ein Hostname oder eine IPv4-Adresse und ein Port von 1 bis 65535</translation>
+    </message>
+    <message id="CLIFormPort">
+        <source>a port from 1 to 65535</source>
+        <translation>ein Port von 1 bis 65535</translation>
+    </message>
+    <message id="CLIFormFps">
+        <source>a number from 1 to 1000</source>
+        <translation>eine Zahl von 1 bis 1000</translation>
+    </message>
+    <message id="CLIFormPacing">
+        <source>reports or fixed</source>
+        <translation>reports oder fixed</translation>
+    </message>
+    <message id="CLIFormKeepAlive">
+        <source>a number of seconds from 0 to 3600</source>
+        <translation>eine Anzahl Sekunden von 0 bis 3600</translation>
+    </message>
+    <message id="CLIFormThreshold">
+        <source>a number of pixels from 0 to 100</source>
+        <translation>eine Anzahl Pixel von 0 bis 100</translation>
+    </message>
+    <message id="CLIFormSource">
+        <source>auto, evdev or nextwindow</source>
+        <translation>auto, evdev oder nextwindow</translation>
+    </message>
+    <message id="CLIFormText">
+        <source>a name that is not empty</source>
+        <translation>ein nicht leerer Name</translation>
+    </message>
+    <message id="CLIFormReadableFile">
+        <source>a file that can be read</source>
+        <translation>eine lesbare Datei</translation>
+    </message>
+    <message id="CLIFormSettingsFile">
+        <source>a file name (not a folder)</source>
+        <translation>ein Dateiname (kein Ordner)</translation>
+    </message>
+    <message id="CLIBadValue">
+        <source>%1: "%2" is not valid; expected %3.</source>
+        <translation>%1: „%2“ ist ungültig; erwartet: %3.</translation>
+    </message>
+    <message id="CLISeeHelp">
+        <source>Try brenvo-tuio --help.</source>
+        <translation>Siehe brenvo-tuio --help.</translation>
+    </message>
+    <message id="CLIUnexpectedArgument">
+        <source>Unexpected argument "%1"; the bridge takes options only.</source>
+        <translation>Unerwartetes Argument „%1“; die Brücke nimmt nur Optionen.</translation>
+    </message>
+    <message id="SettingsUnusable">
+        <source>Some settings could not be used.</source>
+        <translation>Einige Einstellungen konnten nicht verwendet werden.</translation>
+    </message>
+    <message id="SettingsFileUnreadable">
+        <source>The settings file %1 cannot be read; the fallback settings are used. It is left as it is until you change a setting.</source>
+        <translation>Die Einstellungsdatei %1 kann nicht gelesen werden; die Standardeinstellungen werden verwendet. Sie bleibt unverändert, bis Sie eine Einstellung ändern.</translation>
+    </message>
+    <message id="SettingsFileIsDirectory">
+        <source>The settings file %1 is a folder; the fallback settings are used.</source>
+        <translation>Die Einstellungsdatei %1 ist ein Ordner; die Standardeinstellungen werden verwendet.</translation>
+    </message>
+    <message id="SettingsFileMalformed">
+        <source>The settings file %1 is malformed and gave no settings; the fallback settings are used. It is left as it is until you change a setting.</source>
+        <translation>Die Einstellungsdatei %1 ist fehlerhaft und lieferte keine Einstellungen; die Standardeinstellungen werden verwendet. Sie bleibt unverändert, bis Sie eine Einstellung ändern.</translation>
+    </message>
+    <message id="SettingsValuesOutOfRange">
+        <source>Stored values out of range, the fallbacks are used instead: %1.</source>
+        <translation>Gespeicherte Werte außerhalb des Bereichs, stattdessen werden die Standardwerte verwendet: %1.</translation>
+    </message>
 </context>
 </TS>

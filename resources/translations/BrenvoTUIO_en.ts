@@ -243,5 +243,133 @@
         <source>Axis ranges</source>
         <translation>Axis ranges</translation>
     </message>
+    <message id="CLIDescription">
+        <source>Sends the touches of a touch screen as TUIO 1.0 cursor events: OSC over UDP and Flash XML over TCP. The setting options apply to this run only and are never stored.</source>
+        <translation>Sends the touches of a touch screen as TUIO 1.0 cursor events: OSC over UDP and Flash XML over TCP. The setting options apply to this run only and are never stored.</translation>
+    </message>
+    <message id="CLIHelpOsc">
+        <source>Send TUIO over OSC to this target; repeat for several targets</source>
+        <translation>Send TUIO over OSC to this target; repeat for several targets</translation>
+    </message>
+    <message id="CLIHelpXmlPort">
+        <source>TCP port of the Flash XML server</source>
+        <translation>TCP port of the Flash XML server</translation>
+    </message>
+    <message id="CLIHelpWsPort">
+        <source>TCP port of the WebSocket server</source>
+        <translation>TCP port of the WebSocket server</translation>
+    </message>
+    <message id="CLIHelpFps">
+        <source>Frames per second</source>
+        <translation>Frames per second</translation>
+    </message>
+    <message id="CLIHelpPacing">
+        <source>Send a frame per touch report or at a fixed rate</source>
+        <translation>Send a frame per touch report or at a fixed rate</translation>
+    </message>
+    <message id="CLIHelpKeepAlive">
+        <source>Seconds between keep-alive frames while nothing moves</source>
+        <translation>Seconds between keep-alive frames while nothing moves</translation>
+    </message>
+    <message id="CLIHelpThreshold">
+        <source>How far a touch must move to count as moved</source>
+        <translation>How far a touch must move to count as moved</translation>
+    </message>
+    <message id="CLIHelpSource">
+        <source>Where touches come from</source>
+        <translation>Where touches come from</translation>
+    </message>
+    <message id="CLIHelpDevice">
+        <source>The touch device to read</source>
+        <translation>The touch device to read</translation>
+    </message>
+    <message id="CLIHelpScenario">
+        <source>Play this scenario on the simulated touch screen</source>
+        <translation>Play this scenario on the simulated touch screen</translation>
+    </message>
+    <message id="CLIHelpConfig">
+        <source>Read and store the settings in this file</source>
+        <translation>Read and store the settings in this file</translation>
+    </message>
+    <message id="CLIHelpHeadless">
+        <source>Run without a window; alerts and state changes go to the log</source>
+        <translation>Run without a window; alerts and state changes go to the log</translation>
+    </message>
+    <message id="CLIHelpVerbose">
+        <source>Also log the outputs and client events</source>
+        <translation>Also log the outputs and client events</translation>
+    </message>
+    <message id="CLIFormHostPort">
+        <source>HOST:PORT, a host name or IPv4 address and a port from 1 to 65535</source>
+        <translation>HOST:PORT, a host name or IPv4 address and a port from 1 to 65535</translation>
+    </message>
+    <message id="CLIFormPort">
+        <source>a port from 1 to 65535</source>
+        <translation>a port from 1 to 65535</translation>
+    </message>
+    <message id="CLIFormFps">
+        <source>a number from 1 to 1000</source>
+        <translation>a number from 1 to 1000</translation>
+    </message>
+    <message id="CLIFormPacing">
+        <source>reports or fixed</source>
+        <translation>reports or fixed</translation>
+    </message>
+    <message id="CLIFormKeepAlive">
+        <source>a number of seconds from 0 to 3600</source>
+        <translation>a number of seconds from 0 to 3600</translation>
+    </message>
+    <message id="CLIFormThreshold">
+        <source>a number of pixels from 0 to 100</source>
+        <translation>a number of pixels from 0 to 100</translation>
+    </message>
+    <message id="CLIFormSource">
+        <source>auto, evdev or nextwindow</source>
+        <translation>auto, evdev or nextwindow</translation>
+    </message>
+    <message id="CLIFormText">
+        <source>a name that is not empty</source>
+        <translation>a name that is not empty</translation>
+    </message>
+    <message id="CLIFormReadableFile">
+        <source>a file that can be read</source>
+        <translation>a file that can be read</translation>
+    </message>
+    <message id="CLIFormSettingsFile">
+        <source>a file name (not a folder)</source>
+        <translation>a file name (not a folder)</translation>
+    </message>
+    <message id="CLIBadValue">
+        <source>%1: "%2" is not valid; expected %3.</source>
+        <translation>%1: "%2" is not valid; expected %3.</translation>
+    </message>
+    <message id="CLISeeHelp">
+        <source>Try brenvo-tuio --help.</source>
+        <translation>Try brenvo-tuio --help.</translation>
+    </message>
+    <message id="CLIUnexpectedArgument">
+        <source>Unexpected argument "%1"; the bridge takes options only.</source>
+        <translation>Unexpected argument "%1"; the bridge takes options only.</translation>
+    </message>
+    <message id="SettingsUnusable">
+        <source>Some settings could not be used.</source>
+        <translation>Some settings could not be used.</translation>
+    </message>
+    <message id="SettingsFileUnreadable">
+        <source>The settings file %1 cannot be read; the fallback settings are used. It is left as it is until you change a setting.</source>
+        <translation>The settings file %1 cannot be read; the fallback settings are used. It is left as it is until you change a setting.</translation>
+    </message>
+    <message id="SettingsFileIsDirectory">
+        <source>The settings file %1 is a folder; the fallback settings are used.</source>
+        <translation>The settings file %1 is a folder; the fallback settings are used.</translation>
+    </message>
+    <message id="SettingsFileMalformed">
+        <source>The settings file %1 is malformed and gave no settings; the fallback settings are used. It is left as it is until you change a setting.</source>
+        <translation>The settings file %1 is malformed and gave no settings; the fallback settings are used. It is left as it is until you change a setting.</translation>
+    </message>
+    <message id="SettingsValuesOutOfRange">
+        <source>Stored values out of range, the fallbacks are used instead: %1.</source>
+        <translation>Stored values out of range, the fallbacks are used instead: %1.</translation>
+    </message>
 </context>
 </TS>
