@@ -77,9 +77,10 @@ protected:
         ASSERT_NE(server->port(), 0);
     }
     WebSocketServer::Options options{64 * 1024, 1.0, ":/web/index.html"};
-    std::unique_ptr<WebSocketServer> server;
+    // Before the server: its stop at teardown still reports to them.
     std::vector<std::uint64_t> connected;
     std::vector<std::pair<std::uint64_t, bool>> disconnected;
+    std::unique_ptr<WebSocketServer> server;
 };
 
 } // namespace
