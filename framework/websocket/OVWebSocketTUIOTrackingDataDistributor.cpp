@@ -1,0 +1,86 @@
+#include "framework/websocket/OVWebSocketTUIOTrackingDataDistributor.h"
+
+#include "framework/osc/OVTUIOOSCServer.h"
+
+namespace {
+
+OVError listenError(const std::string& message) {
+    return OVError::make(kOVErrorDomain, OVErrorCouldNotCreateTUIOWebSocketServer, message);
+}
+
+} // namespace
+
+OVWebSocketTUIOTrackingDataDistributor::OVWebSocketTUIOTrackingDataDistributor(
+    platform::WebSocketServer::Options options)
+    : _server(std::move(options)) {
+    _server.setCallbacks([this](std::uint64_t id, const std::string& peer) { clientConnected(id, peer); },
+                         [this](std::uint64_t id, bool died) { clientDisconnected(id, died); });
+}
+
+OVWebSocketTUIOTrackingDataDistributor::~OVWebSocketTUIOTrackingDataDistributor() {
+    // Stopping closes every client while this object can still hear it.
+    stopDistributorAndWait();
+}
+
+bool OVWebSocketTUIOTrackingDataDistributor::startDistributorWithObject(const std::any& object, OVError* error) {
+    std::scoped_lock lock(this->lock());
+    if (!_server.isListening()) {
+        std::uint16_t port = _nextPort;
+        if (auto* configuration = std::any_cast<OVWebSocketTUIOStartConfiguration>(&object)) port = configuration->port;
+        std::string message;
+        if (!_server.listen(port, &message)) {
+            OVSetError(error, listenError(message));
+            return false;
+        }
+    }
+    return OVTUIOTrackingDataDistributor::startDistributorWithObject(object, error);
+}
+
+void OVWebSocketTUIOTrackingDataDistributor::stopDistributor() {
+    std::scoped_lock lock(this->lock());
+    _server.stop();  // each client's disconnection removes its receiver
+    OVTUIOTrackingDataDistributor::stopDistributor();
+}
+
+bool OVWebSocketTUIOTrackingDataDistributor::changeServerPortTo(std::uint16_t port, OVError* error) {
+    std::scoped_lock lock(this->lock());
+    if (!_server.isListening()) {
+        _nextPort = port;
+        return true;
+    }
+    std::string message;
+    if (!_server.moveTo(port, &message)) {
+        OVSetError(error, listenError(message));
+        return false;
+    }
+    return true;
+}
+
+void OVWebSocketTUIOTrackingDataDistributor::distributeTUIODataWithLivingTouches(const OVBlobArray& livingTouches,
+                                                                                 const OVBlobArray& movedTouches,
+                                                                                 std::uint32_t frameNumber) {
+    if (_server.clientCount() == 0) return;  // nobody to build it for
+    auto bundle = OVTUIOOSCServer::tuioBundleForFrameNumber(static_cast<std::int32_t>(frameNumber), livingTouches,
+                                                            movedTouches);
+    if (bundle) _server.broadcast(bundle->packetizedData());
+}
+
+void OVWebSocketTUIOTrackingDataDistributor::clientConnected(std::uint64_t clientID, const std::string& peer) {
+    addReceiver(OVWebSocketTUIOTrackingDataReceiver::create(clientID, peer));
+}
+
+OVWebSocketTUIOTrackingDataReceiverRef OVWebSocketTUIOTrackingDataDistributor::receiverForClient(
+    std::uint64_t clientID) const {
+    for (const auto& receiver : receivers()) {
+        auto client = std::static_pointer_cast<OVWebSocketTUIOTrackingDataReceiver>(receiver);
+        if (client->clientID() == clientID) return client;
+    }
+    return nullptr;
+}
+
+void OVWebSocketTUIOTrackingDataDistributor::clientDisconnected(std::uint64_t clientID, bool died) {
+    auto receiver = receiverForClient(clientID);
+    if (!receiver) return;
+    receiver->markDisconnected();
+    removeReceiver(receiver->receiverID(), died);
+}

@@ -1,0 +1,77 @@
+#pragma once
+// The WebSocket output: every frame becomes the same TUIO bundle the UDP
+// output sends, and its bytes go to every WebSocket client as one binary
+// message. The server also answers "GET /" with the live touch page.
+//
+// Threads and locks:
+// - start, stop and changeServerPortTo() run under the distributor's own
+//   lock; the server's own calls then run on the main thread (from another
+//   thread the caller waits for it, so never call them from a thread the main
+//   thread is waiting for).
+// - Clients connect and disconnect on the main thread, where their receivers
+//   are added to and removed from the table.
+// - The distribution thread builds each frame's bundle and hands the bytes to
+//   the server, which posts them to the main thread: no lock is held there.
+
+#include "framework/tuio/OVTUIOTrackingDataDistributor.h"
+#include "framework/websocket/OVWebSocketTUIOTrackingDataReceiver.h"
+#include "platform/WebSocketServer.h"
+
+#include <any>
+#include <cstdint>
+#include <memory>
+
+inline constexpr std::uint16_t kOVWebSocketTUIODefaultPort = 3343;
+// A server that cannot listen (the port taken, no permission).
+inline constexpr int OVErrorCouldNotCreateTUIOWebSocketServer = 1054;
+
+// The start configuration: the port to listen on, every address; 0 lets the
+// system pick one (port() tells which).
+struct OVWebSocketTUIOStartConfiguration {
+    std::uint16_t port = kOVWebSocketTUIODefaultPort;
+};
+
+class OVWebSocketTUIOTrackingDataDistributor;
+using OVWebSocketTUIOTrackingDataDistributorRef = std::shared_ptr<OVWebSocketTUIOTrackingDataDistributor>;
+
+class OVWebSocketTUIOTrackingDataDistributor : public OVTUIOTrackingDataDistributor {
+public:
+    static OVWebSocketTUIOTrackingDataDistributorRef create(platform::WebSocketServer::Options options = {}) {
+        return std::make_shared<OVWebSocketTUIOTrackingDataDistributor>(std::move(options));
+    }
+    explicit OVWebSocketTUIOTrackingDataDistributor(platform::WebSocketServer::Options options = {});
+    ~OVWebSocketTUIOTrackingDataDistributor() override;
+
+    // Listens (unless listening) on the configuration's port, then starts the
+    // distribution thread. `object` is an OVWebSocketTUIOStartConfiguration,
+    // or empty for the default port. False with an error record
+    // (OVErrorCouldNotCreateTUIOWebSocketServer) when the port cannot be had;
+    // nothing is started then.
+    bool startDistributorWithObject(const std::any& object, OVError* error = nullptr) override;
+    // Closes every client (the delegate hears receiver-did-disconnect for
+    // each), stops listening, then stops the distribution thread.
+    void stopDistributor() override;
+    bool canAskReceiversToQuit() const override { return true; }
+
+    // Moves the listening port; clients stay connected. False with the error
+    // record when the new port cannot be had: the old one keeps serving.
+    // While stopped, the port is kept for the next start.
+    bool changeServerPortTo(std::uint16_t port, OVError* error = nullptr);
+    // The port listened on, or 0 while stopped.
+    std::uint16_t port() const { return _server.port(); }
+    // Closes one client's connection; its receiver is removed once closed.
+    void disconnectClient(std::uint64_t clientID) { _server.disconnectClient(clientID); }
+    const platform::WebSocketServer& server() const { return _server; }
+
+protected:
+    void distributeTUIODataWithLivingTouches(const OVBlobArray& livingTouches, const OVBlobArray& movedTouches,
+                                             std::uint32_t frameNumber) override;
+
+private:
+    void clientConnected(std::uint64_t clientID, const std::string& peer);
+    void clientDisconnected(std::uint64_t clientID, bool died);
+    OVWebSocketTUIOTrackingDataReceiverRef receiverForClient(std::uint64_t clientID) const;
+
+    std::uint16_t _nextPort = kOVWebSocketTUIODefaultPort;  // under lock(): the port of a later start
+    platform::WebSocketServer _server;  // its callbacks run on the main thread
+};

@@ -1,0 +1,380 @@
+#include "platform/WebSocketServer.h"
+
+#include "platform/Log.h"
+#include "platform/MainLoop.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHostAddress>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QWebSocket>
+#include <QWebSocketServer>
+
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+
+#include <atomic>
+#include <map>
+
+namespace platform {
+namespace {
+
+constexpr qsizetype kMaxRequestHeaderBytes = 8192;
+constexpr int kRequestHeaderTimeoutMs = 10000;
+constexpr int kWatchdogIntervalMs = 250;
+
+template <typename Socket>
+std::string peerKey(const Socket& socket) {
+    return socket.peerAddress().toString().toStdString() + ":" + std::to_string(socket.peerPort());
+}
+
+// Bytes the kernel still holds for the peer (not sent or not acknowledged).
+qint64 kernelBacklog(qintptr descriptor) {
+    int queued = 0;
+    if (descriptor < 0 || ::ioctl(static_cast<int>(descriptor), SIOCOUTQ, &queued) != 0) return 0;
+    return queued;
+}
+
+QByteArray httpResponse(const char* status, const QByteArray& type, const QByteArray& body) {
+    QByteArray out = QByteArray("HTTP/1.1 ") + status + "\r\nContent-Type: " + type +
+                     "\r\nContent-Length: " + QByteArray::number(body.size()) +
+                     "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n";
+    return out + body;
+}
+
+bool isUpgradeRequest(const QByteArray& header) {
+    for (const QByteArray& line : header.split('\n')) {
+        const QByteArray lower = line.trimmed().toLower();
+        if (lower.startsWith("upgrade:") && lower.contains("websocket")) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+struct WebSocketServer::Impl {
+    struct Client {
+        QPointer<QWebSocket> socket;
+        std::shared_ptr<const QByteArray> pending;  // newest frame it could not take yet
+        QElapsedTimer sinceProgress;                // restarted whenever its backlog moves or is empty
+        qint64 lastUnsent = 0;
+        qintptr descriptor = -1;                    // of its TCP connection, for the kernel's queue
+        std::uint64_t framesSent = 0;
+        std::uint64_t framesSkipped = 0;
+        bool droppedAsDead = false;
+    };
+
+    explicit Impl(Options o) : options(std::move(o)) {}
+
+    Options options;
+    ConnectedCallback connected;
+    DisconnectedCallback disconnected;
+    // Everything below: main thread only, except the two atomics.
+    std::unique_ptr<QObject> context;  // owns the connections of a listening period
+    std::unique_ptr<QTcpServer> tcp;
+    std::unique_ptr<QWebSocketServer> ws;
+    std::unique_ptr<QTimer> watchdog;
+    std::map<std::uint64_t, Client> clients;
+    // Descriptors of connections handed to the WebSocket server, by peer,
+    // until the WebSocket for them appears (QWebSocket does not expose it).
+    std::map<std::string, qintptr> handedOver;
+    std::uint64_t nextID = 1;
+    QByteArray page;
+    std::atomic<std::size_t> clientCount{0};
+    std::atomic<std::uint16_t> port{0};
+
+    bool listen(std::uint16_t wanted, std::string* errorMessage);
+    std::unique_ptr<QTcpServer> openListener(std::uint16_t wanted, std::string* errorMessage);
+    bool moveTo(std::uint16_t wanted, std::string* errorMessage);
+    void stop();
+    void onTcpConnection();
+    void inspectRequest(QTcpSocket* socket);
+    void answerHttp(QTcpSocket* socket, const QByteArray& header);
+    void onWebSocket();
+    void removeClient(std::uint64_t id);
+    static qint64 unsentBytes(const Client& client);
+    void sendTo(Client& client, const std::shared_ptr<const QByteArray>& frame);
+    void flushPending(Client& client);
+    void send(const std::shared_ptr<const QByteArray>& frame);
+    void checkDeadClients();
+};
+
+bool WebSocketServer::Impl::listen(std::uint16_t wanted, std::string* errorMessage) {
+    stop();
+    QFile pageFile(QString::fromStdString(options.pagePath));
+    page = pageFile.open(QIODevice::ReadOnly) ? pageFile.readAll() : QByteArray("<!doctype html><p>No page.</p>");
+    context = std::make_unique<QObject>();
+    tcp = openListener(wanted, errorMessage);
+    if (!tcp) {
+        context.reset();
+        return false;
+    }
+    ws = std::make_unique<QWebSocketServer>(QStringLiteral("Brenvo TUIO"), QWebSocketServer::NonSecureMode);
+    QObject::connect(ws.get(), &QWebSocketServer::newConnection, context.get(), [this] { onWebSocket(); });
+    watchdog = std::make_unique<QTimer>();
+    QObject::connect(watchdog.get(), &QTimer::timeout, context.get(), [this] { checkDeadClients(); });
+    watchdog->start(kWatchdogIntervalMs);
+    port = tcp->serverPort();
+    return true;
+}
+
+std::unique_ptr<QTcpServer> WebSocketServer::Impl::openListener(std::uint16_t wanted, std::string* errorMessage) {
+    auto listener = std::make_unique<QTcpServer>();
+    if (!listener->listen(QHostAddress::Any, wanted)) {
+        if (errorMessage) {
+            *errorMessage =
+                "Cannot listen on port " + std::to_string(wanted) + ": " + listener->errorString().toStdString();
+        }
+        return nullptr;
+    }
+    QObject::connect(listener.get(), &QTcpServer::newConnection, context.get(), [this] { onTcpConnection(); });
+    return listener;
+}
+
+bool WebSocketServer::Impl::moveTo(std::uint16_t wanted, std::string* errorMessage) {
+    if (!tcp) return listen(wanted, errorMessage);
+    if (wanted != 0 && wanted == port.load()) return true;
+    auto next = openListener(wanted, errorMessage);
+    if (!next) return false;
+    // Requests still being read on the old port go with it; upgraded
+    // connections no longer belong to it.
+    tcp = std::move(next);
+    port = tcp->serverPort();
+    return true;
+}
+
+void WebSocketServer::Impl::stop() {
+    if (!tcp) return;
+    context.reset();  // no more signals reach this object from the old sockets
+    watchdog.reset();
+    auto closing = std::move(clients);
+    clients.clear();
+    handedOver.clear();
+    clientCount = 0;
+    for (auto& [id, client] : closing) {
+        if (client.socket) {
+            client.socket->close(QWebSocketProtocol::CloseCodeGoingAway);
+            client.socket->deleteLater();
+        }
+        if (disconnected) disconnected(id, false);
+    }
+    ws.reset();
+    tcp->close();
+    tcp.reset();  // request sockets still being read are its children and go with it
+    port = 0;
+}
+
+void WebSocketServer::Impl::onTcpConnection() {
+    while (QTcpSocket* socket = tcp->nextPendingConnection()) {
+        QObject::connect(socket, &QTcpSocket::readyRead, context.get(), [this, socket] { inspectRequest(socket); });
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        // A peer that never finishes its request does not hold the socket.
+        QTimer::singleShot(kRequestHeaderTimeoutMs, socket, [socket] {
+            if (socket->property("brenvoAnswered").isNull()) socket->abort();
+        });
+    }
+}
+
+void WebSocketServer::Impl::inspectRequest(QTcpSocket* socket) {
+    if (!socket->property("brenvoAnswered").isNull()) return;
+    // Peek only: an upgrade hands the unread request to the WebSocket server.
+    const QByteArray seen = socket->peek(kMaxRequestHeaderBytes + 1);
+    const qsizetype end = seen.indexOf("\r\n\r\n");
+    if (end < 0) {
+        if (seen.size() > kMaxRequestHeaderBytes) {
+            socket->setProperty("brenvoAnswered", true);
+            socket->write(httpResponse("431 Request Header Fields Too Large", "text/plain", "Request too large\n"));
+            socket->disconnectFromHost();
+        }
+        return;
+    }
+    const QByteArray header = seen.left(end);
+    socket->setProperty("brenvoAnswered", true);
+    if (!isUpgradeRequest(header)) {
+        answerHttp(socket, header);
+        return;
+    }
+    QObject::disconnect(socket, nullptr, context.get(), nullptr);
+    QObject::disconnect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    // The WebSocket takes the connection over; it must not also go with the
+    // listening server.
+    socket->setParent(nullptr);
+    handedOver[peerKey(*socket)] = socket->socketDescriptor();
+    ws->handleConnection(socket);
+}
+
+void WebSocketServer::Impl::answerHttp(QTcpSocket* socket, const QByteArray& header) {
+    const QList<QByteArray> words = header.left(header.indexOf("\r\n")).split(' ');
+    const QByteArray method = words.value(0);
+    const QByteArray path = words.value(1).split('?').value(0);
+    socket->read(header.size() + 4);
+    if (method != "GET") {
+        socket->write(httpResponse("405 Method Not Allowed\r\nAllow: GET", "text/plain", "Only GET is served\n"));
+    } else if (path == "/") {
+        socket->write(httpResponse("200 OK", "text/html; charset=utf-8", page));
+    } else {
+        socket->write(httpResponse("404 Not Found", "text/plain", "Not found\n"));
+    }
+    socket->disconnectFromHost();  // after the answer has been written
+}
+
+void WebSocketServer::Impl::onWebSocket() {
+    while (QWebSocket* socket = ws->nextPendingConnection()) {
+        const std::uint64_t id = nextID++;
+        Client& client = clients[id];
+        client.socket = socket;
+        client.sinceProgress.start();
+        const std::string peer = peerKey(*socket);
+        if (auto it = handedOver.find(peer); it != handedOver.end()) {
+            client.descriptor = it->second;
+            handedOver.erase(it);
+        }
+        clientCount = clients.size();
+        // Messages from clients are read by Qt and dropped: nothing is echoed.
+        QObject::connect(socket, &QWebSocket::bytesWritten, context.get(), [this, id] {
+            auto it = clients.find(id);
+            if (it != clients.end()) flushPending(it->second);
+        });
+        QObject::connect(socket, &QWebSocket::disconnected, context.get(), [this, id] { removeClient(id); });
+        if (connected) connected(id, peer);
+    }
+}
+
+void WebSocketServer::Impl::removeClient(std::uint64_t id) {
+    auto it = clients.find(id);
+    if (it == clients.end()) return;
+    QWebSocket* socket = it->second.socket;
+    const auto code = socket ? socket->closeCode() : QWebSocketProtocol::CloseCodeAbnormalDisconnection;
+    const bool died = it->second.droppedAsDead ||
+                      (code != QWebSocketProtocol::CloseCodeNormal && code != QWebSocketProtocol::CloseCodeGoingAway);
+    clients.erase(it);
+    clientCount = clients.size();
+    if (socket) socket->deleteLater();
+    if (disconnected) disconnected(id, died);
+}
+
+// Qt's write buffer and the kernel's send queue together: a peer that stops
+// reading fills the kernel's queue first, and Qt's buffer only after it.
+qint64 WebSocketServer::Impl::unsentBytes(const Client& client) {
+    if (!client.socket) return 0;
+    return client.socket->bytesToWrite() + kernelBacklog(client.descriptor);
+}
+
+void WebSocketServer::Impl::sendTo(Client& client, const std::shared_ptr<const QByteArray>& frame) {
+    const qint64 unsent = unsentBytes(client);
+    if (static_cast<std::size_t>(unsent) > options.backlogLimitBytes) {
+        if (client.pending) ++client.framesSkipped;
+        client.pending = frame;
+        return;
+    }
+    client.pending.reset();
+    client.socket->sendBinaryMessage(*frame);
+    ++client.framesSent;
+}
+
+void WebSocketServer::Impl::flushPending(Client& client) {
+    // A copy: sendTo() clears `pending` before it sends the frame.
+    if (auto frame = client.pending; frame && client.socket) sendTo(client, frame);
+}
+
+void WebSocketServer::Impl::send(const std::shared_ptr<const QByteArray>& frame) {
+    for (auto& [id, client] : clients) {
+        if (client.socket && !client.droppedAsDead) sendTo(client, frame);
+    }
+}
+
+void WebSocketServer::Impl::checkDeadClients() {
+    const auto deadMs = static_cast<qint64>(options.deadClientSeconds * 1000.0);
+    std::vector<std::uint64_t> dead;
+    for (auto& [id, client] : clients) {
+        if (!client.socket || client.droppedAsDead) continue;
+        const qint64 unsent = unsentBytes(client);
+        if (client.pending && static_cast<std::size_t>(unsent) <= options.backlogLimitBytes) flushPending(client);
+        if (unsent == 0 || unsent != client.lastUnsent) client.sinceProgress.restart();
+        client.lastUnsent = unsent;
+        if (client.sinceProgress.elapsed() < deadMs) continue;
+        logf("WebSocket client %s:%u took nothing for %.1f s and was dropped",
+             client.socket->peerAddress().toString().toUtf8().constData(), client.socket->peerPort(),
+             options.deadClientSeconds);
+        client.droppedAsDead = true;
+        dead.push_back(id);
+    }
+    // Outside the walk: removal edits the table. abort() does not always
+    // report the disconnection itself, so the client is removed here.
+    for (std::uint64_t id : dead) {
+        auto it = clients.find(id);
+        if (it == clients.end()) continue;
+        if (QWebSocket* socket = it->second.socket) {
+            QObject::disconnect(socket, nullptr, context.get(), nullptr);
+            socket->abort();
+        }
+        removeClient(id);
+    }
+}
+
+// ---- Public face ----------------------------------------------------------
+
+WebSocketServer::WebSocketServer() : WebSocketServer(Options{}) {}
+WebSocketServer::WebSocketServer(Options options) : _impl(std::make_shared<Impl>(std::move(options))) {}
+
+WebSocketServer::~WebSocketServer() {
+    runOnMainThread([this] { _impl->stop(); }, true);
+}
+
+void WebSocketServer::setCallbacks(ConnectedCallback connected, DisconnectedCallback disconnected) {
+    _impl->connected = std::move(connected);
+    _impl->disconnected = std::move(disconnected);
+}
+
+bool WebSocketServer::listen(std::uint16_t port, std::string* errorMessage) {
+    bool ok = false;
+    runOnMainThread([&] { ok = _impl->listen(port, errorMessage); }, true);
+    return ok;
+}
+
+bool WebSocketServer::moveTo(std::uint16_t port, std::string* errorMessage) {
+    bool ok = false;
+    runOnMainThread([&] { ok = _impl->moveTo(port, errorMessage); }, true);
+    return ok;
+}
+
+void WebSocketServer::stop() {
+    runOnMainThread([this] { _impl->stop(); }, true);
+}
+
+bool WebSocketServer::isListening() const { return _impl->port.load() != 0; }
+std::uint16_t WebSocketServer::port() const { return _impl->port.load(); }
+std::size_t WebSocketServer::clientCount() const { return _impl->clientCount.load(); }
+const WebSocketServer::Options& WebSocketServer::options() const { return _impl->options; }
+
+void WebSocketServer::broadcast(std::vector<std::uint8_t> bytes) {
+    auto frame = std::make_shared<const QByteArray>(reinterpret_cast<const char*>(bytes.data()),
+                                                    static_cast<qsizetype>(bytes.size()));
+    std::weak_ptr<Impl> weak = _impl;
+    runOnMainThread([weak, frame] {
+        if (auto impl = weak.lock()) impl->send(frame);
+    });
+}
+
+void WebSocketServer::disconnectClient(std::uint64_t id) {
+    runOnMainThread([this, id] {
+        auto it = _impl->clients.find(id);
+        if (it != _impl->clients.end() && it->second.socket) it->second.socket->close();
+    }, true);
+}
+
+std::vector<WebSocketServer::ClientStatistics> WebSocketServer::clientStatistics() const {
+    std::vector<ClientStatistics> out;
+    runOnMainThread([&] {
+        for (const auto& [id, client] : _impl->clients) {
+            const auto unsent = static_cast<std::size_t>(Impl::unsentBytes(client));
+            out.push_back({id, unsent, client.framesSent, client.framesSkipped});
+        }
+    }, true);
+    return out;
+}
+
+} // namespace platform

@@ -1,0 +1,83 @@
+#pragma once
+// A WebSocket server that sends the same bytes to every client, and answers a
+// plain HTTP "GET /" on the same port with the live touch page.
+//
+// Threads: every socket lives on the main thread. listen(), stop(),
+// disconnectClient() and clientStatistics() are main-thread calls (from
+// another thread they run there and the caller waits). broadcast() may be
+// called from any thread: the bytes are posted to the main thread and sent
+// there. clientCount() and port() may be read from any thread. The callbacks
+// run on the main thread.
+//
+// Slow clients: a client whose unsent bytes exceed the backlog limit gets no
+// frame until its backlog is back under the limit; it then gets the newest
+// frame broadcast meanwhile (older ones are skipped). A client with unsent
+// bytes that takes none of them for the dead-client time is dropped, with a
+// log line. Text and binary messages from clients are read and ignored.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class WebSocketServer {
+public:
+    struct Options {
+        std::size_t backlogLimitBytes = 256 * 1024;
+        double deadClientSeconds = 5.0;
+        // The page served for "GET /": a Qt resource path.
+        std::string pagePath = ":/web/index.html";
+    };
+    struct ClientStatistics {
+        std::uint64_t id = 0;
+        std::size_t unsentBytes = 0;
+        std::uint64_t framesSent = 0;
+        std::uint64_t framesSkipped = 0;
+    };
+    // Main thread: `id` is unique for the server's life; `peer` is "host:port".
+    using ConnectedCallback = std::function<void(std::uint64_t id, const std::string& peer)>;
+    // Main thread: `died` is true when the connection failed or was dropped
+    // as dead, false for an orderly close (by either side or by stop()).
+    using DisconnectedCallback = std::function<void(std::uint64_t id, bool died)>;
+
+    WebSocketServer();
+    explicit WebSocketServer(Options options);
+    ~WebSocketServer();  // stop(); main thread
+    WebSocketServer(const WebSocketServer&) = delete;
+    WebSocketServer& operator=(const WebSocketServer&) = delete;
+
+    // Set before listen(); not changed while listening.
+    void setCallbacks(ConnectedCallback connected, DisconnectedCallback disconnected);
+
+    // Listens on every address; port 0 lets the system pick. An already
+    // listening server is stopped first. False with a readable message (the
+    // port and the system's reason) when the port cannot be had.
+    bool listen(std::uint16_t port, std::string* errorMessage = nullptr);
+    // While listening: moves the listening socket to `port`, keeping every
+    // client. False with a message when the new port cannot be had; the old
+    // one then keeps serving.
+    bool moveTo(std::uint16_t port, std::string* errorMessage = nullptr);
+    // Closes every client (close frame "going away") and the listening socket.
+    void stop();
+    bool isListening() const;
+    // The bound port while listening, else 0.
+    std::uint16_t port() const;
+
+    // One binary message with these bytes to every client. Any thread.
+    void broadcast(std::vector<std::uint8_t> bytes);
+    std::size_t clientCount() const;
+    void disconnectClient(std::uint64_t id);
+    std::vector<ClientStatistics> clientStatistics() const;
+    const Options& options() const;
+
+    struct Impl;
+
+private:
+    std::shared_ptr<Impl> _impl;
+};
+
+} // namespace platform

@@ -1,0 +1,162 @@
+// The WebSocket output end to end on loopback: frames go into a real
+// distribution center beside the UDP output, and Qt's WebSocket client reads
+// them; liblo and oscpack decode what it got.
+
+#include "framework/osc/OVTUIOOSCTrackingDataDistributor.h"
+#include "framework/websocket/OVWebSocketTUIOTrackingDataDistributor.h"
+#include "tests/support/LoTuioPeer.h"
+#include "tests/framework/osc/OutputTestSupport.h"
+#include "tests/support/MainLoopSpin.h"
+
+#include <QWebSocket>
+
+#include <gtest/gtest.h>
+#include <osc/OscReceivedElements.h>
+
+using namespace output_test;
+using testing_support::spinUntil;
+
+namespace {
+
+struct WsClient {
+    explicit WsClient(std::uint16_t port) {
+        QObject::connect(&socket, &QWebSocket::binaryMessageReceived,
+                         [this](const QByteArray& m) { messages.emplace_back(m.begin(), m.end()); });
+        socket.open(QUrl(QString("ws://127.0.0.1:%1").arg(port)));
+    }
+    QWebSocket socket;
+    std::vector<std::vector<std::uint8_t>> messages;
+};
+
+// Sends `bytes` as one datagram to liblo's server.
+void sendTo(std::uint16_t port, const std::vector<std::uint8_t>& bytes) {
+    int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(port);
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+    ::close(fd);
+}
+
+// The bundle's bytes after its time tag: both outputs build the bundle of a
+// frame on their own thread, so the stamps differ by the time between them.
+std::vector<std::uint8_t> withoutTimeTag(std::vector<std::uint8_t> bytes) {
+    if (bytes.size() >= 16) std::fill(bytes.begin() + 8, bytes.begin() + 16, 0);
+    return bytes;
+}
+
+class WebSocketOutputTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        osc = OVTUIOOSCTrackingDataDistributor::create();
+        ASSERT_TRUE(osc->startDistributorWithObject({}));
+        ASSERT_TRUE(osc->addTUIOClientAtHost(std::string("127.0.0.1"), udp.port()));
+        ws = OVWebSocketTUIOTrackingDataDistributor::create();
+        ws->setDelegate(&delegate);
+        ASSERT_TRUE(ws->startDistributorWithObject(OVWebSocketTUIOStartConfiguration{0}));
+        ASSERT_NE(ws->port(), 0);
+        center.addDistributor(osc);
+        center.addDistributor(ws);
+    }
+    void TearDown() override { center.invalidate(); }
+    void feed(const OVBlobArray& active, const OVBlobArray& ended = {}) {
+        center.distributeTrackingDataForActiveBlobs(active, ended);
+    }
+
+    ScopedScreen screen;
+    RecordingDelegate delegate;
+    osc_test::RawUdpReceiver udp;
+    OVTrackingDataDistributionCenter center;
+    OVTUIOOSCTrackingDataDistributorRef osc;
+    OVWebSocketTUIOTrackingDataDistributorRef ws;
+};
+
+} // namespace
+
+TEST_F(WebSocketOutputTest, EveryFrameIsOneMessageWithTheUdpBundleAndDecodesElsewhere) {
+    WsClient client(ws->port());
+    ASSERT_TRUE(spinUntil([&] { return ws->receiverCount() == 1; }));
+    ASSERT_EQ(delegate.connected().size(), 1u);
+
+    auto first = OVBlobLabel::labelWithInteger(3), second = OVBlobLabel::labelWithInteger(9);
+    constexpr int kFrames = 30;
+    for (int i = 0; i < kFrames; ++i) {
+        feed({touch(first, 250, 100 + 10.0f * static_cast<float>(i), i > 0), touch(second, 750, 400, i > 0)});
+    }
+    feed({}, {touch(first, 250, 390, true), touch(second, 750, 400, true)});
+    ASSERT_TRUE(spinUntil([&] {
+        udp.poll();
+        return client.messages.size() >= kFrames + 1 && udp.datagrams().size() >= kFrames + 1;
+    }));
+    ASSERT_EQ(client.messages.size(), udp.datagrams().size());
+    for (std::size_t i = 0; i < client.messages.size(); ++i) {
+        EXPECT_EQ(withoutTimeTag(client.messages[i]), withoutTimeTag(udp.datagrams()[i])) << "frame " << i;
+    }
+
+    osc_test::LoTuioServer lo;
+    ASSERT_TRUE(lo.isValid());
+    for (const auto& m : client.messages) sendTo(lo.port(), m);
+    ASSERT_TRUE(spinUntil([&] {
+        lo.poll();
+        return lo.bundles().size() == client.messages.size();
+    }));
+    const auto& firstFrame = lo.bundles().front().messages;  // source, set, set, alive, fseq
+    ASSERT_EQ(firstFrame.size(), 5u);
+    EXPECT_EQ(std::get<std::string>(firstFrame[1].args[0]), "set");
+    EXPECT_EQ(std::get<std::int32_t>(firstFrame[1].args[1]), 3);
+    EXPECT_FLOAT_EQ(std::get<float>(firstFrame[1].args[2]), 0.25f);
+    EXPECT_FLOAT_EQ(std::get<float>(firstFrame[1].args[3]), 0.8f) << "TUIO counts y from the top";
+    EXPECT_EQ(std::get<std::int32_t>(firstFrame[2].args[1]), 9);
+    EXPECT_EQ(lo.bundles().back().messages[1].args.size(), 1u) << "the last frame has nobody alive";
+
+    // oscpack reads every message as a bundle of well-formed messages.
+    for (const auto& bytes : client.messages) {
+        osc::ReceivedPacket packet(reinterpret_cast<const char*>(bytes.data()),
+                                   static_cast<osc::osc_bundle_element_size_t>(bytes.size()));
+        ASSERT_TRUE(packet.IsBundle());
+        osc::ReceivedBundle bundle(packet);
+        for (auto e = bundle.ElementsBegin(); e != bundle.ElementsEnd(); ++e) {
+            EXPECT_STREQ(osc::ReceivedMessage(*e).AddressPattern(), "/tuio/2Dcur");
+        }
+    }
+}
+
+TEST_F(WebSocketOutputTest, ClientsAreReceiversThatCloseQuitAndGoWithStop) {
+    WsClient a(ws->port()), b(ws->port()), c(ws->port());
+    ASSERT_TRUE(spinUntil([&] { return ws->receiverCount() == 3; }));
+    a.socket.close();
+    ASSERT_TRUE(spinUntil([&] { return ws->receiverCount() == 2 && delegate.disconnected().size() == 1; }));
+
+    auto receivers = ws->receivers();
+    ASSERT_TRUE(ws->canAskReceiversToQuit());
+    ws->askReceiverToQuit(receivers.front());
+    ASSERT_TRUE(spinUntil([&] { return ws->receiverCount() == 1; }));
+    EXPECT_TRUE(delegate.died().empty());
+
+    center.invalidate();
+    EXPECT_EQ(ws->receiverCount(), 0u);
+    EXPECT_EQ(ws->port(), 0);
+    EXPECT_TRUE(spinUntil([&] {
+        return b.socket.state() == QAbstractSocket::UnconnectedState &&
+               c.socket.state() == QAbstractSocket::UnconnectedState;
+    }));
+    EXPECT_EQ(delegate.disconnected().size(), 3u);
+}
+
+TEST_F(WebSocketOutputTest, ATakenPortFailsTheStartAndAPortChangeThereKeepsServing) {
+    auto other = OVWebSocketTUIOTrackingDataDistributor::create();
+    OVError error;
+    EXPECT_FALSE(other->startDistributorWithObject(OVWebSocketTUIOStartConfiguration{ws->port()}, &error));
+    EXPECT_EQ(error.code, OVErrorCouldNotCreateTUIOWebSocketServer);
+    EXPECT_NE(error.localizedDescription().find(std::to_string(ws->port())), std::string::npos);
+    EXPECT_FALSE(other->isRunning());
+
+    ASSERT_TRUE(other->startDistributorWithObject(OVWebSocketTUIOStartConfiguration{0}));
+    const std::uint16_t before = other->port();
+    EXPECT_FALSE(other->changeServerPortTo(ws->port(), &error));
+    EXPECT_EQ(other->port(), before);
+    WsClient client(before);
+    EXPECT_TRUE(spinUntil([&] { return other->receiverCount() == 1; }));
+    other->stopDistributor();
+}

@@ -1,0 +1,46 @@
+// The live page in a real browser: Debian's chromium, headless, driven by
+// puppeteer-core, opens the page the WebSocket output serves while two
+// touches are held down, reads the touches from the page's own state and
+// saves a screenshot.
+//   node browser.test.mjs <path of ws_scenario_player> <screenshot path>
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import puppeteer from "puppeteer-core";
+import { startPlayer } from "./player.mjs";
+
+const [playerPath, screenshot] = process.argv.slice(2);
+const player = startPlayer(playerPath, ["--hold"]);
+const port = await player.port();
+
+const profile = fs.mkdtempSync(path.join(os.tmpdir(), "brenvo-chromium-"));
+const args = ["--headless=new", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+              "--disable-component-update", "--disable-sync", `--user-data-dir=${profile}`];
+if (process.getuid?.() === 0) args.push("--no-sandbox");
+const browser = await puppeteer.launch({ executablePath: "/usr/bin/chromium", headless: true, args });
+try {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 1000, height: 532 });
+  const response = await page.goto(`http://127.0.0.1:${port}/`, { waitUntil: "load" });
+  assert.equal(response.status(), 200);
+  // The player waits for its one client, the page, then moves both touches
+  // to their last places and holds them there.
+  await page.waitForFunction(() => window.brenvoTouches.length === 2 &&
+    window.brenvoTouches.every(t => Math.abs(t.x - 0.5) < 0.015), { timeout: 30000 });
+  const touches = await page.evaluate(() => window.brenvoTouches);
+  const state = await page.evaluate(() => window.brenvoState);
+  const places = touches.map(t => [Math.round(t.x * 100) / 100, Math.round(t.y * 100) / 100]).sort();
+  assert.deepEqual(places, [[0.49, 0.8], [0.51, 0.2]]);
+  assert.equal(new Set(touches.map(t => t.id)).size, 2, "two sessions");
+  assert.equal(state.connection, "connected");
+  assert.equal(state.errors, 0, "every bundle read");
+  await page.waitForFunction(() => document.getElementById("down").textContent === "2");
+  fs.mkdirSync(path.dirname(screenshot), { recursive: true });
+  await page.screenshot({ path: screenshot });
+  console.log(`page: ${touches.length} touches at ${JSON.stringify(places)}, ${state.frames} frames; ${screenshot}`);
+} finally {
+  await browser.close();
+  fs.rmSync(profile, { recursive: true, force: true });
+}
+process.exit(0);
