@@ -52,6 +52,59 @@ std::uint16_t BVSettings::flashXMLServerPort(const platform::UserDefaults& defau
     return static_cast<std::uint16_t>(port);
 }
 
+std::uint16_t BVSettings::webSocketServerPort(const platform::UserDefaults& defaults) {
+    double port = numberOrFallback(defaults, PrefKeyWebSocketServerPort,
+                                   defaults.objectForKey(PrefKeyWebSocketServerPort), 0, 65535,
+                                   kBuiltInWebSocketServerPort);
+    if (port != std::floor(port)) port = kBuiltInWebSocketServerPort;
+    return static_cast<std::uint16_t>(port);
+}
+
+double BVSettings::keepAliveInterval(const platform::UserDefaults& defaults) {
+    return numberOrFallback(defaults, PrefKeyKeepAliveInterval, defaults.objectForKey(PrefKeyKeepAliveInterval),
+                            kMinKeepAliveInterval, kMaxKeepAliveInterval, kBuiltInKeepAliveInterval);
+}
+
+std::size_t BVSettings::choiceIndex(const platform::UserDefaults& defaults, const std::string& key,
+                                    std::initializer_list<const char*> words) {
+    auto indexOf = [&](const std::optional<platform::DefaultsValue>& value) -> std::optional<std::size_t> {
+        if (!value || !std::holds_alternative<std::string>(*value)) return std::nullopt;
+        std::size_t index = 0;
+        for (const char* word : words) {
+            if (std::get<std::string>(*value) == word) return index;
+            ++index;
+        }
+        return std::nullopt;
+    };
+    if (auto index = indexOf(defaults.objectForKey(key))) return *index;
+    if (auto index = indexOf(defaults.registeredDefault(key))) return *index;
+    return 0;
+}
+
+BVSettings::FramePacing BVSettings::framePacing(const platform::UserDefaults& defaults) {
+    return choiceIndex(defaults, PrefKeyFramePacing, {"reports", "fixed"}) == 0 ? FramePacing::reports
+                                                                                 : FramePacing::fixed;
+}
+
+BVSettings::OSCTimeTags BVSettings::oscTimeTags(const platform::UserDefaults& defaults) {
+    return choiceIndex(defaults, PrefKeyOSCTimeTags, {"frame", "immediate"}) == 0 ? OSCTimeTags::frame
+                                                                                  : OSCTimeTags::immediate;
+}
+
+BVSettings::TouchSource BVSettings::touchSource(const platform::UserDefaults& defaults) {
+    switch (choiceIndex(defaults, PrefKeyTouchSource, {"auto", "evdev", "nextwindow"})) {
+    case 1: return TouchSource::evdev;
+    case 2: return TouchSource::nextwindow;
+    default: return TouchSource::automatic;
+    }
+}
+
+std::string BVSettings::touchDevice(const platform::UserDefaults& defaults) {
+    auto value = defaults.objectForKey(PrefKeyTouchDevice);
+    if (value && std::holds_alternative<std::string>(*value)) return std::get<std::string>(*value);
+    return {};
+}
+
 std::int64_t BVSettings::integerFromFieldText(const std::string& text) {
     constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
     std::size_t i = 0;

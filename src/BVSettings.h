@@ -11,7 +11,9 @@
 
 #include "platform/UserDefaults.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 
@@ -25,6 +27,14 @@ public:
     static constexpr float kBuiltInPixelsForMotion = 3.0f;
     static constexpr double kBuiltInFramesPerSecond = 60.0;
     static constexpr std::uint16_t kBuiltInFlashXMLServerPort = 3000;
+    static constexpr std::uint16_t kBuiltInWebSocketServerPort = 3343;
+    static constexpr double kMinKeepAliveInterval = 0.0;  // 0: off
+    static constexpr double kMaxKeepAliveInterval = 60.0;
+    static constexpr double kBuiltInKeepAliveInterval = 1.0;
+
+    enum class FramePacing { reports, fixed };
+    enum class OSCTimeTags { frame, immediate };
+    enum class TouchSource { automatic, evdev, nextwindow };
 
     // The value as a number inside [minimum, maximum], or no value.
     static std::optional<double> numberInRange(const platform::DefaultsValue& value, double minimum, double maximum);
@@ -39,6 +49,18 @@ public:
     // The Flash XML server's port: 1-65535 integers only.
     static std::uint16_t flashXMLServerPort(const platform::UserDefaults& defaults);
 
+    // The WebSocket server's port: 1-65535, or 0 when the output is off.
+    static std::uint16_t webSocketServerPort(const platform::UserDefaults& defaults);
+    // Seconds between keep-alive bundles while idle, 0-60; 0 turns them off.
+    static double keepAliveInterval(const platform::UserDefaults& defaults);
+    // The word settings: the stored word when it is one of the choices, else
+    // the fallback's, else the first choice. The words are "reports"/"fixed",
+    // "frame"/"immediate" and "auto"/"evdev"/"nextwindow".
+    static FramePacing framePacing(const platform::UserDefaults& defaults);
+    static OSCTimeTags oscTimeTags(const platform::UserDefaults& defaults);
+    static TouchSource touchSource(const platform::UserDefaults& defaults);
+    static std::string touchDevice(const platform::UserDefaults& defaults);
+
     static bool isPort(std::int64_t value) { return value >= 1 && value <= 65535; }
 
     // A port as the user typed it (text of an integer field, Cocoa "intValue"
@@ -51,6 +73,9 @@ public:
     static bool isPlausibleHostName(const std::string& host);
 
 private:
+    // The index of the stored (else the registered) word of `key` in `words`; 0 when neither is one.
+    static std::size_t choiceIndex(const platform::UserDefaults& defaults, const std::string& key,
+                                   std::initializer_list<const char*> words);
     static double numberOrFallback(const platform::UserDefaults& defaults, const std::string& key,
                                    const std::optional<platform::DefaultsValue>& value, double minimum,
                                    double maximum, double builtIn);

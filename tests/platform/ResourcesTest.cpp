@@ -69,7 +69,7 @@ TEST(AppInfoTest, RecordHoldsNameAndVersion) {
     EXPECT_EQ(infoValue("CFBundleDisplayName"), "Brenvo TUIO");
     EXPECT_EQ(infoValue("CFBundleName"), "Brenvo TUIO");
     EXPECT_EQ(infoValue("CFBundleShortVersionString"), "1.0");
-    EXPECT_EQ(infoValue("CFBundleVersion"), "1.0.0");
+    EXPECT_EQ(infoValue("CFBundleVersion"), "1.0");
     EXPECT_EQ(infoValue("NoSuchKey"), "");
     EXPECT_EQ(infoDictionary().size(), 4u);
 }

@@ -122,10 +122,8 @@ TEST(BVCommandLine, HelpListsEveryOptionAndVersionShowsTheBuildsVersion) {
     std::string version;
     ASSERT_EQ(parse({"--version"}, &options, &version), std::optional<int>(0));
     EXPECT_EQ(version, "brenvo-tuio " BRENVO_PROJECT_VERSION);
-    // On the wire the source name carries the major and minor part of the same version.
-    const std::string source = OVTUIOConstantsSourceName();
-    ASSERT_EQ(source.rfind("Brenvo TUIO ", 0), 0u) << source;
-    EXPECT_EQ(std::string(BRENVO_PROJECT_VERSION).rfind(source.substr(12) + ".", 0), 0u) << source;
+    // On the wire the source name carries the same version.
+    EXPECT_EQ(OVTUIOConstantsSourceName(), "Brenvo TUIO " BRENVO_PROJECT_VERSION);
     ASSERT_EQ(parse({"--fps", "5000", "-v"}, &options, &version), std::optional<int>(0));
 }
 

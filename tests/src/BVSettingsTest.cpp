@@ -133,3 +133,56 @@ TEST(BVLocalized, EveryKeyOfTheBridgeHasAnEnglishText) {
                   BVLocalizedFormat("SetupTUIOTargetErrorDesc", {"stage", "70000"}).find("70000"),
               true);
 }
+
+// The settings the outputs, the loop and the touch sources read: a stored
+// value that is not one of the choices (or out of range) gives the fallback.
+TEST(BVSettings, ChoicesPortsAndIntervalsFallBackWhenNotUsable) {
+    struct Case {
+        const char* key;
+        DefaultsValue value;
+        std::string expected;  // what the reader answers, as text
+    };
+    auto read = [](const platform::UserDefaults& store, const std::string& key) -> std::string {
+        if (key == PrefKeyFramePacing)
+            return BVSettings::framePacing(store) == BVSettings::FramePacing::reports ? "reports" : "fixed";
+        if (key == PrefKeyOSCTimeTags)
+            return BVSettings::oscTimeTags(store) == BVSettings::OSCTimeTags::frame ? "frame" : "immediate";
+        if (key == PrefKeyTouchSource) {
+            switch (BVSettings::touchSource(store)) {
+            case BVSettings::TouchSource::automatic: return "auto";
+            case BVSettings::TouchSource::evdev: return "evdev";
+            case BVSettings::TouchSource::nextwindow: return "nextwindow";
+            }
+        }
+        if (key == PrefKeyWebSocketServerPort) return std::to_string(BVSettings::webSocketServerPort(store));
+        if (key == PrefKeyKeepAliveInterval) return std::to_string(BVSettings::keepAliveInterval(store));
+        return BVSettings::touchDevice(store);
+    };
+    const Case cases[] = {
+        {PrefKeyFramePacing.c_str(), std::string("fixed"), "fixed"},
+        {PrefKeyFramePacing.c_str(), std::string("Fixed"), "reports"},
+        {PrefKeyFramePacing.c_str(), std::int64_t{1}, "reports"},
+        {PrefKeyOSCTimeTags.c_str(), std::string("immediate"), "immediate"},
+        {PrefKeyOSCTimeTags.c_str(), std::string(""), "frame"},
+        {PrefKeyTouchSource.c_str(), std::string("evdev"), "evdev"},
+        {PrefKeyTouchSource.c_str(), std::string("nextwindow"), "nextwindow"},
+        {PrefKeyTouchSource.c_str(), std::string("usb"), "auto"},
+        {PrefKeyWebSocketServerPort.c_str(), std::int64_t{0}, "0"},
+        {PrefKeyWebSocketServerPort.c_str(), std::int64_t{8080}, "8080"},
+        {PrefKeyWebSocketServerPort.c_str(), std::int64_t{70000}, "3343"},
+        {PrefKeyWebSocketServerPort.c_str(), 80.5, "3343"},
+        {PrefKeyKeepAliveInterval.c_str(), 0.25, std::to_string(0.25)},
+        {PrefKeyKeepAliveInterval.c_str(), std::int64_t{0}, std::to_string(0.0)},
+        {PrefKeyKeepAliveInterval.c_str(), -1.0, std::to_string(1.0)},
+        {PrefKeyKeepAliveInterval.c_str(), std::string("often"), std::to_string(1.0)},
+        {PrefKeyTouchDevice.c_str(), std::string("/dev/input/event3"), "/dev/input/event3"},
+        {PrefKeyTouchDevice.c_str(), std::int64_t{3}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key));
+        TempDefaults defaults;
+        EXPECT_EQ(read(defaults.store(), c.key), read(TempDefaults(false).store(), c.key)) << "fallback = built-in";
+        defaults.store().setObject(c.key, c.value);
+        EXPECT_EQ(read(defaults.store(), c.key), c.expected);
+    }
+}
