@@ -60,8 +60,12 @@ void OVWebSocketTUIOTrackingDataDistributor::distributeTUIODataWithLivingTouches
                                                                                  const OVBlobArray& movedTouches,
                                                                                  std::uint32_t frameNumber) {
     if (_server.clientCount() == 0) return;  // nobody to build it for
+    // A client that joined since the last frame knows no position yet: the
+    // motion filter would leave out every touch held still (its place was
+    // reported before the client came), so this frame reports them all.
+    const OVBlobArray& reported = _clientJoined.exchange(false) ? livingTouches : movedTouches;
     auto bundle = OVTUIOOSCServer::tuioBundleForFrameNumber(static_cast<std::int32_t>(frameNumber), livingTouches,
-                                                            movedTouches);
+                                                            reported);
     if (!bundle) return;
     // OSC's "immediate" time tag, never the clock: browser clients (osc-js,
     // under npm tuio-client) hold a bundle whose tag lies ahead of their own
@@ -73,6 +77,7 @@ void OVWebSocketTUIOTrackingDataDistributor::distributeTUIODataWithLivingTouches
 }
 
 void OVWebSocketTUIOTrackingDataDistributor::clientConnected(std::uint64_t clientID, const std::string& peer) {
+    _clientJoined = true;
     addReceiver(OVWebSocketTUIOTrackingDataReceiver::create(clientID, peer));
 }
 
