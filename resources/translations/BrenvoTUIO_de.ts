@@ -347,6 +347,10 @@
         <source>a port from 1 to 65535</source>
         <translation>ein Port von 1 bis 65535</translation>
     </message>
+    <message id="CLIFormPortOrOff">
+        <source>a port from 1 to 65535, or 0 for off</source>
+        <translation>ein Port von 1 bis 65535, oder 0 für aus</translation>
+    </message>
     <message id="CLIFormFps">
         <source>a number from 1 to 1000</source>
         <translation>eine Zahl von 1 bis 1000</translation>

@@ -347,6 +347,10 @@
         <source>a port from 1 to 65535</source>
         <translation>a port from 1 to 65535</translation>
     </message>
+    <message id="CLIFormPortOrOff">
+        <source>a port from 1 to 65535, or 0 for off</source>
+        <translation>a port from 1 to 65535, or 0 for off</translation>
+    </message>
     <message id="CLIFormFps">
         <source>a number from 1 to 1000</source>
         <translation>a number from 1 to 1000</translation>
