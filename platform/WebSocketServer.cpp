@@ -26,9 +26,15 @@ constexpr qsizetype kMaxRequestHeaderBytes = 8192;
 constexpr int kRequestHeaderTimeoutMs = 10000;
 constexpr int kWatchdogIntervalMs = 250;
 
+// "host:port"; an IPv4 peer of the dual-stack listener is named in its IPv4
+// form ("127.0.0.1", not "::ffff:127.0.0.1"), as the other outputs name peers.
 template <typename Socket>
 std::string peerKey(const Socket& socket) {
-    return socket.peerAddress().toString().toStdString() + ":" + std::to_string(socket.peerPort());
+    QHostAddress address = socket.peerAddress();
+    bool isIPv4 = false;
+    const quint32 ipv4 = address.toIPv4Address(&isIPv4);
+    if (isIPv4) address = QHostAddress(ipv4);
+    return address.toString().toStdString() + ":" + std::to_string(socket.peerPort());
 }
 
 // Bytes the kernel still holds for the peer (not sent or not acknowledged).

@@ -43,6 +43,12 @@ std::optional<platform::DefaultsValue> portValue(const QString& text) {
     return std::int64_t{port};
 }
 
+// The WebSocket port: 0 turns the output off, as the setting does.
+std::optional<platform::DefaultsValue> portOrOffValue(const QString& text) {
+    if (text.trimmed() == QLatin1String("0")) return std::int64_t{0};
+    return portValue(text);
+}
+
 Check numberIn(double minimum, double maximum) {
     return [=](const QString& text) -> std::optional<platform::DefaultsValue> {
         auto number = BVSettings::numberInRange(text.trimmed().toStdString(), minimum, maximum);
@@ -75,7 +81,7 @@ const std::vector<OverrideRow>& overrideRows() {
     static const std::vector<OverrideRow> rows{
         {"osc", "HOST:PORT", "CLIHelpOsc", "CLIFormHostPort", "OSCTargets", hostPortValue, true},
         {"xml-port", "N", "CLIHelpXmlPort", "CLIFormPort", PrefKeyFlashXMLServerPort, portValue},
-        {"ws-port", "N", "CLIHelpWsPort", "CLIFormPort", "WebSocketServerPort", portValue},
+        {"ws-port", "N", "CLIHelpWsPort", "CLIFormPortOrOff", "WebSocketServerPort", portOrOffValue},
         {"fps", "N", "CLIHelpFps", "CLIFormFps", PrefKeyFPS,
          numberIn(1.0, BVSettings::kMaxFramesPerSecond)},
         {"pacing", "reports|fixed", "CLIHelpPacing", "CLIFormPacing", "FramePacing", oneOf({"reports", "fixed"})},

@@ -4,12 +4,14 @@
 #include "src/BVSettings.h"
 #include "src/outputs/flashxml/BVFlashXMLOutput.h"
 #include "src/outputs/osc/BVOSCOutput.h"
+#include "src/outputs/websocket/BVWebSocketOutput.h"
 
 // A new output is registered here, in the place of launch order it takes.
 const std::vector<BVOutputRegistration>& BVBuiltInOutputs() {
     static const std::vector<BVOutputRegistration> outputs{
         BVOSCOutput::registration(),
         BVFlashXMLOutput::registration(),
+        BVWebSocketOutput::registration(),
     };
     return outputs;
 }

@@ -60,12 +60,24 @@ void OVWebSocketTUIOTrackingDataDistributor::distributeTUIODataWithLivingTouches
                                                                                  const OVBlobArray& movedTouches,
                                                                                  std::uint32_t frameNumber) {
     if (_server.clientCount() == 0) return;  // nobody to build it for
+    // A client that joined since the last frame knows no position yet: the
+    // motion filter would leave out every touch held still (its place was
+    // reported before the client came), so this frame reports them all.
+    const OVBlobArray& reported = _clientJoined.exchange(false) ? livingTouches : movedTouches;
     auto bundle = OVTUIOOSCServer::tuioBundleForFrameNumber(static_cast<std::int32_t>(frameNumber), livingTouches,
-                                                            movedTouches);
-    if (bundle) _server.broadcast(bundle->packetizedData());
+                                                            reported);
+    if (!bundle) return;
+    // OSC's "immediate" time tag, never the clock: browser clients (osc-js,
+    // under npm tuio-client) hold a bundle whose tag lies ahead of their own
+    // clock until then, so a browser whose clock runs behind ours (or that
+    // reads the tag's fraction coarsely, as osc-js 2.4 does) would get frames
+    // late and out of order.
+    bundle->setTimeStamp(std::nullopt);
+    _server.broadcast(bundle->packetizedData());
 }
 
 void OVWebSocketTUIOTrackingDataDistributor::clientConnected(std::uint64_t clientID, const std::string& peer) {
+    _clientJoined = true;
     addReceiver(OVWebSocketTUIOTrackingDataReceiver::create(clientID, peer));
 }
 

@@ -3,6 +3,14 @@
 // output sends, and its bytes go to every WebSocket client as one binary
 // message. The server also answers "GET /" with the live touch page.
 //
+// It encodes its own bundles: its motion filter, frame numbers and keep-alive
+// are its own (the TUIO distributor base), and it sees frames only while a
+// client is connected. So its bytes equal the UDP datagram of the same frame
+// except for (1) the time tag, always OSC's "immediate" here, (2) the frame
+// number, which counts only the frames sent while clients were connected,
+// and (3) the first frame after a client joins, which sets every living
+// touch rather than the moved ones.
+//
 // Threads and locks:
 // - start, stop and changeServerPortTo() run under the distributor's own
 //   lock; the server's own calls then run on the main thread (from another
@@ -18,6 +26,7 @@
 #include "platform/WebSocketServer.h"
 
 #include <any>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -73,5 +82,8 @@ private:
     OVWebSocketTUIOTrackingDataReceiverRef receiverForClient(std::uint64_t clientID) const;
 
     std::uint16_t _nextPort = kOVWebSocketTUIODefaultPort;  // under lock(): the port of a later start
+    // Set on the main thread when a client joins, taken by the next frame on
+    // the distribution thread: that frame sets every living touch.
+    std::atomic<bool> _clientJoined{false};
     platform::WebSocketServer _server;  // its callbacks run on the main thread
 };

@@ -55,6 +55,14 @@
         <source>Port %1 may be in use by another program. Choose another port in the Preferences window; TUIO over OSC keeps running.</source>
         <translation>Port %1 wird vielleicht von einem anderen Programm belegt. Wählen Sie im Fenster „Einstellungen“ einen anderen Port; TUIO über OSC läuft weiter.</translation>
     </message>
+    <message id="SetupWebSocketServerError">
+        <source>The WebSocket server could not be started.</source>
+        <translation>Der WebSocket-Server konnte nicht gestartet werden.</translation>
+    </message>
+    <message id="SetupWebSocketServerErrorDesc">
+        <source>Port %1 may be in use by another program. Choose another port in the Preferences window; the other outputs keep running.</source>
+        <translation>Port %1 wird möglicherweise von einem anderen Programm verwendet. Wählen Sie im Fenster „Einstellungen“ einen anderen Port; die anderen Ausgaben laufen weiter.</translation>
+    </message>
     <message id="SetupTUIOTargetError">
         <source>The TUIO target could not be set.</source>
         <translation>Das TUIO-Ziel konnte nicht eingerichtet werden.</translation>
@@ -111,6 +119,14 @@
         <source>to Flash clients on TCP port %1</source>
         <translation>an Flash-Clients auf TCP-Port %1</translation>
     </message>
+    <message id="MainWindowOutputSummaryWebSocket">
+        <source>to browsers on TCP port %1 (WebSocket, live page http://localhost:%1/)</source>
+        <translation>an Browser auf TCP-Port %1 (WebSocket, Live-Seite http://localhost:%1/)</translation>
+    </message>
+    <message id="MainWindowOutputSummaryWebSocketOff">
+        <source>not to browsers (the WebSocket server is off)</source>
+        <translation>nicht an Browser (der WebSocket-Server ist aus)</translation>
+    </message>
     <message id="MainWindowOutputSummaryJoin">
         <source> and </source>
         <translation> und </translation>
@@ -162,6 +178,30 @@
     <message id="PrefFlashPortButton">
         <source>Apply</source>
         <translation>Übernehmen</translation>
+    </message>
+    <message id="PrefWebSocketGroup">
+        <source>TUIO for browsers (WebSocket)</source>
+        <translation>TUIO für Browser (WebSocket)</translation>
+    </message>
+    <message id="PrefWebSocketPortLabel">
+        <source>Server port:</source>
+        <translation>Server-Port:</translation>
+    </message>
+    <message id="PrefWebSocketPortButton">
+        <source>Apply</source>
+        <translation>Übernehmen</translation>
+    </message>
+    <message id="PrefWebSocketPage">
+        <source>Live page: %1 (0 turns the server off)</source>
+        <translation>Live-Seite: %1 (0 schaltet den Server aus)</translation>
+    </message>
+    <message id="PrefWebSocketOff">
+        <source>Off. Enter a port to turn it on.</source>
+        <translation>Aus. Geben Sie einen Port ein, um ihn einzuschalten.</translation>
+    </message>
+    <message id="PrefWebSocketPortInvalid">
+        <source>The port must be a whole number from 1 to 65535, or 0 to turn the WebSocket server off.</source>
+        <translation>Der Port muss eine ganze Zahl von 1 bis 65535 sein, oder 0, um den WebSocket-Server auszuschalten.</translation>
     </message>
     <message id="PrefTrackingGroup">
         <source>Tracking</source>
@@ -306,6 +346,10 @@
     <message id="CLIFormPort">
         <source>a port from 1 to 65535</source>
         <translation>ein Port von 1 bis 65535</translation>
+    </message>
+    <message id="CLIFormPortOrOff">
+        <source>a port from 1 to 65535, or 0 for off</source>
+        <translation>ein Port von 1 bis 65535, oder 0 für aus</translation>
     </message>
     <message id="CLIFormFps">
         <source>a number from 1 to 1000</source>

@@ -55,6 +55,14 @@
         <source>Port %1 may be in use by another program. Choose another port in the Preferences window; TUIO over OSC keeps running.</source>
         <translation>Port %1 may be in use by another program. Choose another port in the Preferences window; TUIO over OSC keeps running.</translation>
     </message>
+    <message id="SetupWebSocketServerError">
+        <source>The WebSocket server could not be started.</source>
+        <translation>The WebSocket server could not be started.</translation>
+    </message>
+    <message id="SetupWebSocketServerErrorDesc">
+        <source>Port %1 may be in use by another program. Choose another port in the Preferences window; the other outputs keep running.</source>
+        <translation>Port %1 may be in use by another program. Choose another port in the Preferences window; the other outputs keep running.</translation>
+    </message>
     <message id="SetupTUIOTargetError">
         <source>The TUIO target could not be set.</source>
         <translation>The TUIO target could not be set.</translation>
@@ -111,6 +119,14 @@
         <source>to Flash clients on TCP port %1</source>
         <translation>to Flash clients on TCP port %1</translation>
     </message>
+    <message id="MainWindowOutputSummaryWebSocket">
+        <source>to browsers on TCP port %1 (WebSocket, live page http://localhost:%1/)</source>
+        <translation>to browsers on TCP port %1 (WebSocket, live page http://localhost:%1/)</translation>
+    </message>
+    <message id="MainWindowOutputSummaryWebSocketOff">
+        <source>not to browsers (the WebSocket server is off)</source>
+        <translation>not to browsers (the WebSocket server is off)</translation>
+    </message>
     <message id="MainWindowOutputSummaryJoin">
         <source> and </source>
         <translation> and </translation>
@@ -162,6 +178,30 @@
     <message id="PrefFlashPortButton">
         <source>Apply</source>
         <translation>Apply</translation>
+    </message>
+    <message id="PrefWebSocketGroup">
+        <source>TUIO for browsers (WebSocket)</source>
+        <translation>TUIO for browsers (WebSocket)</translation>
+    </message>
+    <message id="PrefWebSocketPortLabel">
+        <source>Server port:</source>
+        <translation>Server port:</translation>
+    </message>
+    <message id="PrefWebSocketPortButton">
+        <source>Apply</source>
+        <translation>Apply</translation>
+    </message>
+    <message id="PrefWebSocketPage">
+        <source>Live page: %1 (0 turns the server off)</source>
+        <translation>Live page: %1 (0 turns the server off)</translation>
+    </message>
+    <message id="PrefWebSocketOff">
+        <source>Off. Enter a port to turn it on.</source>
+        <translation>Off. Enter a port to turn it on.</translation>
+    </message>
+    <message id="PrefWebSocketPortInvalid">
+        <source>The port must be a whole number from 1 to 65535, or 0 to turn the WebSocket server off.</source>
+        <translation>The port must be a whole number from 1 to 65535, or 0 to turn the WebSocket server off.</translation>
     </message>
     <message id="PrefTrackingGroup">
         <source>Tracking</source>
@@ -306,6 +346,10 @@
     <message id="CLIFormPort">
         <source>a port from 1 to 65535</source>
         <translation>a port from 1 to 65535</translation>
+    </message>
+    <message id="CLIFormPortOrOff">
+        <source>a port from 1 to 65535, or 0 for off</source>
+        <translation>a port from 1 to 65535, or 0 for off</translation>
     </message>
     <message id="CLIFormFps">
         <source>a number from 1 to 1000</source>

@@ -10,6 +10,7 @@
 #include "src/BVMainWindow.h"
 #include "src/BVPreferenceKeys.h"
 #include "src/BVPreferencesController.h"
+#include "src/outputs/websocket/BVWebSocketOutput.h"
 #include "tests/support/MainLoopSpin.h"
 
 #include "framework/blob/OVBlob.h"
@@ -23,6 +24,9 @@
 #include "src/BVNextwindowTouchInputSource.h"
 
 #include <QAbstractItemModel>
+#include <QGroupBox>
+#include <QLabel>
+#include <QWebSocket>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -32,6 +36,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -97,6 +102,7 @@ protected:
         store.setString(PrefKeyOSCTargetHost, "127.0.0.1");
         store.setInteger(PrefKeyOSCTargetPort, _target.port());
         store.setInteger(PrefKeyFlashXMLServerPort, freeTcpPort());
+        store.setInteger(PrefKeyWebSocketServerPort, freeTcpPort());
         _window = std::make_unique<BVMainWindow>(store);
         _app = std::make_unique<AppDelegate>(store, _presenter);
         _app->setDeviceInfoTableView(_window->deviceInfoTableView());
@@ -198,6 +204,78 @@ TEST_F(AppDelegateApplicationTest, ATakenFlashPortAtLaunchGivesItsAlertAndOSCSti
     EXPECT_TRUE(_presenter->sheets().empty());
 }
 
+// The WebSocket server's port taken at launch: its alert, the other outputs
+// run, and its Preferences group brings it up on another port (the refusals
+// first: a taken port and a number that is no port give sheets and change
+// nothing). Then a browser gets the frames, and 0 turns the server off.
+TEST_F(AppDelegateApplicationTest, ATakenWebSocketPortAtLaunchGivesItsAlertAndServesOnceItsPortIsChanged) {
+    TcpListener taken(true);
+    _defaults.store().setInteger(PrefKeyWebSocketServerPort, taken.port());
+    _app->applicationDidFinishLaunching();
+    auto alerts = _presenter->alerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].messageText, BVLocalized("SetupWebSocketServerError"));
+    EXPECT_EQ(alerts[0].informativeText,
+              BVLocalizedFormat("SetupWebSocketServerErrorDesc", {std::to_string(taken.port())}));
+    EXPECT_EQ(alerts[0].buttonTitles, std::vector<std::string>{BVLocalized("Alright")});
+    EXPECT_TRUE(targetReceivesFrames(_target));
+    auto* output = _app->chain().output<BVWebSocketOutput>();
+    ASSERT_NE(output, nullptr);
+    EXPECT_FALSE(output->isServing());
+
+    BVPreferencesController* preferences = _app->preferencesController();
+    preferences->showWindow();
+    auto* group = preferences->window()->findChild<QGroupBox*>("webSocketGroup");
+    ASSERT_NE(group, nullptr);
+    auto* field = group->findChild<QLineEdit*>("webSocketServerPortField");
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->text().toStdString(), std::to_string(taken.port()));
+    const std::uint16_t freePort = freeTcpPort();
+    struct Refused {
+        std::string typed;
+        std::string message;
+    };
+    const Refused refusals[] = {
+        {"70000", BVLocalized("PrefWebSocketPortInvalid")},
+        {"-1", BVLocalized("PrefWebSocketPortInvalid")},
+        {std::to_string(_defaults.store().integerForKey(PrefKeyFlashXMLServerPort)), std::to_string(
+            _defaults.store().integerForKey(PrefKeyFlashXMLServerPort))},  // the Flash server holds it
+    };
+    for (const Refused& refused : refusals) {
+        SCOPED_TRACE(refused.typed);
+        const std::size_t sheetsBefore = _presenter->sheets().size();
+        field->setText(QString::fromStdString(refused.typed));
+        QTest::keyClick(field, Qt::Key_Return);
+        ASSERT_EQ(_presenter->sheets().size(), sheetsBefore + 1);
+        EXPECT_NE(_presenter->sheets().back().error.localizedDescription().find(refused.message), std::string::npos)
+            << _presenter->sheets().back().error.localizedDescription();
+        EXPECT_EQ(field->text().toStdString(), std::to_string(taken.port()));
+        EXPECT_EQ(_defaults.store().integerForKey(PrefKeyWebSocketServerPort), taken.port());
+        EXPECT_FALSE(output->isServing());
+    }
+
+    field->setText(QString::number(freePort));
+    QTest::mouseClick(group->findChild<QPushButton*>(), Qt::LeftButton);
+    EXPECT_TRUE(output->isServing());
+    EXPECT_EQ(output->port(), freePort);
+    EXPECT_EQ(_defaults.store().integerForKey(PrefKeyWebSocketServerPort), freePort);
+    auto labels = group->findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
+                            [](QLabel* l) { return l->text().toStdString() == BVLocalized("OK"); }));
+    QWebSocket browser;
+    int messages = 0;
+    QObject::connect(&browser, &QWebSocket::binaryMessageReceived, [&](const QByteArray&) { ++messages; });
+    browser.open(QUrl(QString("ws://127.0.0.1:%1").arg(freePort)));
+    EXPECT_TRUE(spinUntil([&] { return messages > 0; })) << "no frame reached the browser";
+
+    field->setText("0");
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_FALSE(output->isServing());
+    EXPECT_EQ(_defaults.store().integerForKey(PrefKeyWebSocketServerPort), 0);
+    EXPECT_TRUE(spinUntil([&] { return browser.state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_FALSE(canConnectTcp(freePort));
+}
+
 TEST_F(AppDelegateApplicationTest, BothLaunchFailuresGiveTwoAlertsInLaunchOrderAndTheProgramGoesOn) {
     TcpListener taken(true);
     _defaults.store().setInteger(PrefKeyFlashXMLServerPort, taken.port());
@@ -239,6 +317,7 @@ TEST_F(AppDelegateApplicationTest, AnUnusableOSCTargetAtLaunchGivesItsAlertWithH
         defaults.store().setString(PrefKeyOSCTargetHost, c.host);
         defaults.store().setObject(PrefKeyOSCTargetPort, c.port);
         defaults.store().setInteger(PrefKeyFlashXMLServerPort, freeTcpPort());
+        defaults.store().setInteger(PrefKeyWebSocketServerPort, freeTcpPort());
         auto presenter = std::make_shared<RecordingPresenter>();
         auto source = std::make_shared<MovingFingerSource>();
         AppDelegate app(defaults.store(), presenter);
@@ -318,6 +397,7 @@ TEST_F(AppDelegateWithNextWindowTest, TheTableShowsTheDeviceTouchesGoOutAndQuitt
     UdpReceiver target;
     defaults.store().setInteger(PrefKeyOSCTargetPort, target.port());
     defaults.store().setInteger(PrefKeyFlashXMLServerPort, freeTcpPort());
+    defaults.store().setInteger(PrefKeyWebSocketServerPort, freeTcpPort());
     auto presenter = std::make_shared<RecordingPresenter>();
     BVMainWindow window(defaults.store());
     AppDelegate app(defaults.store(), presenter);

@@ -88,6 +88,7 @@ protected:
         store.setString(PrefKeyOSCTargetHost, "127.0.0.1");
         store.setInteger(PrefKeyOSCTargetPort, oscTarget.port());
         store.setInteger(PrefKeyFlashXMLServerPort, flashPort);
+        store.setInteger(PrefKeyWebSocketServerPort, wsPort);
     }
     BVOutputRegistration probeRegistration() {
         return BVOutputRegistration{
@@ -111,6 +112,7 @@ protected:
     UdpReceiver oscTarget;
     UdpReceiver probeTarget;
     std::uint16_t flashPort = freeTcpPort();
+    std::uint16_t wsPort = freeTcpPort();
     std::shared_ptr<RecordingPresenter> presenter = std::make_shared<RecordingPresenter>();
     ProbeGroup* probeGroup = nullptr;
     int groupShown = 0;
@@ -122,7 +124,12 @@ TEST_F(BVBridgeChainTest, TheBuiltInOutputsMakeTheSameSummaryLineAsBefore) {
     ASSERT_NE(summary, nullptr);
     EXPECT_EQ(summary->text().toStdString(), "TUIO goes to 127.0.0.1 port " + std::to_string(oscTarget.port()) +
                                                  " (OSC over UDP) and to Flash clients on TCP port " +
-                                                 std::to_string(flashPort) + ".");
+                                                 std::to_string(flashPort) + " and to browsers on TCP port " +
+                                                 std::to_string(wsPort) + " (WebSocket, live page http://localhost:" +
+                                                 std::to_string(wsPort) + "/).");
+    defaults.store().setInteger(PrefKeyWebSocketServerPort, 0);
+    EXPECT_TRUE(spinUntil([&] { return summary->text().endsWith(QStringLiteral("(the WebSocket server is off).")); }))
+        << summary->text().toStdString();
     defaults.store().setInteger(PrefKeyOSCTargetPort, 4444);
     EXPECT_TRUE(spinUntil([&] { return summary->text().contains(QStringLiteral("port 4444 (OSC")); }));
 }
@@ -143,7 +150,7 @@ TEST_F(BVBridgeChainTest, AThirdOutputGivenOnlyAsARegistrationJoinsLaunchSummary
     EXPECT_TRUE(receivesTUIO(probeTarget));
     EXPECT_TRUE(canConnectTcp(flashPort));
     ASSERT_NE(app.chain().output("probe"), nullptr);
-    EXPECT_EQ(app.chain().outputs().size(), 3u);
+    EXPECT_EQ(app.chain().outputs().size(), BVBuiltInOutputs().size() + 1);
 
     auto* summary = window.findChild<QLabel*>(QStringLiteral("outputSummaryLabel"));
     ASSERT_NE(summary, nullptr);
@@ -158,7 +165,9 @@ TEST_F(BVBridgeChainTest, AThirdOutputGivenOnlyAsARegistrationJoinsLaunchSummary
     auto* layout = qobject_cast<QVBoxLayout*>(preferences->window()->layout());
     ASSERT_NE(layout, nullptr);
     const int probeIndex = layout->indexOf(probeGroup->widget());
-    EXPECT_EQ(probeIndex, layout->indexOf(preferences->window()->findChild<QWidget*>(QStringLiteral("flashGroup"))) + 1);
+    // After the built-in groups: the Flash XML group and the WebSocket output's.
+    EXPECT_EQ(probeIndex, layout->indexOf(preferences->window()->findChild<QWidget*>(QStringLiteral("webSocketGroup"))) + 1);
+    EXPECT_EQ(probeIndex, layout->indexOf(preferences->window()->findChild<QWidget*>(QStringLiteral("flashGroup"))) + 2);
     EXPECT_EQ(probeIndex + 1, layout->indexOf(preferences->window()->findChild<QWidget*>(QStringLiteral("trackingGroup"))));
     EXPECT_EQ(probeGroup->label()->minimumWidth(),
               preferences->window()->findChild<QLabel*>(QStringLiteral("oscHostLabel"))->minimumWidth());

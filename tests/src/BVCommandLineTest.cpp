@@ -36,6 +36,7 @@ TEST(BVCommandLine, EachSettingOptionSetsItsKeyForThisRun) {
         {{"--osc", "a.example:1", "--osc", "10.0.0.5:65535"}, "OSCTargetHost", std::string("a.example")},
         {{"--xml-port", "3001"}, "FlashXMLServerPort", std::int64_t{3001}},
         {{"--ws-port", "8080"}, "WebSocketServerPort", std::int64_t{8080}},
+        {{"--ws-port", "0"}, "WebSocketServerPort", std::int64_t{0}},   // off, as the setting
         {{"--fps", "120"}, "FramesPerSecond", 120.0},
         {{"--fps=30", "--fps", "90.5"}, "FramesPerSecond", 90.5},   // a repeat: the last counts
         {{"--pacing", "fixed"}, "FramePacing", std::string("fixed")},

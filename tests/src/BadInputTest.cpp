@@ -130,6 +130,7 @@ TEST(BadStoredSettingsTest, EveryKindOfBadValueAtLaunchGivesAMessageOrTheFallbac
         store.setString(PrefKeyOSCTargetHost, "127.0.0.1");
         store.setInteger(PrefKeyOSCTargetPort, target.port());
         store.setInteger(PrefKeyFlashXMLServerPort, freeTcpPort());
+        store.setInteger(PrefKeyWebSocketServerPort, freeTcpPort());
         store.setInteger(PrefKeyFPS, 100);
         store.setObject(c.key, c.value);
         launchAndCheck(store);
@@ -179,6 +180,7 @@ protected:
         store.setString(PrefKeyOSCTargetHost, "127.0.0.1");
         store.setInteger(PrefKeyOSCTargetPort, _target.port());
         store.setInteger(PrefKeyFlashXMLServerPort, freeTcpPort());
+        store.setInteger(PrefKeyWebSocketServerPort, freeTcpPort());
         ASSERT_TRUE(_rig.start(store, _presenter, _target.port(),
                                std::uint16_t(store.integerForKey(PrefKeyFlashXMLServerPort))));
     }

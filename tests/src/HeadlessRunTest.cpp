@@ -10,7 +10,9 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QWebSocket>
 
 #include <gtest/gtest.h>
 
@@ -111,6 +113,7 @@ protected:
 TEST_P(HeadlessRun, SendsFramesAndEndsWithStatus0OnTheSignal) {
     UdpReceiver target;
     const std::uint16_t flashPort = freeTcpPort();
+    const std::uint16_t wsPort = freeTcpPort();
     const QString config = home.path() + "/other.conf";
     const QByteArray stored = "[General]\nOSCTargetHost=192.0.2.1\nOSCTargetPort=9\nFramesPerSecond=30\n";
     {
@@ -120,7 +123,8 @@ TEST_P(HeadlessRun, SendsFramesAndEndsWithStatus0OnTheSignal) {
     }
     bridge.start(BRENVO_APP_PATH, {"--headless", "--verbose", "--config", config, "--scenario",
                                    home.path() + "/short.nwsim", "--osc", QString("127.0.0.1:%1").arg(target.port()),
-                                   "--xml-port", QString::number(flashPort), "--fps", "120"});
+                                   "--xml-port", QString::number(flashPort), "--ws-port", QString::number(wsPort),
+                                   "--fps", "120"});
     ASSERT_TRUE(bridge.waitForStarted(20000));
     int bundles = 0;
     std::vector<std::uint8_t> datagram;
@@ -131,6 +135,16 @@ TEST_P(HeadlessRun, SendsFramesAndEndsWithStatus0OnTheSignal) {
     ASSERT_GE(bundles, 5) << bridge.readAllStandardError().toStdString();
     FlashClient client;
     ASSERT_TRUE(spinUntil([&] { return client.connected(flashPort) && client.received(); }, 60)) << "no Flash XML frame";
+    {
+        // A browser comes and goes: it gets the bundles, and --verbose says so.
+        QWebSocket browser;
+        int messages = 0;
+        QObject::connect(&browser, &QWebSocket::binaryMessageReceived, [&](const QByteArray&) { ++messages; });
+        browser.open(QUrl(QString("ws://127.0.0.1:%1").arg(wsPort)));
+        ASSERT_TRUE(spinUntil([&] { return messages > 0; }, 60)) << "no WebSocket frame";
+        browser.close();
+        ASSERT_TRUE(spinUntil([&] { return browser.state() == QAbstractSocket::UnconnectedState; }));
+    }
 
     ASSERT_EQ(::kill(static_cast<pid_t>(bridge.processId()), GetParam()), 0);
     ASSERT_TRUE(spinUntil([&] { return bridge.state() == QProcess::NotRunning; }, 30));
@@ -140,6 +154,11 @@ TEST_P(HeadlessRun, SendsFramesAndEndsWithStatus0OnTheSignal) {
     const QString log = QString::fromUtf8(bridge.readAllStandardError());
     EXPECT_TRUE(log.contains("info: brenvo-tuio " BRENVO_PROJECT_VERSION " running")) << log.toStdString();
     EXPECT_TRUE(log.contains(QString("info: TUIO over OSC/UDP to 127.0.0.1:%1").arg(target.port()))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QString("info: WebSocket server and live page on TCP port %1, any address").arg(wsPort)))
+        << log.toStdString();
+    const QRegularExpression came("info: WebSocket client 127\\.0\\.0\\.1:\\d+ connected"),
+        went("info: WebSocket client 127\\.0\\.0\\.1:\\d+ disconnected");
+    EXPECT_TRUE(log.contains(came) && log.contains(went)) << log.toStdString();
     for (const QString& line : log.split('\n', Qt::SkipEmptyParts)) {
         EXPECT_TRUE(line.startsWith("error: ") || line.startsWith("warning: ") || line.startsWith("info: ") ||
                     line.startsWith("debug: ") || line.startsWith("==")) << line.toStdString();
@@ -165,7 +184,7 @@ TEST_F(HeadlessRun, AMalformedSettingsFileIsSaidOnceAndLeftAsItIs) {
     }
     bridge.start(BRENVO_APP_PATH, {"--headless", "--config", config, "--scenario", home.path() + "/short.nwsim",
                                    "--osc", QString("127.0.0.1:%1").arg(target.port()), "--xml-port",
-                                   QString::number(freeTcpPort())});
+                                   QString::number(freeTcpPort()), "--ws-port", QString::number(freeTcpPort())});
     ASSERT_TRUE(bridge.waitForStarted(20000));
     std::vector<std::uint8_t> datagram;
     ASSERT_TRUE(spinUntil([&] { return target.receive(&datagram, 0.05) && isTUIOBundle(datagram); }, 60));
@@ -183,7 +202,8 @@ TEST_F(HeadlessRun, AMalformedSettingsFileIsSaidOnceAndLeftAsItIs) {
 
 TEST_F(HeadlessRun, ABadValueEndsWithStatus2BeforeAnythingStarts) {
     const std::uint16_t flashPort = freeTcpPort();
-    ASSERT_TRUE(runToEnd({"--headless", "--xml-port", QString::number(flashPort), "--fps", "5000"}));
+    ASSERT_TRUE(runToEnd({"--headless", "--xml-port", QString::number(flashPort), "--ws-port",
+                          QString::number(freeTcpPort()), "--fps", "5000"}));
     EXPECT_EQ(bridge.exitCode(), 2);
     const std::string log = bridge.readAllStandardError().toStdString();
     EXPECT_NE(log.find("--fps"), std::string::npos) << log;

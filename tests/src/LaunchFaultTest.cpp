@@ -84,6 +84,7 @@ protected:
         store.setString(PrefKeyOSCTargetHost, "127.0.0.1");
         store.setInteger(PrefKeyOSCTargetPort, target.port());
         store.setInteger(PrefKeyFlashXMLServerPort, freeTcpPort());
+        store.setInteger(PrefKeyWebSocketServerPort, freeTcpPort());
         store.setInteger(PrefKeyFPS, 200);
     }
     void TearDown() override {

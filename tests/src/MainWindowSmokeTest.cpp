@@ -61,9 +61,10 @@ TEST(MainWindowSmoke, TheProgramShowsItsWindowAndSendsTUIOToTheConfiguredTarget)
     UdpReceiver target;
     const std::uint16_t flashPort = freeTcpPort();
     const QString settings = QStringLiteral("[General]\nOSCTargetHost=127.0.0.1\nOSCTargetPort=%1\n"
-                                            "FlashXMLServerPort=%2\n")
+                                            "FlashXMLServerPort=%2\nWebSocketServerPort=%3\n")
                                  .arg(target.port())
-                                 .arg(flashPort);
+                                 .arg(flashPort)
+                                 .arg(freeTcpPort());
     ASSERT_TRUE(writeFile(home.path() + "/config/Brenvo/BrenvoTUIO.conf", settings.toUtf8()));
     ASSERT_TRUE(writeFile(home.path() + "/short.nwsim", kScenario));
     const QString shot = QStringLiteral(BRENVO_ARTIFACT_DIR "/main-window.png");

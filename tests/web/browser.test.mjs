@@ -1,18 +1,18 @@
 // The live page in a real browser: Debian's chromium, headless, driven by
-// puppeteer-core, opens the page the WebSocket output serves while two
-// touches are held down, reads the touches from the page's own state and
-// saves a screenshot.
-//   node browser.test.mjs <path of ws_scenario_player> <screenshot path>
+// puppeteer-core, opens the page the real bridge serves while its scenario
+// glides two touches to their places and holds them there, reads the
+// touches from the page's own state and saves a screenshot.
+//   node browser.test.mjs <brenvo-tuio> <two-touches-held.nwsim> <screenshot path>
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import puppeteer from "puppeteer-core";
-import { startPlayer } from "./player.mjs";
+import { startBridge } from "./bridge.mjs";
 
-const [playerPath, screenshot] = process.argv.slice(2);
-const player = startPlayer(playerPath, ["--hold"]);
-const port = await player.port();
+const [bridgePath, scenario, screenshot] = process.argv.slice(2);
+const bridge = await startBridge(bridgePath, scenario);
+const port = bridge.wsPort;
 
 const profile = fs.mkdtempSync(path.join(os.tmpdir(), "brenvo-chromium-"));
 const args = ["--headless=new", "--disable-gpu", "--no-first-run", "--disable-background-networking",
@@ -24,8 +24,8 @@ try {
   await page.setViewport({ width: 1000, height: 532 });
   const response = await page.goto(`http://127.0.0.1:${port}/`, { waitUntil: "load" });
   assert.equal(response.status(), 200);
-  // The player waits for its one client, the page, then moves both touches
-  // to their last places and holds them there.
+  // The touches may still be gliding when the page connects; they end at
+  // their last places and stay there.
   await page.waitForFunction(() => window.brenvoTouches.length === 2 &&
     window.brenvoTouches.every(t => Math.abs(t.x - 0.5) < 0.015), { timeout: 30000 });
   const touches = await page.evaluate(() => window.brenvoTouches);

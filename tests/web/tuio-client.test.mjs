@@ -1,13 +1,20 @@
 // A real browser TUIO client, npm tuio-client reading through osc-js's
-// WebSocket client plugin (npm ws in Node), against the WebSocket output; the
-// UDP output of the same run is decoded with osc-js as the reference.
-//   node tuio-client.test.mjs <path of ws_scenario_player>
+// WebSocket client plugin (npm ws in Node), against the real bridge's
+// WebSocket output while it plays a looping scenario; the bridge's UDP output
+// of the same run, decoded with osc-js, is the reference.
+//   node tuio-client.test.mjs <brenvo-tuio> <two-touches.nwsim>
+//
+// The client connects while the scenario runs, so its first round may be cut
+// short; a whole round it saw from the first touch down to the last touch up
+// must match one round of the UDP path exactly: the same session ids, and
+// for each id the same positions in the same order (the add's, then every
+// update's), so no bundle was lost, merged or reordered on the way.
 import assert from "node:assert/strict";
 import dgram from "node:dgram";
 import WebSocket from "ws";
 import OSC from "osc-js";
 import { Tuio11Client, TuioReceiver } from "tuio-client/dist/tuio-client.es.js";
-import { startPlayer, waitUntil } from "./player.mjs";
+import { startBridge, waitUntil } from "./bridge.mjs";
 
 globalThis.WebSocket ??= WebSocket;
 
@@ -21,55 +28,70 @@ class WebsocketTuioReceiver extends TuioReceiver {
   disconnect() { this.osc.close(); this.isConnected = false; }
 }
 
-// The UDP side: the last "set" position of every session id and the ids seen.
-const udp = { last: new Map(), datagrams: 0 };
+const close = (a, b) => Math.abs(a - b) < 1e-6;
+const key = positions => JSON.stringify([...positions.entries()].sort());
+
+// The UDP side: rounds of frames, from the first alive touch to none alive;
+// each round maps a session id to the positions its "set" messages carried.
+const udpRounds = [];
+let udpRound = null;
 const socket = dgram.createSocket("udp4");
 socket.on("message", data => {
-  udp.datagrams++;
   const packet = new OSC.Packet();
   packet.unpack(new DataView(data.buffer, data.byteOffset, data.byteLength));
+  let alive = null;
+  const sets = [];
   for (const m of packet.value.bundleElements ?? [packet.value]) {
-    if (m.address === "/tuio/2Dcur" && m.args[0] === "set") udp.last.set(m.args[1], [m.args[2], m.args[3]]);
+    if (m.address !== "/tuio/2Dcur") continue;
+    if (m.args[0] === "set") sets.push(m.args);
+    if (m.args[0] === "alive") alive = m.args.slice(1);
   }
+  if (alive === null) return;
+  if (alive.length > 0 && !udpRound) udpRounds.push(udpRound = new Map());
+  for (const [, id, x, y] of sets) {
+    if (!udpRound.has(id)) udpRound.set(id, []);
+    udpRound.get(id).push([x, y]);
+  }
+  if (alive.length === 0) udpRound = null;
 });
 await new Promise(resolve => socket.bind(0, "127.0.0.1", resolve));
 
-const player = startPlayer(process.argv[2], ["--udp", String(socket.address().port)]);
-const port = await player.port();
+const bridge = await startBridge(process.argv[2], process.argv[3], ["--osc", `127.0.0.1:${socket.address().port}`]);
 
-const events = { add: [], update: [], remove: [] };
-const record = kind => c => events[kind].push({ id: c.sessionId, x: c.position.x, y: c.position.y });
-const client = new Tuio11Client(new WebsocketTuioReceiver("127.0.0.1", port));
+// The WebSocket side, through tuio-client: the same rounds, from its events.
+const wsRounds = [];
+let wsRound = null, down = 0;
+const client = new Tuio11Client(new WebsocketTuioReceiver("127.0.0.1", bridge.wsPort));
 const ignore = () => {};
+const moved = c => {
+  if (!wsRound.has(c.sessionId)) wsRound.set(c.sessionId, []);
+  wsRound.get(c.sessionId).push([c.position.x, c.position.y]);
+};
 client.addTuioListener({
-  addTuioCursor: record("add"), updateTuioCursor: record("update"), removeTuioCursor: record("remove"),
+  addTuioCursor: c => { if (down++ === 0) wsRounds.push(wsRound = new Map()); moved(c); },
+  updateTuioCursor: moved,
+  removeTuioCursor: () => { if (--down === 0) wsRound.complete = true; },
   addTuioObject: ignore, updateTuioObject: ignore, removeTuioObject: ignore,
   addTuioBlob: ignore, updateTuioBlob: ignore, removeTuioBlob: ignore, refresh: ignore,
 });
 client.connect();
 
-await player.waitForLine(/^DONE$/);
-await waitUntil(() => events.remove.length === 2 && udp.last.size === 2, "both removals and both UDP ids");
+// The first round may have begun before the client was there.
+await waitUntil(() => wsRounds.filter(r => r.complete).length >= 2, "two whole rounds through tuio-client");
+const seen = wsRounds.filter(r => r.complete)[1];
+await waitUntil(() => udpRounds.some(r => key(r) === key(seen)), "the same round on the UDP path", 10)
+  .catch(() => assert.fail(`no UDP round matches what tuio-client saw: ${key(seen)}\nUDP: ${udpRounds.map(key).join("\n")}`));
 
-const ids = [...udp.last.keys()].sort();
-assert.deepEqual(events.add.map(e => e.id).sort(), ids, "added with the UDP path's session ids");
-assert.deepEqual(events.remove.map(e => e.id).sort(), ids, "removed with the same ids");
-// A client that falls behind skips to the newest frame, so on a loaded machine
-// some of the 39 moves per touch may be merged away; most must arrive.
-for (const id of ids) {
-  const updates = events.update.filter(e => e.id === id);
-  assert.ok(updates.length >= 20, `session ${id}: updates while it moves (${updates.length})`);
-  const last = updates[updates.length - 1];
-  const [ux, uy] = udp.last.get(id);
-  assert.ok(Math.abs(last.x - ux) < 1e-6 && Math.abs(last.y - uy) < 1e-6,
-            `session ${id}: WebSocket (${last.x}, ${last.y}) and UDP (${ux}, ${uy}) agree`);
-}
-// The scenario's last positions on its 1000 x 500 screen.
-const finals = ids.map(id => udp.last.get(id).map(v => Math.round(v * 100) / 100));
-assert.deepEqual(finals.sort(), [[0.49, 0.8], [0.51, 0.2]]);
-const first = events.add.find(e => e.id === ids[0]);
-assert.ok(Math.abs(first.x - 0.1) < 1e-6 || Math.abs(first.x - 0.9) < 1e-6, `first place (${first.x})`);
-console.log(`tuio-client: ${events.add.length} added, ${events.update.length} updates, ${events.remove.length} removed; ${udp.datagrams} UDP bundles`);
+const ids = [...seen.keys()].sort();
+assert.equal(ids.length, 2, "two sessions");
+const starts = ids.map(id => seen.get(id)[0]).sort(), ends = ids.map(id => seen.get(id).at(-1)).sort();
+assert.ok(close(starts[0][0], 0.1) && close(starts[0][1], 0.8) && close(starts[1][0], 0.9) && close(starts[1][1], 0.2),
+          `added where they went down: ${JSON.stringify(starts)}`);
+assert.ok(close(ends[0][0], 0.49) && close(ends[0][1], 0.8) && close(ends[1][0], 0.51) && close(ends[1][1], 0.2),
+          `last updates where the glides end: ${JSON.stringify(ends)}`);
+for (const id of ids) assert.ok(seen.get(id).length >= 5, `session ${id} moved in several frames`);
+console.log(`tuio-client: a whole round of ${ids.map(id => seen.get(id).length).join(" + ")} positions, ` +
+            `identical to the UDP path's (${udpRounds.length} UDP rounds)`);
 client.disconnect();
 socket.close();
 process.exit(0);

@@ -122,6 +122,39 @@ TEST_F(WebSocketOutputTest, EveryFrameIsOneMessageWithTheUdpBundleAndDecodesElse
     }
 }
 
+// A browser that opens the page while a finger is held still must still see
+// it: the first frame after a client joins sets every living touch, though
+// the motion filter reported the finger's place before that client came.
+TEST_F(WebSocketOutputTest, AClientThatJoinsGetsEveryLivingTouchSetInItsFirstFrame) {
+    WsClient first(ws->port());
+    ASSERT_TRUE(spinUntil([&] { return ws->receiverCount() == 1; }));
+    auto held = OVBlobLabel::labelWithInteger(4), moving = OVBlobLabel::labelWithInteger(5);
+    feed({touch(held, 300, 300, false), touch(moving, 600, 100, false)});
+    feed({touch(held, 300, 300, true), touch(moving, 600, 150, true)});
+    ASSERT_TRUE(spinUntil([&] { return first.messages.size() == 2; }));
+
+    WsClient late(ws->port());
+    ASSERT_TRUE(spinUntil([&] { return ws->receiverCount() == 2; }));
+    feed({touch(held, 300, 300, true), touch(moving, 600, 200, true)});
+    ASSERT_TRUE(spinUntil([&] { return !late.messages.empty() && first.messages.size() == 3; }));
+    osc_test::LoTuioServer lo;
+    ASSERT_TRUE(lo.isValid());
+    sendTo(lo.port(), late.messages.front());
+    sendTo(lo.port(), first.messages[1]);
+    ASSERT_TRUE(spinUntil([&] {
+        lo.poll();
+        return lo.bundles().size() == 2;
+    }));
+    auto setIDs = [](const osc_test::DecodedBundle& bundle) {
+        std::vector<std::int32_t> ids;
+        for (const auto& m : bundle.messages)
+            if (std::get<std::string>(m.args[0]) == "set") ids.push_back(std::get<std::int32_t>(m.args[1]));
+        return ids;
+    };
+    EXPECT_EQ(setIDs(lo.bundles()[0]), (std::vector<std::int32_t>{4, 5})) << "the late client's first frame";
+    EXPECT_EQ(setIDs(lo.bundles()[1]), (std::vector<std::int32_t>{5})) << "a frame with nobody new: moved only";
+}
+
 TEST_F(WebSocketOutputTest, ClientsAreReceiversThatCloseQuitAndGoWithStop) {
     WsClient a(ws->port()), b(ws->port()), c(ws->port());
     ASSERT_TRUE(spinUntil([&] { return ws->receiverCount() == 3; }));

@@ -1,0 +1,110 @@
+#include "src/outputs/websocket/BVWebSocketOutput.h"
+
+#include "src/BVLocalized.h"
+#include "src/BVPreferenceKeys.h"
+#include "src/BVSettings.h"
+#include "src/outputs/websocket/BVWebSocketPreferencesGroup.h"
+
+#include "platform/Log.h"
+
+#include <mutex>
+
+namespace {
+
+// "127.0.0.1:50000" from the receiver id "127.0.0.1:50000#7:TUIO:WEBSOCKET".
+std::string peerOf(const OVTrackingDataReceiverRef& receiver) {
+    const std::string& id = receiver->receiverID();
+    return id.substr(0, id.find('#'));
+}
+
+void logVerbose(const std::string& line) {
+    if (platform::isVerboseLogging()) platform::log(platform::LogLevel::Info, line);
+}
+
+} // namespace
+
+BVOutputRegistration BVWebSocketOutput::registration() {
+    return BVOutputRegistration{
+        "websocket",
+        {PrefKeyWebSocketServerPort},
+        [](const BVOutputLaunchContext& context) { return std::make_unique<BVWebSocketOutput>(context); },
+        [](const platform::UserDefaults& defaults) {
+            const std::uint16_t port = BVSettings::webSocketServerPort(defaults);
+            if (port == 0) return BVLocalized("MainWindowOutputSummaryWebSocketOff");
+            return BVLocalizedFormat("MainWindowOutputSummaryWebSocket", {std::to_string(port)});
+        },
+        [](const BVPreferencesGroupContext& context) -> std::unique_ptr<BVPreferencesGroup> {
+            return std::make_unique<BVWebSocketPreferencesGroup>(context);
+        },
+    };
+}
+
+// A stored port that is not a port (text, negative, above 65535) is not used:
+// the registered fallback is, and the store keeps what it holds.
+BVWebSocketOutput::BVWebSocketOutput(const BVOutputLaunchContext& context)
+    : _distributor(OVWebSocketTUIOTrackingDataDistributor::create()) {
+    _distributor->setDelegate(this);
+    _distributor->setMotionThreshold(BVSettings::kBuiltInPixelsForMotion);
+    _motionThresholdBinding = BVBindMotionThreshold(context.defaults, _distributor);
+    // Tests and benchmarks: a port the system picks (the server always
+    // listens on every address).
+    const std::uint16_t port =
+        context.serverAddressOverride ? 0 : BVSettings::webSocketServerPort(context.defaults);
+    if (port == 0 && !context.serverAddressOverride) {
+        logVerbose("WebSocket server: off (WebSocketServerPort is 0)");
+        return;
+    }
+    if (!start(port, nullptr) && context.alert) {
+        context.alert("SetupWebSocketServerError",
+                      BVLocalizedFormat("SetupWebSocketServerErrorDesc", {std::to_string(port)}));
+    }
+}
+
+BVWebSocketOutput::~BVWebSocketOutput() {
+    // Waits for a delegate call in progress; none reaches this object after.
+    _distributor->setDelegate<BVWebSocketOutput>(nullptr);
+}
+
+bool BVWebSocketOutput::start(std::uint16_t port, OVError* error) {
+    bool started = false;
+    {
+        std::scoped_lock guard(_distributor->lock());
+        started = _distributor->startDistributorWithObject(OVWebSocketTUIOStartConfiguration{port}, error);
+    }
+    if (started) {
+        const std::string where = std::to_string(_distributor->port());
+        logVerbose("WebSocket server and live page on TCP port " + where + ", any address: open http://localhost:" +
+                   where + "/ to see your touches");
+    }
+    return started;
+}
+
+bool BVWebSocketOutput::isServing() const { return _distributor->isRunning() && _distributor->port() != 0; }
+
+bool BVWebSocketOutput::changePort(std::uint16_t port, OVError* error) {
+    if (port == 0) {
+        std::scoped_lock guard(_distributor->lock());
+        _distributor->stopDistributor();
+        logVerbose("WebSocket server: off");
+        return true;
+    }
+    if (!isServing()) return start(port, error);
+    if (!_distributor->changeServerPortTo(port, error)) return false;
+    logVerbose("WebSocket server moved to TCP port " + std::to_string(_distributor->port()));
+    return true;
+}
+
+void BVWebSocketOutput::trackingDataDistributorReceiverDidConnect(OVTrackingDataDistributor*,
+                                                                  const OVTrackingDataReceiverRef& receiver) {
+    logVerbose("WebSocket client " + peerOf(receiver) + " connected");
+}
+
+void BVWebSocketOutput::trackingDataDistributorReceiverDidDisconnect(OVTrackingDataDistributor*,
+                                                                     const OVTrackingDataReceiverRef& receiver) {
+    logVerbose("WebSocket client " + peerOf(receiver) + " disconnected");
+}
+
+void BVWebSocketOutput::trackingDataDistributorReceiverDidDie(OVTrackingDataDistributor*,
+                                                              const OVTrackingDataReceiverRef& receiver) {
+    logVerbose("WebSocket client " + peerOf(receiver) + " went away");
+}
