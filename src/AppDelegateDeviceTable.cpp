@@ -20,13 +20,13 @@ const std::string kDataColumn = "data";
 
 long AppDelegate::numberOfRowsInTableView(const QAbstractItemView* tableView) const {
     if (tableView == nullptr || tableView != _deviceInfoTableView) return 0;
-    return static_cast<long>(BVDeviceInfoRows().size());
+    return static_cast<long>(BVDeviceInfoRowsFor(_deviceInfoDict).size());
 }
 
 std::optional<std::string> AppDelegate::tableViewObjectValue(const QAbstractItemView* tableView,
                                                              const std::string& columnIdentifier, long row) const {
     if (tableView == nullptr || tableView != _deviceInfoTableView) return std::nullopt;
-    const auto& rows = BVDeviceInfoRows();
+    const std::vector<BVDeviceInfoRow> rows = BVDeviceInfoRowsFor(_deviceInfoDict);
     if (row < 0 || row >= static_cast<long>(rows.size())) return std::nullopt;
     const BVDeviceInfoRow& entry = rows[static_cast<std::size_t>(row)];
     if (columnIdentifier == kLabelsColumn) return BVLocalizedLabelForDeviceInfoKey(entry.key);
