@@ -140,6 +140,12 @@ TEST_P(HeadlessRun, SendsFramesAndEndsWithStatus0OnTheSignal) {
     const QString log = QString::fromUtf8(bridge.readAllStandardError());
     EXPECT_TRUE(log.contains("info: brenvo-tuio " BRENVO_PROJECT_VERSION " running")) << log.toStdString();
     EXPECT_TRUE(log.contains(QString("info: TUIO over OSC/UDP to 127.0.0.1:%1").arg(target.port()))) << log.toStdString();
+    // The state changes and, with --verbose, the client events; nothing per frame.
+    EXPECT_TRUE(log.contains("info: output osc started")) << log.toStdString();
+    EXPECT_TRUE(log.contains("info: output flashxml started")) << log.toStdString();
+    EXPECT_TRUE(log.contains("info: touch source: nextwindow")) << log.toStdString();
+    EXPECT_TRUE(log.contains("info: connected: ")) << log.toStdString();
+    EXPECT_LT(log.count('\n'), 40) << log.toStdString();
     for (const QString& line : log.split('\n', Qt::SkipEmptyParts)) {
         EXPECT_TRUE(line.startsWith("error: ") || line.startsWith("warning: ") || line.startsWith("info: ") ||
                     line.startsWith("debug: ") || line.startsWith("==")) << line.toStdString();
