@@ -82,6 +82,9 @@ public:
     // Polling thread: queues the dictionary for the main thread, which keeps
     // it and reloads the table.
     void touchInputSourceSenderInfoDidChange(BVTouchInputSource* source, const BVSenderInfoRef& senderInfo) override;
+    // Main thread: keeps the dictionary, reloads the table, and logs a device
+    // taken or gone (a state change, also for headless runs).
+    void showDeviceInfo(BVSenderInfoRef senderInfo);
 
     // ---- Launch and termination (main thread) ------------------------------
 

@@ -49,8 +49,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     if (source) {
         source->setDelegate(this);
         // A device taken while the source was made came before the delegate.
-        _deviceInfoDict = source->currentSenderInfo();
-        if (_deviceInfoTableModel != nullptr) _deviceInfoTableModel->reloadData();
+        showDeviceInfo(source->currentSenderInfo());
     }
     _chain.setInputSource(std::move(source));
 }

@@ -138,6 +138,7 @@ void BVEvdevTouchInputSource::showRefusal(const std::string& node, const std::st
     auto dictionary = std::make_shared<BVSenderInfo>();
     (*dictionary)[kTISSenderName] = reason;
     (*dictionary)[kBVSenderDeviceNode] = node;
+    (*dictionary)[kBVSenderRefusal] = reason;
     setSenderInfo(dictionary);
 }
 
@@ -161,7 +162,6 @@ void BVEvdevTouchInputSource::adopt(const BVEvdevDeviceRef& device) {
         _dropRequested = false;
         _lastError.reset();
     }
-    platform::log(platform::LogLevel::Info, "touch screen in use: " + device->info().name + " (" + device->info().node + ")");
     setSenderInfo(senderInfoFor(device->info()));
     wake();
     reportArrived();
@@ -258,7 +258,6 @@ void BVEvdevTouchInputSource::lose(const BVEvdevDeviceRef& device) {
         _device.reset();
         _dropRequested = false;
     }
-    platform::log(platform::LogLevel::Info, "touch screen unplugged: " + device->info().name + " (" + device->info().node + ")");
     setSenderInfo(nullptr);
     reportArrived();
     std::weak_ptr<BVEvdevTouchInputSource> weak = weak_from_this();

@@ -46,6 +46,8 @@ inline const std::string kBVSenderVendorID = "SenderVendorID";      // decimal, 
 inline const std::string kBVSenderDeviceNode = "SenderDeviceNode";  // "/dev/input/event5"
 inline const std::string kBVSenderSlots = "SenderSlots";            // number of touch slots
 inline const std::string kBVSenderAxisRanges = "SenderAxisRanges";  // x and y minimum..maximum
+// Present (with the reason) when the information is that of a device not taken.
+inline const std::string kBVSenderRefusal = "SenderRefusal";
 
 struct BVEvdevOptions {
     // Which touch screen ("TouchDevice"): its name, its node, or vendor:product

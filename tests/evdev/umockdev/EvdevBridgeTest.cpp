@@ -134,7 +134,9 @@ protected:
 TEST_F(EvdevUmockdevBridge, AMockedTouchScreenIsReadThroughTheWholeBridge) {
     MockInputDevice screen = mockTouchScreen(3);
     bed->add(screen, false);
+    platform::ScopedLogCapture log;
     launch();
+    EXPECT_TRUE(log.contains("touch device in use: Mock Touch Screen (" + screen.node() + ")"));
     ASSERT_NE(evdev(), nullptr) << "auto chose another source while a touch screen was there";
     EXPECT_TRUE(alerts->alerts().empty());
     ASSERT_NE(app->deviceInfo(), nullptr);
@@ -154,6 +156,16 @@ TEST_F(EvdevUmockdevBridge, AMockedTouchScreenIsReadThroughTheWholeBridge) {
     bed->write(screen, {ev(EV_ABS, ABS_MT_SLOT, 0), ev(EV_ABS, ABS_MT_TRACKING_ID, -1), ev(EV_ABS, ABS_MT_SLOT, 1),
                         ev(EV_ABS, ABS_MT_TRACKING_ID, -1), ev(EV_SYN, SYN_REPORT, 0)});
     EXPECT_TRUE(receiveAlive(0)) << "the lifted fingers stayed alive";
+
+    // Hot-plug: the table and the log follow the device away and the next one in.
+    bed->remove(screen);
+    ASSERT_TRUE(spinUntil([&] { return app->deviceInfo() == nullptr; }));
+    EXPECT_TRUE(log.contains("touch device gone"));
+    MockInputDevice next = mockTouchScreen(4);
+    next.name = "Next Screen";
+    bed->add(next, true);
+    ASSERT_TRUE(spinUntil([&] { return app->deviceInfo() && app->deviceInfo()->at(kBVSenderDeviceNode) == next.node(); }));
+    EXPECT_TRUE(log.contains("touch device in use: Next Screen (" + next.node() + ")"));
 }
 
 // A touch screen the user may not read: the shell's alert names the node and
@@ -188,6 +200,7 @@ TEST_F(EvdevUmockdevBridge, ARefusedDeviceIsInTheLogAndTheDeviceTable) {
     EXPECT_TRUE(alerts->alerts().empty()) << "a touchpad is no failure";
     ASSERT_NE(evdev(), nullptr);
     EXPECT_TRUE(log.contains("Mock Touchpad")) << "the refusal is not in the log";
+    EXPECT_FALSE(log.contains("touch device in use"));
     ASSERT_NE(app->deviceInfo(), nullptr);
     EXPECT_NE(app->deviceInfo()->at(kTISSenderName).find("touchpad"), std::string::npos);
     EXPECT_EQ(app->deviceInfo()->at(kBVSenderDeviceNode), touchpad.node());
