@@ -42,15 +42,15 @@ std::string AppDelegateEventLog::receiverName(const OVTrackingDataReceiverRef& r
 
 void AppDelegateEventLog::trackingDataDistributorReceiverDidConnect(OVTrackingDataDistributor*,
                                                                     const OVTrackingDataReceiverRef& receiver) {
-    if (platform::isVerboseLogging()) platform::log(platform::LogLevel::Info, "connected: " + receiverName(receiver));
+    if (platform::isVerboseLogging()) platform::log(platform::LogLevel::Info, "receiver added: " + receiverName(receiver));
 }
 
 void AppDelegateEventLog::trackingDataDistributorReceiverDidDisconnect(OVTrackingDataDistributor*,
                                                                        const OVTrackingDataReceiverRef& receiver) {
-    if (platform::isVerboseLogging()) platform::log(platform::LogLevel::Info, "disconnected: " + receiverName(receiver));
+    if (platform::isVerboseLogging()) platform::log(platform::LogLevel::Info, "receiver removed: " + receiverName(receiver));
 }
 
 void AppDelegateEventLog::trackingDataDistributorReceiverDidDie(OVTrackingDataDistributor*,
                                                                 const OVTrackingDataReceiverRef& receiver) {
-    if (platform::isVerboseLogging()) platform::log(platform::LogLevel::Info, "connection lost: " + receiverName(receiver));
+    if (platform::isVerboseLogging()) platform::log(platform::LogLevel::Info, "receiver gone: " + receiverName(receiver));
 }

@@ -145,7 +145,7 @@ TEST_P(HeadlessRun, SendsFramesAndEndsWithStatus0OnTheSignal) {
     EXPECT_TRUE(log.contains("info: output flashxml started")) << log.toStdString();
     EXPECT_TRUE(log.contains("info: touch source: nextwindow")) << log.toStdString();
     EXPECT_TRUE(log.contains("info: touch device in use: ")) << log.toStdString();
-    EXPECT_TRUE(log.contains("info: connected: ")) << log.toStdString();
+    EXPECT_TRUE(log.contains("info: receiver added: ")) << log.toStdString();
     EXPECT_LT(log.count('\n'), 40) << log.toStdString();
     for (const QString& line : log.split('\n', Qt::SkipEmptyParts)) {
         EXPECT_TRUE(line.startsWith("error: ") || line.startsWith("warning: ") || line.startsWith("info: ") ||
