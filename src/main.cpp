@@ -47,7 +47,8 @@ int main(int argc, char** argv) {
     // The touch sources the bridge can read, tried in this order at launch
     // ("TouchSource" = "auto"): a Linux touch screen, else the NextWindow library.
     // A scenario to play means the simulated NextWindow screen, for this run.
-    if (!options.scenarioFile.empty() || std::getenv("NWSIM_SCENARIO") != nullptr) {
+    const char* scenarioFromScript = std::getenv("NWSIM_SCENARIO");  // scripts/run passes it so
+    if (!options.scenarioFile.empty() || (scenarioFromScript != nullptr && *scenarioFromScript != '\0')) {
         platform::UserDefaults::standard().setOverride(PrefKeyTouchSource, std::string("nextwindow"));
     }
     appDelegate->addTouchSource(BVEvdevTouchInputSource::registration(platform::UserDefaults::standard()));
