@@ -9,6 +9,8 @@
 #include "src/AppDelegate.h"
 #include "src/BVDeviceInfoRows.h"
 #include "src/BVEvdevTouchInputSource.h"
+#include "src/BVLocalized.h"
+#include "src/BVMainWindow.h"
 #include "src/BVNextwindowTouchInputSource.h"
 #include "src/BVPreferenceKeys.h"
 #include "tests/evdev/umockdev/MockInputBed.h"
@@ -18,6 +20,8 @@
 #include "platform/Log.h"
 #include "platform/Screen.h"
 
+#include <QAbstractItemModel>
+#include <QTableView>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -27,6 +31,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <map>
 #include <mutex>
 
 using testing_support::spinUntil;
@@ -82,15 +87,26 @@ protected:
     void TearDown() override {
         if (app) app->applicationShouldTerminate();
         app.reset();
+        window.reset();
         bed.reset();
         platform::clearMainScreenFrameOverride();
     }
     void launch() {
+        window = std::make_unique<BVMainWindow>(*store);
         app = std::make_unique<AppDelegate>(*store, alerts);
+        app->setDeviceInfoTableView(window->deviceInfoTableView());
         app->addTouchSource(BVEvdevTouchInputSource::registration(*store));
         app->addTouchSource(BVNextwindowTouchInputSource::registration());
         app->prepareAfterLayoutLoaded();
         app->applicationDidFinishLaunching();
+    }
+    // The device table as the main window shows it: label -> value.
+    std::map<std::string, std::string> table() const {
+        std::map<std::string, std::string> rows;
+        QAbstractItemModel* model = window->deviceInfoTableView()->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            rows[model->index(row, 0).data().toString().toStdString()] = model->index(row, 1).data().toString().toStdString();
+        return rows;
     }
     BVEvdevTouchInputSource* evdev() const { return dynamic_cast<BVEvdevTouchInputSource*>(app->inputSource().get()); }
     // Polls the receiver until a bundle's alive list has `count` ids; its
@@ -123,6 +139,7 @@ protected:
     std::unique_ptr<MockInputBed> bed;
     std::unique_ptr<platform::UserDefaults> store;
     std::shared_ptr<Alerts> alerts = std::make_shared<Alerts>();
+    std::unique_ptr<BVMainWindow> window;
     std::unique_ptr<AppDelegate> app;
 };
 
@@ -141,7 +158,13 @@ TEST_F(EvdevUmockdevBridge, AMockedTouchScreenIsReadThroughTheWholeBridge) {
     EXPECT_TRUE(alerts->alerts().empty());
     ASSERT_NE(app->deviceInfo(), nullptr);
     EXPECT_EQ(app->deviceInfo()->at(kBVSenderDeviceNode), screen.node());
-    EXPECT_EQ(BVDeviceInfoRowsFor(app->deviceInfo()).size(), BVDeviceInfoRows().size() + 4);
+    auto rows = table();
+    EXPECT_EQ(rows.size(), BVDeviceInfoRows().size() + 4);
+    EXPECT_EQ(rows[BVLocalized("SenderNameLabel")], "Mock Touch Screen");
+    EXPECT_EQ(rows[BVLocalized("EvdevSenderDeviceNode")], screen.node());
+    EXPECT_EQ(rows[BVLocalized("EvdevSenderVendorID")], std::to_string(0x0eef));
+    EXPECT_EQ(rows[BVLocalized("EvdevSenderSlots")], "10");
+    EXPECT_EQ(rows[BVLocalized("EvdevSenderAxisRanges")], "x 0..4095, y 0..4095");
 
     bed->write(screen, {ev(EV_ABS, ABS_MT_SLOT, 0), ev(EV_ABS, ABS_MT_TRACKING_ID, 10), ev(EV_ABS, ABS_MT_POSITION_X, 0),
                         ev(EV_ABS, ABS_MT_POSITION_Y, 2048), ev(EV_ABS, ABS_MT_SLOT, 1), ev(EV_ABS, ABS_MT_TRACKING_ID, 11),
@@ -161,11 +184,14 @@ TEST_F(EvdevUmockdevBridge, AMockedTouchScreenIsReadThroughTheWholeBridge) {
     bed->remove(screen);
     ASSERT_TRUE(spinUntil([&] { return app->deviceInfo() == nullptr; }));
     EXPECT_TRUE(log.contains("touch device gone"));
+    EXPECT_EQ(table().size(), BVDeviceInfoRows().size());
+    EXPECT_EQ(table()[BVLocalized("SenderNameLabel")], BVLocalized("NoDevice"));
     MockInputDevice next = mockTouchScreen(4);
     next.name = "Next Screen";
     bed->add(next, true);
     ASSERT_TRUE(spinUntil([&] { return app->deviceInfo() && app->deviceInfo()->at(kBVSenderDeviceNode) == next.node(); }));
     EXPECT_TRUE(log.contains("touch device in use: Next Screen (" + next.node() + ")"));
+    EXPECT_EQ(table()[BVLocalized("EvdevSenderDeviceNode")], next.node());
 }
 
 // A touch screen the user may not read: the shell's alert names the node and
@@ -204,4 +230,5 @@ TEST_F(EvdevUmockdevBridge, ARefusedDeviceIsInTheLogAndTheDeviceTable) {
     ASSERT_NE(app->deviceInfo(), nullptr);
     EXPECT_NE(app->deviceInfo()->at(kTISSenderName).find("touchpad"), std::string::npos);
     EXPECT_EQ(app->deviceInfo()->at(kBVSenderDeviceNode), touchpad.node());
+    EXPECT_NE(table()[BVLocalized("SenderNameLabel")].find("touchpad"), std::string::npos);
 }
