@@ -15,6 +15,7 @@
 #include "src/BVPreferenceKeys.h"
 #include "tests/evdev/umockdev/MockInputBed.h"
 #include "tests/support/LoTuioPeer.h"
+#include "tests/support/Loopback.h"
 #include "tests/support/MainLoopSpin.h"
 
 #include "platform/Log.h"
@@ -26,10 +27,6 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <map>
 #include <mutex>
@@ -55,18 +52,6 @@ private:
     std::vector<BVAlert> _alerts;
 };
 
-std::uint16_t freeTcpPort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
 input_event ev(unsigned type, unsigned code, int value) { return input_event{{}, static_cast<__u16>(type), static_cast<__u16>(code), value}; }
 
 class EvdevUmockdevBridge : public testing::Test {
@@ -80,7 +65,7 @@ protected:
         store->registerDefaultsFromResource("UserDefaults", "plist");
         store->setString(PrefKeyOSCTargetHost, "127.0.0.1");
         store->setInteger(PrefKeyOSCTargetPort, receiver.port());
-        store->setInteger(PrefKeyFlashXMLServerPort, freeTcpPort());
+        store->setInteger(PrefKeyFlashXMLServerPort, testing_support::freeTcpPort());
         store->setInteger(PrefKeyWebSocketServerPort, 0);
         store->setInteger(PrefKeyFPS, 200);
     }
