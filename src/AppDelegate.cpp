@@ -17,5 +17,6 @@ AppDelegate::~AppDelegate() {
     _deviceInfoDict.reset();
     if (_deviceInfoTableModel) _deviceInfoTableModel->detach();
     _preferencesController.reset();
+    _eventLog.unwatch(_chain, _outputRegistrations);
     _chain.stop();
 }

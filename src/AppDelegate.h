@@ -13,6 +13,7 @@
 // invalidates and releases the source and runs every source's clean-up. The
 // center and the outputs are stopped only by the destructor.
 
+#include "src/AppDelegateEventLog.h"
 #include "src/BVAlertPresenter.h"
 #include "src/BVBridgeChain.h"
 #include "src/BVTableModelAdapter.h"
@@ -81,6 +82,9 @@ public:
     // Polling thread: queues the dictionary for the main thread, which keeps
     // it and reloads the table.
     void touchInputSourceSenderInfoDidChange(BVTouchInputSource* source, const BVSenderInfoRef& senderInfo) override;
+    // Main thread: keeps the dictionary, reloads the table, and logs a device
+    // taken or gone (a state change, also for headless runs).
+    void showDeviceInfo(BVSenderInfoRef senderInfo);
 
     // ---- Launch and termination (main thread) ------------------------------
 
@@ -100,6 +104,8 @@ public:
     BVPreferencesController* preferencesController() const { return _preferencesController.get(); }
 
 private:
+    // AppDelegateTouchSource.cpp: the kind "TouchSource" names, or under
+    // "auto" the first kind made that found a device; its launch alert.
     BVTouchInputSourceRef makeTouchSource() const;
     void addOutputGroups();
     void runLaunchAlert(const std::string& messageKey, const std::string& informativeText);
@@ -118,6 +124,8 @@ private:
     bool _terminated = false;
     // Work queued for the main thread runs only while this is alive.
     std::shared_ptr<int> _alive = std::make_shared<int>(0);
+    // The distributors' delegate while they run (unwatched before they stop).
+    AppDelegateEventLog _eventLog;
     // Stopped by the destructor after the preferences controller is gone.
     BVBridgeChain _chain;
 };

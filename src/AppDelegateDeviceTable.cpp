@@ -4,9 +4,11 @@
 #include "src/AppDelegate.h"
 
 #include "src/BVDeviceInfoRows.h"
+#include "src/BVEvdevTouchInputSource.h"
 #include "src/BVLocalized.h"
 #include "src/BVTableModelAdapter.h"
 
+#include "platform/Log.h"
 #include "platform/MainLoop.h"
 
 #include <QTableView>
@@ -20,13 +22,13 @@ const std::string kDataColumn = "data";
 
 long AppDelegate::numberOfRowsInTableView(const QAbstractItemView* tableView) const {
     if (tableView == nullptr || tableView != _deviceInfoTableView) return 0;
-    return static_cast<long>(BVDeviceInfoRows().size());
+    return static_cast<long>(BVDeviceInfoRowsFor(_deviceInfoDict).size());
 }
 
 std::optional<std::string> AppDelegate::tableViewObjectValue(const QAbstractItemView* tableView,
                                                              const std::string& columnIdentifier, long row) const {
     if (tableView == nullptr || tableView != _deviceInfoTableView) return std::nullopt;
-    const auto& rows = BVDeviceInfoRows();
+    const std::vector<BVDeviceInfoRow> rows = BVDeviceInfoRowsFor(_deviceInfoDict);
     if (row < 0 || row >= static_cast<long>(rows.size())) return std::nullopt;
     const BVDeviceInfoRow& entry = rows[static_cast<std::size_t>(row)];
     if (columnIdentifier == kLabelsColumn) return BVLocalizedLabelForDeviceInfoKey(entry.key);
@@ -48,8 +50,22 @@ bool AppDelegate::tableViewShouldSelectRow(const QAbstractItemView* tableView, l
 void AppDelegate::touchInputSourceSenderInfoDidChange(BVTouchInputSource*, const BVSenderInfoRef& senderInfo) {
     std::weak_ptr<int> alive = _alive;
     platform::runOnMainThread([this, alive, senderInfo] {
-        if (!alive.lock()) return;
-        _deviceInfoDict = senderInfo;
-        if (_deviceInfoTableModel != nullptr) _deviceInfoTableModel->reloadData();
+        if (alive.lock()) showDeviceInfo(senderInfo);
     });
+}
+
+void AppDelegate::showDeviceInfo(BVSenderInfoRef senderInfo) {
+    const bool hadDevice = _deviceInfoDict && _deviceInfoDict->count(kBVSenderRefusal) == 0;
+    _deviceInfoDict = std::move(senderInfo);
+    if (_deviceInfoTableModel != nullptr) _deviceInfoTableModel->reloadData();
+    // A device not taken has been logged with its reason by the source.
+    if (!_deviceInfoDict) {
+        if (hadDevice) platform::log(platform::LogLevel::Info, "touch device gone");
+        return;
+    }
+    if (_deviceInfoDict->count(kBVSenderRefusal) != 0) return;
+    std::string line = "touch device in use: ";
+    if (auto name = _deviceInfoDict->find(kTISSenderName); name != _deviceInfoDict->end()) line += name->second;
+    if (auto node = _deviceInfoDict->find(kBVSenderDeviceNode); node != _deviceInfoDict->end()) line += " (" + node->second + ")";
+    platform::log(platform::LogLevel::Info, line);
 }

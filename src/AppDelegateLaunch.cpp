@@ -39,13 +39,18 @@ void AppDelegate::applicationDidFinishLaunching() {
         _preferencesController->setFlashXMLDistributor(flash->flashXMLDistributor());
     }
     addOutputGroups();
+    _eventLog.watchOutputs(_chain, _outputRegistrations);
     // A quit that arrived while a launch alert was open has already run the
     // termination: nothing more is started.
     if (_terminated) return;
     _chain.buildLabelizer();
     _chain.pollingLoop().start();
     BVTouchInputSourceRef source = makeTouchSource();
-    if (source) source->setDelegate(this);
+    if (source) {
+        source->setDelegate(this);
+        // A device taken while the source was made came before the delegate.
+        showDeviceInfo(source->currentSenderInfo());
+    }
     _chain.setInputSource(std::move(source));
 }
 
@@ -60,15 +65,6 @@ void AppDelegate::addOutputGroups() {
                 return make(withOutput);
             });
     }
-}
-
-// The first registered kind of source that can be made.
-BVTouchInputSourceRef AppDelegate::makeTouchSource() const {
-    for (const BVTouchSourceRegistration& registration : _touchSources) {
-        if (!registration.make) continue;
-        if (BVTouchInputSourceRef source = registration.make()) return source;
-    }
-    return nullptr;
 }
 
 void AppDelegate::runLaunchAlert(const std::string& messageKey, const std::string& informativeText) {

@@ -3,6 +3,8 @@
 // each row shows, the localisation key of its label, and the localisation key
 // of the text shown while the key has no value. kTISSenderVersion has no row.
 
+#include "src/BVTouchInputSource.h"
+
 #include <string>
 #include <vector>
 
@@ -16,6 +18,11 @@ struct BVDeviceInfoRow {
 // product id. Made once, on first use. Any thread.
 const std::vector<BVDeviceInfoRow>& BVDeviceInfoRows();
 
-// The localised label of one of the five keys (compared as strings); any other
-// key answers itself.
+// The rows for `info`: the five, then those of the Linux touch screens' keys
+// (vendor id, device node, touch slots, axis ranges) that `info` holds, so the
+// NextWindow screen shows the five rows as ever. Any thread.
+std::vector<BVDeviceInfoRow> BVDeviceInfoRowsFor(const BVSenderInfoRef& info);
+
+// The localised label of a row's key (compared as strings); any other key
+// answers itself.
 std::string BVLocalizedLabelForDeviceInfoKey(const std::string& key);

@@ -6,6 +6,7 @@
 #include "platform/SelectInputSource.h"
 #include "platform/Thread.h"
 #include "src/BVLocalized.h"
+#include "src/BVSettings.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -29,6 +30,21 @@ BVEvdevTouchInputSourceRef BVEvdevTouchInputSource::create(const BVEvdevOptions&
     std::scoped_lock guard(source->_lock);
     if (!source->_device && source->_lastError) OVSetError(error, *source->_lastError);
     return source;
+}
+
+BVTouchSourceRegistration BVEvdevTouchInputSource::registration(platform::UserDefaults& defaults) {
+    BVTouchSourceRegistration registration{"evdev", [&defaults] {
+        return BVTouchInputSourceRef(create(BVEvdevOptions{BVSettings::touchDevice(defaults)}));
+    }, nullptr};
+    registration.foundDevice = [](BVTouchInputSource& source, OVError* error) {
+        auto* evdev = dynamic_cast<BVEvdevTouchInputSource*>(&source);
+        if (evdev == nullptr) return false;
+        if (!evdev->deviceNode().empty()) return true;
+        std::optional<OVError> failure = evdev->lastError();
+        if (failure) OVSetError(error, *failure);
+        return failure.has_value();
+    };
+    return registration;
 }
 
 BVEvdevTouchInputSource::BVEvdevTouchInputSource(BVEvdevOptions options)
@@ -92,21 +108,38 @@ void BVEvdevTouchInputSource::takeFirstDevice(const std::vector<BVEvdevCandidate
         OVError error;
         BVEvdevDeviceRef device = BVEvdevDevice::open(candidate.node, candidate.udevSaysTouchScreen, &error);
         if (!device) {
-            platform::logMessage(error.localizedDescription());
-            std::scoped_lock guard(_lock);
-            _refused.emplace_back(candidate.node, error.localizedDescription());
-            // A device that is not a touch screen, or one that went away while
-            // it was looked at, is no failure to report.
-            if (error.code != kBVEvdevNotATouchScreen && error.code != ENOENT && error.code != ENODEV) _lastError = error;
+            // A device that went away while it was looked at is no failure to report.
+            if (error.code == ENOENT || error.code == ENODEV) continue;
+            if (error.code != kBVEvdevNotATouchScreen) {
+                std::scoped_lock guard(_lock);
+                _lastError = error;
+            }
+            showRefusal(candidate.node, error.localizedDescription());
             continue;
         }
         if (!matchesOptions(device->info())) {
-            std::scoped_lock guard(_lock);
-            _refused.emplace_back(candidate.node, BVLocalizedFormat("EvdevNotChosen", {device->info().name, _options.device}));
+            showRefusal(candidate.node, BVLocalizedFormat("EvdevNotChosen", {device->info().name, _options.device}));
             continue;
         }
         adopt(device);
     }
+}
+
+// Main thread: a device looked at and not taken is in the log and, while no
+// device is in use, in the device table (its reason as the name, its node).
+void BVEvdevTouchInputSource::showRefusal(const std::string& node, const std::string& reason) {
+    platform::log(platform::LogLevel::Warning, reason);
+    {
+        std::scoped_lock guard(_lock);
+        _refused.emplace_back(node, reason);
+        if (_refused.size() > 64) _refused.erase(_refused.begin());  // replugging must not grow it forever
+        if (_device) return;
+    }
+    auto dictionary = std::make_shared<BVSenderInfo>();
+    (*dictionary)[kTISSenderName] = reason;
+    (*dictionary)[kBVSenderDeviceNode] = node;
+    (*dictionary)[kBVSenderRefusal] = reason;
+    setSenderInfo(dictionary);
 }
 
 void BVEvdevTouchInputSource::adopt(const BVEvdevDeviceRef& device) {
@@ -129,8 +162,6 @@ void BVEvdevTouchInputSource::adopt(const BVEvdevDeviceRef& device) {
         _dropRequested = false;
         _lastError.reset();
     }
-    std::printf("Touch screen: %s (%s)\n", device->info().name.c_str(), device->info().node.c_str());
-    std::fflush(stdout);
     setSenderInfo(senderInfoFor(device->info()));
     wake();
     reportArrived();
@@ -227,7 +258,6 @@ void BVEvdevTouchInputSource::lose(const BVEvdevDeviceRef& device) {
         _device.reset();
         _dropRequested = false;
     }
-    platform::logf("Touch screen gone: %s\n", device->info().node.c_str());
     setSenderInfo(nullptr);
     reportArrived();
     std::weak_ptr<BVEvdevTouchInputSource> weak = weak_from_this();

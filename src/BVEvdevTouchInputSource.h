@@ -29,6 +29,7 @@
 #include "src/BVEvdevDevice.h"
 #include "src/BVEvdevDiscovery.h"
 #include "src/BVTouchInputSource.h"
+#include "src/BVTouchSourceRegistration.h"
 
 #include <atomic>
 #include <memory>
@@ -38,13 +39,15 @@
 #include <utility>
 #include <vector>
 
-namespace platform { class SelectInputSource; class Thread; }
+namespace platform { class SelectInputSource; class Thread; class UserDefaults; }
 
 // Sender information beyond the keys every source knows.
 inline const std::string kBVSenderVendorID = "SenderVendorID";      // decimal, as the product id
 inline const std::string kBVSenderDeviceNode = "SenderDeviceNode";  // "/dev/input/event5"
 inline const std::string kBVSenderSlots = "SenderSlots";            // number of touch slots
 inline const std::string kBVSenderAxisRanges = "SenderAxisRanges";  // x and y minimum..maximum
+// Present (with the reason) when the information is that of a device not taken.
+inline const std::string kBVSenderRefusal = "SenderRefusal";
 
 struct BVEvdevOptions {
     // Which touch screen ("TouchDevice"): its name, its node, or vendor:product
@@ -64,6 +67,11 @@ public:
     // opened (EACCES: the node and the remedy), for the shell's alert.
     static BVEvdevTouchInputSourceRef create(const BVEvdevOptions& options, OVError* error = nullptr);
     ~BVEvdevTouchInputSource() override;
+    // The registration main() makes: "evdev", reading "TouchDevice" in
+    // `defaults` when it is made. It found a device when one is in use, or
+    // when a touch screen is there that could not be opened (the error: the
+    // alert; the source stays, so that replugging after the remedy works).
+    static BVTouchSourceRegistration registration(platform::UserDefaults& defaults);
 
     // A device in use, or touches still to be handed out.
     bool isReceivingTouchData() override;
@@ -91,6 +99,7 @@ private:
     void lose(const BVEvdevDeviceRef& device);
     void wake();
     BVSenderInfoRef senderInfoFor(const BVEvdevDeviceInfo& info) const;
+    void showRefusal(const std::string& node, const std::string& reason);
 
     struct MonitorWatch;
     const BVEvdevOptions _options;

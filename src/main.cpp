@@ -9,6 +9,8 @@
 
 #include "src/AppDelegate.h"
 #include "src/BVCommandLine.h"
+#include "src/BVEvdevTouchInputSource.h"
+#include "src/BVPreferenceKeys.h"
 #include "src/BVSettingsCheck.h"
 #include "src/BVMainWindow.h"
 #include "src/BVNextwindowTouchInputSource.h"
@@ -23,6 +25,7 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <cstdlib>
 #include <memory>
 
 int main(int argc, char** argv) {
@@ -41,7 +44,14 @@ int main(int argc, char** argv) {
     BVMainWindow window;
     BVAlertPresenterRef presenter = BVCommandLine::makePresenter(options);
     auto appDelegate = std::make_unique<AppDelegate>(platform::UserDefaults::standard(), presenter);
-    // The touch sources the bridge can read, tried in this order at launch.
+    // The touch sources the bridge can read, tried in this order at launch
+    // ("TouchSource" = "auto"): a Linux touch screen, else the NextWindow library.
+    // A scenario to play means the simulated NextWindow screen, for this run.
+    const char* scenarioFromScript = std::getenv("NWSIM_SCENARIO");  // scripts/run passes it so
+    if (!options.scenarioFile.empty() || (scenarioFromScript != nullptr && *scenarioFromScript != '\0')) {
+        platform::UserDefaults::standard().setOverride(PrefKeyTouchSource, std::string("nextwindow"));
+    }
+    appDelegate->addTouchSource(BVEvdevTouchInputSource::registration(platform::UserDefaults::standard()));
     appDelegate->addTouchSource(BVNextwindowTouchInputSource::registration());
     appDelegate->setDeviceInfoTableView(window.deviceInfoTableView());
     appDelegate->prepareAfterLayoutLoaded();

@@ -159,6 +159,14 @@ TEST_P(HeadlessRun, SendsFramesAndEndsWithStatus0OnTheSignal) {
     const QRegularExpression came("info: WebSocket client 127\\.0\\.0\\.1:\\d+ connected"),
         went("info: WebSocket client 127\\.0\\.0\\.1:\\d+ disconnected");
     EXPECT_TRUE(log.contains(came) && log.contains(went)) << log.toStdString();
+    // The state changes and, with --verbose, the client events; nothing per frame.
+    EXPECT_TRUE(log.contains("info: output osc started")) << log.toStdString();
+    EXPECT_TRUE(log.contains("info: output flashxml started")) << log.toStdString();
+    EXPECT_TRUE(log.contains("info: output websocket started")) << log.toStdString();
+    EXPECT_TRUE(log.contains("info: touch source: nextwindow")) << log.toStdString();
+    EXPECT_TRUE(log.contains("info: touch device in use: ")) << log.toStdString();
+    EXPECT_TRUE(log.contains("info: receiver added: ")) << log.toStdString();
+    EXPECT_LT(log.count('\n'), 40) << log.toStdString();
     for (const QString& line : log.split('\n', Qt::SkipEmptyParts)) {
         EXPECT_TRUE(line.startsWith("error: ") || line.startsWith("warning: ") || line.startsWith("info: ") ||
                     line.startsWith("debug: ") || line.startsWith("==")) << line.toStdString();

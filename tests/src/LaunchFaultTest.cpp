@@ -140,7 +140,14 @@ TEST_F(LaunchFaultTest, WithoutTheVendorLibraryTheProgramRunsWithNoDeviceAndBoth
     platform::ScopedLogCapture log;
     launch();
     EXPECT_TRUE(presenter->alerts().empty());
-    EXPECT_EQ(log.messages(), std::vector<std::string>{"DLL WARNING!: libNWMultiTouch-absent.so could not be loaded!\n"});
+    // Beside the shell's state lines (each output started, the source in use), the one warning.
+    std::vector<std::string> others;
+    for (const std::string& message : log.messages()) {
+        if (message.rfind("output ", 0) != 0 && message.rfind("touch source: ", 0) != 0) others.push_back(message);
+    }
+    EXPECT_EQ(others, std::vector<std::string>{"DLL WARNING!: libNWMultiTouch-absent.so could not be loaded!\n"});
+    EXPECT_TRUE(log.contains("output osc started"));
+    EXPECT_TRUE(log.contains("output flashxml started"));
     EXPECT_FALSE(BVNextwindowTouchInputSource::isLibraryLoaded());
     EXPECT_TRUE(app->isPollingLoopRunning());
     EXPECT_EQ(cell(0), BVLocalized("NoDevice"));
