@@ -79,18 +79,19 @@ std::optional<platform::DefaultsValue> nonEmptyText(const QString& text) {
 
 const std::vector<OverrideRow>& overrideRows() {
     static const std::vector<OverrideRow> rows{
-        {"osc", "HOST:PORT", "CLIHelpOsc", "CLIFormHostPort", "OSCTargets", hostPortValue, true},
+        {"osc", "HOST:PORT", "CLIHelpOsc", "CLIFormHostPort", PrefKeyOSCTargets, hostPortValue, true},
         {"xml-port", "N", "CLIHelpXmlPort", "CLIFormPort", PrefKeyFlashXMLServerPort, portValue},
-        {"ws-port", "N", "CLIHelpWsPort", "CLIFormPortOrOff", "WebSocketServerPort", portOrOffValue},
+        {"ws-port", "N", "CLIHelpWsPort", "CLIFormPortOrOff", PrefKeyWebSocketServerPort, portOrOffValue},
         {"fps", "N", "CLIHelpFps", "CLIFormFps", PrefKeyFPS,
          numberIn(1.0, BVSettings::kMaxFramesPerSecond)},
-        {"pacing", "reports|fixed", "CLIHelpPacing", "CLIFormPacing", "FramePacing", oneOf({"reports", "fixed"})},
-        {"keepalive", "SECONDS", "CLIHelpKeepAlive", "CLIFormKeepAlive", "KeepAliveInterval", numberIn(0.0, 3600.0)},
+        {"pacing", "reports|fixed", "CLIHelpPacing", "CLIFormPacing", PrefKeyFramePacing, oneOf({"reports", "fixed"})},
+        {"keepalive", "SECONDS", "CLIHelpKeepAlive", "CLIFormKeepAlive", PrefKeyKeepAliveInterval,
+         numberIn(BVSettings::kMinKeepAliveInterval, BVSettings::kMaxKeepAliveInterval)},
         {"threshold", "PIXELS", "CLIHelpThreshold", "CLIFormThreshold", PrefKeyPixelsForMotion,
          numberIn(BVSettings::kMinPixelsForMotion, BVSettings::kMaxPixelsForMotion)},
-        {"source", "auto|evdev|nextwindow", "CLIHelpSource", "CLIFormSource", "TouchSource",
+        {"source", "auto|evdev|nextwindow", "CLIHelpSource", "CLIFormSource", PrefKeyTouchSource,
          oneOf({"auto", "evdev", "nextwindow"})},
-        {"device", "NAME", "CLIHelpDevice", "CLIFormText", "TouchDevice", nonEmptyText},
+        {"device", "NAME", "CLIHelpDevice", "CLIFormText", PrefKeyTouchDevice, nonEmptyText},
     };
     return rows;
 }

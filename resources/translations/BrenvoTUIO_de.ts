@@ -360,8 +360,8 @@
         <translation>reports oder fixed</translation>
     </message>
     <message id="CLIFormKeepAlive">
-        <source>a number of seconds from 0 to 3600</source>
-        <translation>eine Anzahl Sekunden von 0 bis 3600</translation>
+        <source>a number of seconds from 0 to 60</source>
+        <translation>eine Anzahl Sekunden von 0 bis 60</translation>
     </message>
     <message id="CLIFormThreshold">
         <source>a number of pixels from 0 to 100</source>

@@ -93,6 +93,7 @@ TEST(BVCommandLine, BadValuesNameTheOptionAndTheAcceptedFormAndExitWith2) {
         {{"--fps", "0"}, "--fps"},
         {{"--pacing", "sometimes"}, "reports or fixed"},
         {{"--keepalive", "-2"}, "--keepalive"},
+        {{"--keepalive", "61"}, "--keepalive"},
         {{"--threshold", "101"}, "0 to 100"},
         {{"--source", "usb"}, "auto, evdev or nextwindow"},
         {{"--device", " "}, "--device"},
