@@ -1,0 +1,48 @@
+#include "src/BVTouchFrameSlot.h"
+
+#include "framework/tuio/OVBlobTUIO.h"
+
+void BVTouchFrameSlot::feed(Writer& writer, const OVBlobArray& living, const OVBlobArray& moved) {
+    std::scoped_lock writerGuard(writer.mutex);
+    if (!isEnabled()) {
+        // Coming back later starts from the next frame's moved touches; a
+        // touch that is resting then appears once it moves again.
+        writer.lastSent.clear();
+        return;
+    }
+    for (const OVBlobRef& blob : moved) {
+        const OVTUIOValues values = OVBlobTUIO::tuioValues(*blob);
+        writer.lastSent[values.sessionID] = BVTouchPoint{values.sessionID, values.x, values.y};
+    }
+    BVTouchSnapshot snapshot;
+    snapshot.reserve(living.size());
+    for (const OVBlobRef& blob : living) {
+        auto found = writer.lastSent.find(blob->label()->intLabel());
+        if (found != writer.lastSent.end()) snapshot.push_back(found->second);
+    }
+    // Ended touches leave the writer's record with their frame.
+    std::erase_if(writer.lastSent, [&snapshot](const auto& entry) {
+        for (const BVTouchPoint& point : snapshot)
+            if (point.sessionID == entry.first) return false;
+        return true;
+    });
+    std::scoped_lock guard(_mutex);
+    _latest.swap(snapshot);
+    ++_generation;
+}
+
+bool BVTouchFrameSlot::take(std::uint64_t* generation, BVTouchSnapshot* snapshot) const {
+    std::scoped_lock guard(_mutex);
+    if (_generation == *generation) return false;
+    *generation = _generation;
+    *snapshot = _latest;
+    return true;
+}
+
+OVTUIOTrackingDataDistributor::FrameObserver BVTouchFrameSlot::observerFor(const std::shared_ptr<BVTouchFrameSlot>& slot) {
+    auto writer = std::make_shared<Writer>();
+    std::weak_ptr<BVTouchFrameSlot> weak = slot;
+    return [weak, writer](const OVBlobArray& living, const OVBlobArray& moved, std::uint32_t) {
+        if (auto strong = weak.lock()) strong->feed(*writer, living, moved);
+    };
+}
