@@ -8,8 +8,20 @@
 
 #include <memory>
 
+namespace {
+
+QTranslator* installed = nullptr;  // main thread
+
+void removeInstalled() {
+    if (installed == nullptr) return;
+    QCoreApplication::removeTranslator(installed);
+    delete installed;
+    installed = nullptr;
+}
+
+} // namespace
+
 bool BVInstallQtTranslations(const std::string& language) {
-    static QTranslator* installed = nullptr;
     auto translator = std::make_unique<QTranslator>();
     const QString directory = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     const QLocale locale = language.empty() ? QLocale::system() : QLocale(QString::fromStdString(language));
@@ -17,13 +29,14 @@ bool BVInstallQtTranslations(const std::string& language) {
     // no table of its own (it falls back to English), Qt stays English too.
     const QString code = QLocale::languageToCode(locale.language());
     if (code == QLatin1String("en") || !QFile::exists(QStringLiteral(":/translations/BrenvoTUIO_%1.qm").arg(code))) {
+        removeInstalled();
         return false;
     }
-    if (!translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"), directory)) return false;
-    if (installed != nullptr) {
-        QCoreApplication::removeTranslator(installed);
-        delete installed;
+    if (!translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"), directory)) {
+        removeInstalled();
+        return false;
     }
+    removeInstalled();
     installed = translator.release();
     return QCoreApplication::installTranslator(installed);
 }

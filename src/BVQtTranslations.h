@@ -8,5 +8,6 @@
 #include <string>
 
 // `language` as for platform::installTranslations ("de"; empty: the system's).
-// Answers whether a table was installed.
+// Answers whether a table was installed; otherwise any table installed
+// before is removed (Qt speaks English again).
 bool BVInstallQtTranslations(const std::string& language = {});
