@@ -26,12 +26,17 @@ void BVTouchFrameSlot::feed(Writer& writer, const OVBlobArray& living, const OVB
             if (point.sessionID == entry.first) return false;
         return true;
     });
-    std::scoped_lock guard(_mutex);
-    _latest.swap(snapshot);
-    ++_generation;
+    {
+        std::scoped_lock guard(_mutex);
+        _latest.swap(snapshot);
+        ++_generation;
+    }
+    if (_wakeUp && !_wakePending.exchange(true, std::memory_order_acq_rel)) _wakeUp();
 }
 
-bool BVTouchFrameSlot::take(std::uint64_t* generation, BVTouchSnapshot* snapshot) const {
+bool BVTouchFrameSlot::take(std::uint64_t* generation, BVTouchSnapshot* snapshot) {
+    // Cleared before the look, so that a frame fed after it wakes again.
+    _wakePending.store(false, std::memory_order_release);
     std::scoped_lock guard(_mutex);
     if (_generation == *generation) return false;
     *generation = _generation;

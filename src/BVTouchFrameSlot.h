@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -41,7 +42,13 @@ public:
     void feed(Writer& writer, const OVBlobArray& living, const OVBlobArray& moved);
     // Main thread: the latest frame if it is newer than `*generation`
     // (which is then advanced), else false.
-    bool take(std::uint64_t* generation, BVTouchSnapshot* snapshot) const;
+    bool take(std::uint64_t* generation, BVTouchSnapshot* snapshot);
+
+    // Called by feed() (on the distribution thread) when a frame arrives and
+    // no wake-up is pending since the last take(): at most one wake-up is
+    // outstanding, so a reader that sleeps costs the outputs nothing more.
+    // Set before frames flow (main thread).
+    void setWakeUp(std::function<void()> wakeUp) { _wakeUp = std::move(wakeUp); }
 
     // While disabled, feed() returns at once and keeps nothing.
     void setEnabled(bool enabled) { _enabled.store(enabled, std::memory_order_relaxed); }
@@ -52,6 +59,8 @@ public:
 
 private:
     std::atomic<bool> _enabled{false};
+    std::atomic<bool> _wakePending{false};
+    std::function<void()> _wakeUp;
     mutable std::mutex _mutex;
     std::uint64_t _generation = 0;  // guarded by _mutex
     BVTouchSnapshot _latest;        // guarded by _mutex

@@ -2,6 +2,7 @@
 
 #include "src/BVLocalized.h"
 
+#include "platform/MainLoop.h"
 #include "platform/Screen.h"
 
 #include <QEvent>
@@ -23,11 +24,21 @@ BVTouchView::BVTouchView(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     _timer.setTimerType(Qt::PreciseTimer);
+    _timer.setSingleShot(true);
     connect(&_timer, &QTimer::timeout, this, [this] { tick(); });
     _clock.start();
+    std::weak_ptr<int> alive = _alive;
+    _slot->setWakeUp([this, alive] {
+        platform::runOnMainThread([this, alive] {
+            if (alive.lock()) wake();
+        });
+    });
 }
 
-BVTouchView::~BVTouchView() { _slot->setEnabled(false); }
+BVTouchView::~BVTouchView() {
+    _slot->setEnabled(false);
+    _alive.reset();
+}
 
 void BVTouchView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
@@ -49,22 +60,32 @@ bool BVTouchView::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-// Watching means: shown, window not minimised. The timer runs at the
-// display's refresh rate (60 Hz when the screen does not say).
+// Watching means: shown, window not minimised. Takes are spaced by the
+// display's refresh interval (60 Hz when the screen does not say).
 void BVTouchView::updateWatching() {
-    const bool watch = isVisible() && !window()->isMinimized();
-    _slot->setEnabled(watch);
-    if (!watch) {
+    _watching = isVisible() && !window()->isMinimized();
+    _slot->setEnabled(_watching);
+    if (!_watching) {
         _timer.stop();
         return;
     }
     const QScreen* display = screen();
     const double rate = display != nullptr && display->refreshRate() > 1 ? display->refreshRate() : 60.0;
-    _timer.setInterval(std::max(1, static_cast<int>(std::lround(1000.0 / rate))));
-    if (!_timer.isActive()) _timer.start();
+    _intervalMs = std::max(1, static_cast<int>(std::lround(1000.0 / rate)));
+    wake();  // what arrived while not watching, and a fade under way
+}
+
+// A frame arrived: taken now if the last take is a display interval ago,
+// else when it is.
+void BVTouchView::wake() {
+    if (!_watching || _timer.isActive()) return;
+    const qint64 since = _clock.elapsed() - _lastTickMs;
+    if (since >= _intervalMs) tick();
+    else _timer.start(static_cast<int>(_intervalMs - since));
 }
 
 void BVTouchView::tick() {
+    _lastTickMs = _clock.elapsed();
     const double now = static_cast<double>(_clock.nsecsElapsed()) / 1e9;
     bool changed = false;
     if (_slot->take(&_generation, &_frame)) {
@@ -74,6 +95,8 @@ void BVTouchView::tick() {
         changed = _model.advance(now);
     }
     if (changed) update();
+    // Fading goes on at the display's rate; otherwise the next frame wakes.
+    if (_watching && _model.isFading()) _timer.start(_intervalMs);
 }
 
 // The largest rectangle of the main screen's aspect ratio that fits.

@@ -2,9 +2,11 @@
 // The main window's live view: the main screen's outline (its aspect ratio)
 // with every touch the outputs sent as a circle labelled with its session id,
 // a short trail, and ended touches fading out; "No touches" when there are
-// none. It takes the latest frame from its slot at most at the display's
-// refresh rate and only while it is shown and its window is not minimised;
-// otherwise the slot is disabled and nothing is drawn or kept.
+// none. A frame that arrives wakes it (one wake-up at most outstanding); it
+// takes the latest frame at most at the display's refresh rate and only
+// while it is shown and its window is not minimised; otherwise the slot is
+// disabled and nothing is drawn or kept. With nothing arriving and nothing
+// fading it sleeps (no timer runs).
 //
 // Main thread only.
 
@@ -25,7 +27,7 @@ public:
     const BVTouchFrameSlotRef& frameSlot() const { return _slot; }
     const BVTouchViewModel& model() const { return _model; }
     // Whether the view is taking frames now (shown, window not minimised).
-    bool isWatching() const { return _timer.isActive(); }
+    bool isWatching() const { return _watching; }
 
     QSize minimumSizeHint() const override { return {160, 90}; }
     QSize sizeHint() const override { return {320, 180}; }
@@ -38,6 +40,7 @@ protected:
 
 private:
     void tick();
+    void wake();
     void updateWatching();
     QRectF screenOutline() const;
     void paintTouch(class QPainter& painter, const QRectF& outline, const BVTouchViewItem& item) const;
@@ -46,7 +49,11 @@ private:
     BVTouchViewModel _model;
     std::uint64_t _generation = 0;
     BVTouchSnapshot _frame;
-    QTimer _timer;
+    QTimer _timer;  // single shot: the next take, one display interval after the last
     QElapsedTimer _clock;
+    qint64 _lastTickMs = -1000;
+    int _intervalMs = 16;
+    bool _watching = false;
+    std::shared_ptr<int> _alive = std::make_shared<int>(0);  // wake-ups queued to a gone view do nothing
     QWidget* _watchedWindow = nullptr;
 };

@@ -168,6 +168,22 @@ TEST_F(TouchFrameSlotTest, KeepsOnlyTheLatestFrameAndNothingWhileDisabled) {
     EXPECT_FALSE(slot->take(&generation, &snapshot));
 }
 
+// A shown view is woken by the frames a real distributor sends and draws
+// them; a touch that ends fades and is gone.
+TEST_F(TouchFrameSlotTest, AShownViewTakesTheFramesAndFadesEndedTouches) {
+    QWidget window;
+    auto* view = new BVTouchView(&window);
+    distributor->setFrameObserver(BVTouchFrameSlot::observerFor(view->frameSlot()));
+    window.show();
+    ASSERT_TRUE(spinUntil([&] { return view->isWatching(); }));
+    distributor->distributeTrackingDataDictionary(frame({touch(4, 100, 100)}, {}));
+    ASSERT_TRUE(spinUntil([&] { return view->model().items().size() == 1; }));
+    EXPECT_EQ(view->model().items()[0].sessionID, 4);
+    distributor->distributeTrackingDataDictionary(frame({}, {}, {touch(4, 100, 100)}));
+    EXPECT_TRUE(spinUntil([&] { return view->model().isFading(); }));
+    EXPECT_TRUE(spinUntil([&] { return view->model().isEmpty(); }));
+}
+
 // The widget takes frames only while it is shown and not minimised.
 TEST(TouchView, WatchesOnlyWhileShown) {
     QWidget window;

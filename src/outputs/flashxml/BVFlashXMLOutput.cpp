@@ -42,13 +42,10 @@ BVOutputState BVFlashXMLOutput::state() const {
     BVOutputState state;
     state.title = BVLocalized("OutputStateFlashTitle");
     state.framesSent = _distributor->framesDistributed();
-    {
-        std::scoped_lock guard(_distributor->lock());
-        state.running = _distributor->server() != nullptr && _distributor->isRunning();
-        if (state.running) {
-            state.endpoints.push_back(BVLocalizedFormat("OutputStateTCPPort", {std::to_string(_distributor->port())}));
-            state.clients = _distributor->receiverCount();
-        }
+    state.running = _distributor->server() != nullptr && _distributor->isRunning();
+    if (state.running) {
+        state.endpoints.push_back(BVLocalizedFormat("OutputStateTCPPort", {std::to_string(_distributor->port())}));
+        state.clients = _distributor->receiverCount();
     }
     if (!state.running) state.reason = _launchFailure.empty() ? BVLocalized("OutputStateStopped") : _launchFailure;
     return state;
