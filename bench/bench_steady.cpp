@@ -62,6 +62,8 @@ void run(benchmark::State& state, const ChainOptions& base, int oscTargets, doub
         const Figures begin = figuresNow(chain, targets);
         std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
         const Figures end = figuresNow(chain, targets);
+        // The window goes on the main thread, before the chain it watches.
+        if (mainWindow) platform::runOnMainThread([&] { mainWindow.reset(); }, true);
         chain.stop();
 
         // Frames sent = the highest frame number any receiver saw, plus one.
