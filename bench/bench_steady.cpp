@@ -18,6 +18,8 @@
 #include "bench/BenchChain.h"
 #include "src/BVMainWindow.h"
 
+#include <QGuiApplication>
+
 using namespace bench_chain;
 
 namespace {
@@ -52,6 +54,8 @@ void run(benchmark::State& state, const ChainOptions& base, int oscTargets, doub
         std::unique_ptr<BVMainWindow> mainWindow;
         if (window) {
             platform::runOnMainThread([&] {
+                // The bench's event loop outlives the window.
+                QGuiApplication::setQuitOnLastWindowClosed(false);
                 mainWindow = std::make_unique<BVMainWindow>();
                 mainWindow->attachChain(chain.bridgeChain());
                 mainWindow->show();
