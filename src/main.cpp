@@ -58,9 +58,10 @@ int main(int argc, char** argv) {
     });
 
     if (!options.headless) window.show();
-    QTimer::singleShot(0, &window, [&appDelegate, &window, presenter] {
+    QTimer::singleShot(0, &window, [&appDelegate, &window, presenter, headless = options.headless] {
         appDelegate->applicationDidFinishLaunching();
-        window.attachChain(appDelegate->chain());
+        // A window nobody sees watches nothing.
+        if (!headless) window.attachChain(appDelegate->chain());
         if (auto alert = BVSettingsCheck::launchAlert(platform::UserDefaults::standard())) presenter->runModalAlert(*alert);
         BVCommandLine::logRunning(platform::UserDefaults::standard());
     });
