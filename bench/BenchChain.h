@@ -318,6 +318,8 @@ public:
         return waitUntil([&] { return _flash->receiverCount() == static_cast<std::size_t>(_options.flashClients); }, 30);
     }
     const std::vector<std::unique_ptr<TcpSink>>& clients() const { return _clients; }
+    // The program's chain itself (main thread).
+    BVBridgeChain& bridgeChain() { return *_chain; }
 
     // Delivers report 0, then starts the loop; cycle k carries report k for
     // k < `reportedCycles` (later cycles repeat the last report).

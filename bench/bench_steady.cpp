@@ -8,10 +8,17 @@
 //   receiver and device threads);
 // - idle: the bridge with a device but no touches at the default 60 frames
 //   per second, one OSC target and one Flash client: CPU share of one core.
+// - load with the main window open: the same load with the program's main
+//   window shown (offscreen) and attached to the chain, as the program runs
+//   it: its live view takes the latest frame at the display's rate and its
+//   state panel reads every output twice a second.
 // By default each runs 10 s; with BRENVO_BENCH_LONG=1 (scripts/bench --long)
 // the load runs 120 s and the idle bridge 60 s.
 
 #include "bench/BenchChain.h"
+#include "src/BVMainWindow.h"
+
+#include <QGuiApplication>
 
 using namespace bench_chain;
 
@@ -31,7 +38,7 @@ Figures figuresNow(BridgeChain& chain, std::vector<std::unique_ptr<UdpSink>>& ta
                    targets.empty() ? 0 : targets.front()->frames()};
 }
 
-void run(benchmark::State& state, const ChainOptions& base, int oscTargets, double seconds) {
+void run(benchmark::State& state, const ChainOptions& base, int oscTargets, double seconds, bool window = false) {
     for (auto _ : state) {
         std::vector<std::unique_ptr<UdpSink>> targets;
         ChainOptions options = base;
@@ -44,11 +51,23 @@ void run(benchmark::State& state, const ChainOptions& base, int oscTargets, doub
             state.SkipWithError("the chain could not be set up");
             return;
         }
+        std::unique_ptr<BVMainWindow> mainWindow;
+        if (window) {
+            platform::runOnMainThread([&] {
+                // The bench's event loop outlives the window.
+                QGuiApplication::setQuitOnLastWindowClosed(false);
+                mainWindow = std::make_unique<BVMainWindow>();
+                mainWindow->attachChain(chain.bridgeChain());
+                mainWindow->show();
+            }, true);
+        }
         if (options.touches > 0) chain.startDriver(options.framesPerSecond);
         std::this_thread::sleep_for(std::chrono::seconds(2));  // warm-up
         const Figures begin = figuresNow(chain, targets);
         std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
         const Figures end = figuresNow(chain, targets);
+        // The window goes on the main thread, before the chain it watches.
+        if (mainWindow) platform::runOnMainThread([&] { mainWindow.reset(); }, true);
         chain.stop();
 
         // Frames sent = the highest frame number any receiver saw, plus one.
@@ -103,6 +122,15 @@ void BM_SteadyLoad(benchmark::State& state) {
     run(state, options, 10, longRuns() ? 120 : 10);
 }
 
+void BM_SteadyLoadWindowOpen(benchmark::State& state) {
+    ChainOptions options;
+    options.touches = 10;
+    options.framesPerSecond = 1000;
+    options.flashClients = 100;
+    options.benchTiming = false;
+    run(state, options, 10, longRuns() ? 120 : 10, true);
+}
+
 void BM_Idle(benchmark::State& state) {
     ChainOptions options;
     options.touches = 0;
@@ -146,6 +174,7 @@ void BM_BareFlashFanOut(benchmark::State& state) {
 
 BENCHMARK(BM_BareFlashFanOut)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_SteadyLoad)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_SteadyLoadWindowOpen)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_Idle)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 } // namespace

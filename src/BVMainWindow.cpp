@@ -1,6 +1,8 @@
 #include "src/BVMainWindow.h"
 
-#include "src/BVLocalized.h"
+#include "src/BVBridgeChain.h"
+#include "src/BVOutputStatePanel.h"
+#include "src/BVTouchView.h"
 #include "ui_MainWindow.h"
 
 #include "platform/AppInfo.h"
@@ -18,8 +20,10 @@ constexpr int kDeviceTableRows = 5;
 
 } // namespace
 
-BVMainWindow::BVMainWindow(platform::UserDefaults& defaults, QWidget* parent, std::vector<BVOutputRegistration> outputs)
-    : QMainWindow(parent), _defaults(defaults), _ui(std::make_unique<Ui::MainWindow>()), _outputs(std::move(outputs)) {
+// The settings are not read here any more: the state panel shows what runs,
+// not what is stored. The parameter stays for the callers' sake.
+BVMainWindow::BVMainWindow(platform::UserDefaults&, QWidget* parent, std::vector<BVOutputRegistration> outputs)
+    : QMainWindow(parent), _ui(std::make_unique<Ui::MainWindow>()), _outputs(std::move(outputs)) {
     _ui->setupUi(this);
     std::string title = platform::infoValue("CFBundleDisplayName");
     if (!title.empty()) {
@@ -31,24 +35,37 @@ BVMainWindow::BVMainWindow(platform::UserDefaults& defaults, QWidget* parent, st
         _ui->applicationIconLabel->setPixmap(QPixmap::fromImage(platform::qImage(*icon)));
     }
     styleDeviceTable();
-    _ui->outputSummaryLabel->setStyleSheet(QStringLiteral("color: #555555; padding-top: 4px;"));
-    resize(width(), sizeHint().height());
+    _touchView = new BVTouchView(_ui->centralWidget);
+    _touchView->setObjectName(QStringLiteral("touchView"));
+    _ui->mainLayout->addWidget(_touchView, 1);
+    _statePanel = new BVOutputStatePanel(_ui->centralWidget);
+    _statePanel->setObjectName(QStringLiteral("outputStatePanel"));
+    _ui->mainLayout->addWidget(_statePanel);
     connect(_ui->actionQuit, &QAction::triggered, this, [] { QCoreApplication::quit(); });
-    std::weak_ptr<int> alive = _alive;
-    auto refresh = [this, alive](const std::string&, const platform::DefaultsValue&) {
-        platform::runOnMainThread([this, alive] {
-            if (alive.lock()) updateOutputSummary();
-        });
-    };
-    for (const BVOutputRegistration& output : _outputs) {
-        for (const std::string& key : output.summaryKeys) _observations.push_back(_defaults.observe(key, refresh));
-    }
-    updateOutputSummary();
 }
 
-BVMainWindow::~BVMainWindow() {
-    _alive.reset();
-    _observations.clear();
+BVMainWindow::~BVMainWindow() { detachChain(); }
+
+void BVMainWindow::attachChain(BVBridgeChain& chain) {
+    detachChain();
+    _chain = &chain;
+    std::vector<BVOutputStatePanel::Entry> entries;
+    for (const BVOutputRegistration& registration : _outputs) {
+        BVOutput* output = chain.output(registration.name);
+        if (output == nullptr) continue;
+        if (const BVOutputDistributorRef& distributor = output->distributor())
+            distributor->setFrameObserver(BVTouchFrameSlot::observerFor(_touchView->frameSlot()));
+        entries.push_back({registration.name, output});
+    }
+    _statePanel->setOutputs(std::move(entries));
+}
+
+void BVMainWindow::detachChain() {
+    if (_chain == nullptr) return;
+    for (const auto& output : _chain->outputs())
+        if (const BVOutputDistributorRef& distributor = output->distributor()) distributor->setFrameObserver(nullptr);
+    _statePanel->setOutputs({});
+    _chain = nullptr;
 }
 
 QTableView* BVMainWindow::deviceInfoTableView() const { return _ui->deviceInfoTableView; }
@@ -68,18 +85,6 @@ void BVMainWindow::styleDeviceTable() {
     table->verticalHeader()->setMinimumSectionSize(rowHeight);
     table->verticalHeader()->setMaximumSectionSize(rowHeight);
     table->setFixedHeight(kDeviceTableRows * rowHeight + 2 * table->frameWidth() + 4);
-}
-
-// One line: "TUIO goes " and every output's part, joined by " and ".
-void BVMainWindow::updateOutputSummary() {
-    std::string parts;
-    for (const BVOutputRegistration& output : _outputs) {
-        if (!output.summary) continue;
-        if (!parts.empty()) parts += BVLocalized("MainWindowOutputSummaryJoin");
-        parts += output.summary(_defaults);
-    }
-    std::string text = BVLocalizedFormat("MainWindowOutputSummary", {parts});
-    _ui->outputSummaryLabel->setText(QString::fromStdString(text));
 }
 
 void BVMainWindow::closeEvent(QCloseEvent* event) {

@@ -1,6 +1,7 @@
 #pragma once
-// The main window, loaded from the layout "MainWindow": the device table, a
-// line saying where TUIO goes, and the menu with Preferences… and Quit.
+// The main window, loaded from the layout "MainWindow": the device table,
+// below it the live view of the touches that went out, then one line per
+// output with its real state, and the menu with Preferences… and Quit.
 // Closing the window quits the application (through the same path as Quit).
 //
 // Main thread only.
@@ -10,10 +11,12 @@
 
 #include <QMainWindow>
 
-#include <functional>
 #include <memory>
 #include <vector>
 
+class BVBridgeChain;
+class BVOutputStatePanel;
+class BVTouchView;
 class QAction;
 class QTableView;
 namespace Ui { class MainWindow; }
@@ -21,8 +24,7 @@ namespace Ui { class MainWindow; }
 class BVMainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    // `defaults` must outlive the window (it is read for the summary line,
-    // which has one part per output in `outputs`).
+    // `defaults` and `outputs` are kept for the outputs' registered names.
     explicit BVMainWindow(platform::UserDefaults& defaults = platform::UserDefaults::standard(),
                           QWidget* parent = nullptr, std::vector<BVOutputRegistration> outputs = BVBuiltInOutputs());
     ~BVMainWindow() override;
@@ -30,8 +32,15 @@ public:
     QTableView* deviceInfoTableView() const;
     QAction* preferencesAction() const;
     QAction* quitAction() const;
-    // Reads the settings again into the summary line.
-    void updateOutputSummary();
+    BVTouchView* touchView() const { return _touchView; }
+    BVOutputStatePanel* outputStatePanel() const { return _statePanel; }
+
+    // Once the chain's outputs are launched: the live view watches every
+    // output's frames and the state panel shows each output. The chain must
+    // outlive the window or be detached first (detachChain()).
+    void attachChain(BVBridgeChain& chain);
+    // Before the chain goes: the observers are removed, the panel emptied.
+    void detachChain();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -39,9 +48,9 @@ protected:
 private:
     void styleDeviceTable();
 
-    platform::UserDefaults& _defaults;
     std::unique_ptr<Ui::MainWindow> _ui;
     std::vector<BVOutputRegistration> _outputs;
-    std::vector<platform::ObservationRef> _observations;
-    std::shared_ptr<int> _alive = std::make_shared<int>(0);
+    BVTouchView* _touchView = nullptr;          // owned by the layout
+    BVOutputStatePanel* _statePanel = nullptr;  // owned by the layout
+    BVBridgeChain* _chain = nullptr;
 };

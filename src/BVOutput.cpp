@@ -1,5 +1,6 @@
 #include "src/BVOutput.h"
 
+#include "src/BVLocalized.h"
 #include "src/BVPreferenceKeys.h"
 #include "src/BVSettings.h"
 #include "src/outputs/flashxml/BVFlashXMLOutput.h"
@@ -14,6 +15,16 @@ const std::vector<BVOutputRegistration>& BVBuiltInOutputs() {
         BVWebSocketOutput::registration(),
     };
     return outputs;
+}
+
+BVOutputState BVOutput::state() const {
+    BVOutputState state;
+    if (const BVOutputDistributorRef& running = distributor()) {
+        state.running = running->isRunning();
+        state.framesSent = running->framesDistributed();
+    }
+    if (!state.running) state.reason = BVLocalized("OutputStateStopped");
+    return state;
 }
 
 platform::ObservationRef BVBindMotionThreshold(platform::UserDefaults& defaults,

@@ -1,7 +1,7 @@
 #pragma once
 // One output of the bridge as the shell sees it: a TUIO distributor fed by the
 // distribution center, started from the settings, with the part it adds to
-// the main window's summary line. Each output lives in a folder of its own under src/outputs/ and is
+// a state the main window shows. Each output lives in a folder of its own under src/outputs/ and is
 // made known by one line in BVBuiltInOutputs().
 //
 // Threads: every operation runs on the main thread.
@@ -32,6 +32,18 @@ struct BVOutputLaunchContext {
 
 using BVOutputDistributorRef = std::shared_ptr<OVTUIOTrackingDataDistributor>;
 
+// What the main window shows of one output, read about twice a second.
+struct BVOutputState {
+    std::string title;  // e.g. "TUIO over OSC (UDP)"; empty: the registered name
+    bool running = false;
+    // Not running: why, in the words of the output's alert (or a plain word).
+    std::string reason;
+    // Running: where it sends or listens, one line each ("127.0.0.1 port 3333").
+    std::vector<std::string> endpoints;
+    std::optional<std::size_t> clients;  // servers: clients connected now
+    std::uint64_t framesSent = 0;        // every frame so far (the panel derives the rate)
+};
+
 class BVOutput {
 public:
     virtual ~BVOutput() = default;
@@ -40,6 +52,9 @@ public:
     virtual BVOutputDistributorRef distributor() const = 0;
     // Launch, once every output is in the center (e.g. adding the OSC target).
     virtual void finishLaunch(const BVOutputLaunchContext&) {}
+    // Its state now; cheap. By default: running while its distributor runs,
+    // nothing about endpoints or clients.
+    virtual BVOutputState state() const;
 };
 
 // An output's group in the Preferences window: a widget with a layout of its
@@ -64,12 +79,12 @@ struct BVPreferencesGroupContext {
 
 struct BVOutputRegistration {
     std::string name;  // "osc", "flashxml": one word, unique
-    // The settings the summary part depends on (it is rebuilt when one changes).
+    // The settings the summary part depends on.
     std::vector<std::string> summaryKeys;
     // Starts the output from the settings, in the chain's launch order.
     std::function<std::unique_ptr<BVOutput>(const BVOutputLaunchContext&)> launch;
-    // The output's part of the main window's summary line, e.g. "to
-    // 127.0.0.1 port 3333 (OSC over UDP)"; the parts are joined into one line.
+    // A line about the stored settings, e.g. "to 127.0.0.1 port 3333 (OSC
+    // over UDP)". The main window shows each output's state() instead.
     std::function<std::string(const platform::UserDefaults&)> summary;
     // Its Preferences group, or none. The OSC and Flash XML groups predate
     // this and are part of the window's own layout.

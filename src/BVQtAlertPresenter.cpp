@@ -1,5 +1,7 @@
 #include "src/BVQtAlertPresenter.h"
 
+#include "platform/AppInfo.h"
+
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -25,7 +27,8 @@ void BVQtAlertPresenter::runModalAlert(const BVAlert& alert) {
         std::fprintf(stderr, "%s\n%s\n", alert.messageText.c_str(), alert.informativeText.c_str());
         return;
     }
-    QMessageBox box(QMessageBox::Warning, QString(), qs(alert.messageText));
+    // The title is the application's display name (window managers show it).
+    QMessageBox box(QMessageBox::Warning, qs(platform::infoValue("CFBundleDisplayName")), qs(alert.messageText));
     box.setInformativeText(qs(alert.informativeText));
     QPushButton* first = nullptr;
     for (const std::string& title : alert.buttonTitles) {

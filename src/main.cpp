@@ -14,6 +14,7 @@
 #include "src/BVSettingsCheck.h"
 #include "src/BVMainWindow.h"
 #include "src/BVNextwindowTouchInputSource.h"
+#include "src/BVQtTranslations.h"
 #include "src/BVQuitOnSignal.h"
 
 #include "platform/AppInfo.h"
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("BrenvoTUIO"));
     QApplication::setApplicationVersion(QString::fromStdString(platform::infoValue("CFBundleShortVersionString")));
     platform::installTranslations();
+    BVInstallQtTranslations();
     BVCommandLineOptions options;
     if (auto status = BVCommandLine::parseAndApply(&options)) return *status;
     platform::startScreenTracking();
@@ -66,13 +68,16 @@ int main(int argc, char** argv) {
     });
 
     if (!options.headless) window.show();
-    QTimer::singleShot(0, &window, [&appDelegate, presenter] {
+    QTimer::singleShot(0, &window, [&appDelegate, &window, presenter, headless = options.headless] {
         appDelegate->applicationDidFinishLaunching();
+        // A window nobody sees watches nothing.
+        if (!headless) window.attachChain(appDelegate->chain());
         if (auto alert = BVSettingsCheck::launchAlert(platform::UserDefaults::standard())) presenter->runModalAlert(*alert);
         BVCommandLine::logRunning(platform::UserDefaults::standard());
     });
     int status = QApplication::exec();
     platform::log(platform::LogLevel::Info, "stopping");
+    window.detachChain();
     appDelegate.reset();
     return status;
 }

@@ -124,4 +124,24 @@ void OVTUIOTrackingDataDistributor::distributeFrame(const OVTrackingData& data, 
         moved.push_back(blob);
     }
     distributeTUIODataWithLivingTouches(living, moved, frameNumber);
+    _framesDistributed.fetch_add(1, std::memory_order_relaxed);
+    notifyFrameObserver(living, moved, frameNumber);
+}
+
+void OVTUIOTrackingDataDistributor::setFrameObserver(FrameObserver observer) {
+    auto shared = observer ? std::make_shared<const FrameObserver>(std::move(observer)) : nullptr;
+    std::scoped_lock guard(_frameObserverMutex);
+    _frameObserver = std::move(shared);
+}
+
+// The observer is copied out and called without the lock, so that replacing
+// it never waits for a frame.
+void OVTUIOTrackingDataDistributor::notifyFrameObserver(const OVBlobArray& living, const OVBlobArray& moved,
+                                                        std::uint32_t frameNumber) {
+    std::shared_ptr<const FrameObserver> observer;
+    {
+        std::scoped_lock guard(_frameObserverMutex);
+        observer = _frameObserver;
+    }
+    if (observer) (*observer)(living, moved, frameNumber);
 }

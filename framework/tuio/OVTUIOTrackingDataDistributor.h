@@ -29,7 +29,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -52,6 +54,16 @@ public:
     // running; otherwise drops it (no position changes, no frame number used).
     void distributeTrackingDataDictionary(const OVTrackingDataRef& data) override;
     bool isRunning() const;
+
+    // Watches what went out: called on the distribution thread after the
+    // transport, once per frame, with the same arguments. It must return
+    // quickly (hand the frame on, never wait). Null removes it. Any thread.
+    using FrameObserver = std::function<void(const OVBlobArray& living, const OVBlobArray& moved,
+                                             std::uint32_t frameNumber)>;
+    void setFrameObserver(FrameObserver observer);
+    // Frames handed to the transport since this distributor was made (every
+    // run), readable from any thread.
+    std::uint64_t framesDistributed() const { return _framesDistributed.load(std::memory_order_relaxed); }
 
 protected:
     // The transport. Distribution thread, once per frame: `living` holds every
@@ -81,7 +93,13 @@ private:
     void distributeFrame(const OVTrackingData& data, PositionMap& positions, std::uint32_t frameNumber);
     void joinStoppedThreads(bool onlyFinished);
 
+    void notifyFrameObserver(const OVBlobArray& living, const OVBlobArray& moved, std::uint32_t frameNumber);
+
     std::atomic<float> _motionThreshold{kDefaultMotionThreshold};
+    std::atomic<std::uint64_t> _framesDistributed{0};
+    // A leaf lock: held only to copy or replace the observer pointer.
+    std::mutex _frameObserverMutex;
+    std::shared_ptr<const FrameObserver> _frameObserver;
     // Guarded by lock(): the current run, all three present exactly while running.
     platform::ThreadRef _thread;
     std::shared_ptr<Queue> _queue;

@@ -136,12 +136,12 @@
         <translation>&amp;Datei</translation>
     </message>
     <message id="MenuPreferences">
-        <source>Preferences…</source>
-        <translation>Einstellungen…</translation>
+        <source>&amp;Preferences…</source>
+        <translation>&amp;Einstellungen…</translation>
     </message>
     <message id="MenuQuit">
-        <source>Quit</source>
-        <translation>Beenden</translation>
+        <source>&amp;Quit</source>
+        <translation>&amp;Beenden</translation>
     </message>
     <message id="PreferencesWindowTitle">
         <source>Preferences</source>
@@ -414,6 +414,70 @@
     <message id="SettingsValuesOutOfRange">
         <source>Stored values out of range, the fallbacks are used instead: %1.</source>
         <translation>Gespeicherte Werte außerhalb des Bereichs, stattdessen werden die Standardwerte verwendet: %1.</translation>
+    </message>
+    <message id="TouchViewNoTouches">
+        <source>No touches</source>
+        <translation>Keine Berührungen</translation>
+    </message>
+    <message id="OutputStateOSCTitle">
+        <source>TUIO over OSC (UDP)</source>
+        <translation>TUIO über OSC (UDP)</translation>
+    </message>
+    <message id="OutputStateFlashTitle">
+        <source>Flash XML (TCP)</source>
+        <translation>Flash XML (TCP)</translation>
+    </message>
+    <message id="OutputStateLine">
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message id="OutputStateNotRunning">
+        <source>not running. %1</source>
+        <translation>läuft nicht. %1</translation>
+    </message>
+    <message id="OutputStateHostPort">
+        <source>%1 port %2</source>
+        <translation>%1 Port %2</translation>
+    </message>
+    <message id="OutputStateTCPPort">
+        <source>port %1</source>
+        <translation>Port %1</translation>
+    </message>
+    <message id="OutputStateClients">
+        <source>clients: %1</source>
+        <translation>Clients: %1</translation>
+    </message>
+    <message id="OutputStateRate">
+        <source>%1 frames/s</source>
+        <translation>%1 Frames/s</translation>
+    </message>
+    <message id="OutputStateSeparator">
+        <source> · </source>
+        <translation> · </translation>
+    </message>
+    <message id="OutputStateNoTarget">
+        <source>No target is set.</source>
+        <translation>Kein Ziel eingerichtet.</translation>
+    </message>
+    <message id="OutputStateWebSocketTitle">
+        <source>WebSocket (TCP)</source>
+        <translation>WebSocket (TCP)</translation>
+    </message>
+    <message id="OutputStateWebSocketPort">
+        <source>port %1 · live page http://localhost:%1/</source>
+        <translation>Port %1 · Live-Seite http://localhost:%1/</translation>
+    </message>
+    <message id="OutputStateWebSocketOff">
+        <source>Off (WebSocketServerPort is 0).</source>
+        <translation>Aus (WebSocketServerPort ist 0).</translation>
+    </message>
+    <message id="OutputStateStopped">
+        <source>Stopped.</source>
+        <translation>Angehalten.</translation>
+    </message>
+    <message id="OutputStateStarting">
+        <source>Starting…</source>
+        <translation>Startet…</translation>
     </message>
 </context>
 </TS>

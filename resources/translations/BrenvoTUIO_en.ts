@@ -136,12 +136,12 @@
         <translation>&amp;File</translation>
     </message>
     <message id="MenuPreferences">
-        <source>Preferences…</source>
-        <translation>Preferences…</translation>
+        <source>&amp;Preferences…</source>
+        <translation>&amp;Preferences…</translation>
     </message>
     <message id="MenuQuit">
-        <source>Quit</source>
-        <translation>Quit</translation>
+        <source>&amp;Quit</source>
+        <translation>&amp;Quit</translation>
     </message>
     <message id="PreferencesWindowTitle">
         <source>Preferences</source>
@@ -414,6 +414,70 @@
     <message id="SettingsValuesOutOfRange">
         <source>Stored values out of range, the fallbacks are used instead: %1.</source>
         <translation>Stored values out of range, the fallbacks are used instead: %1.</translation>
+    </message>
+    <message id="TouchViewNoTouches">
+        <source>No touches</source>
+        <translation>No touches</translation>
+    </message>
+    <message id="OutputStateOSCTitle">
+        <source>TUIO over OSC (UDP)</source>
+        <translation>TUIO over OSC (UDP)</translation>
+    </message>
+    <message id="OutputStateFlashTitle">
+        <source>Flash XML (TCP)</source>
+        <translation>Flash XML (TCP)</translation>
+    </message>
+    <message id="OutputStateLine">
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message id="OutputStateNotRunning">
+        <source>not running. %1</source>
+        <translation>not running. %1</translation>
+    </message>
+    <message id="OutputStateHostPort">
+        <source>%1 port %2</source>
+        <translation>%1 port %2</translation>
+    </message>
+    <message id="OutputStateTCPPort">
+        <source>port %1</source>
+        <translation>port %1</translation>
+    </message>
+    <message id="OutputStateClients">
+        <source>clients: %1</source>
+        <translation>clients: %1</translation>
+    </message>
+    <message id="OutputStateRate">
+        <source>%1 frames/s</source>
+        <translation>%1 frames/s</translation>
+    </message>
+    <message id="OutputStateSeparator">
+        <source> · </source>
+        <translation> · </translation>
+    </message>
+    <message id="OutputStateNoTarget">
+        <source>No target is set.</source>
+        <translation>No target is set.</translation>
+    </message>
+    <message id="OutputStateWebSocketTitle">
+        <source>WebSocket (TCP)</source>
+        <translation>WebSocket (TCP)</translation>
+    </message>
+    <message id="OutputStateWebSocketPort">
+        <source>port %1 · live page http://localhost:%1/</source>
+        <translation>port %1 · live page http://localhost:%1/</translation>
+    </message>
+    <message id="OutputStateWebSocketOff">
+        <source>Off (WebSocketServerPort is 0).</source>
+        <translation>Off (WebSocketServerPort is 0).</translation>
+    </message>
+    <message id="OutputStateStopped">
+        <source>Stopped.</source>
+        <translation>Stopped.</translation>
+    </message>
+    <message id="OutputStateStarting">
+        <source>Starting…</source>
+        <translation>Starting…</translation>
     </message>
 </context>
 </TS>

@@ -1,11 +1,12 @@
 // The shell iterates its outputs and touch sources: a further output given
 // only as a registration is launched into the center, sends frames to its own
-// receiver, adds its part to the main window's summary line and its group to
-// the Preferences window; touch sources are tried in registration order.
+// receiver, shows its state in the main window and adds its group to the
+// Preferences window; touch sources are tried in registration order.
 
 #include "BridgeTestSupport.h"
 #include "src/AppDelegate.h"
 #include "src/BVMainWindow.h"
+#include "src/BVOutputStatePanel.h"
 #include "src/BVPreferenceKeys.h"
 #include "src/BVPreferencesController.h"
 #include "tests/support/MainLoopSpin.h"
@@ -118,23 +119,7 @@ protected:
     int groupShown = 0;
 };
 
-TEST_F(BVBridgeChainTest, TheBuiltInOutputsMakeTheSameSummaryLineAsBefore) {
-    BVMainWindow window(defaults.store());
-    auto* summary = window.findChild<QLabel*>(QStringLiteral("outputSummaryLabel"));
-    ASSERT_NE(summary, nullptr);
-    EXPECT_EQ(summary->text().toStdString(), "TUIO goes to 127.0.0.1 port " + std::to_string(oscTarget.port()) +
-                                                 " (OSC over UDP) and to Flash clients on TCP port " +
-                                                 std::to_string(flashPort) + " and to browsers on TCP port " +
-                                                 std::to_string(wsPort) + " (WebSocket, live page http://localhost:" +
-                                                 std::to_string(wsPort) + "/).");
-    defaults.store().setInteger(PrefKeyWebSocketServerPort, 0);
-    EXPECT_TRUE(spinUntil([&] { return summary->text().endsWith(QStringLiteral("(the WebSocket server is off).")); }))
-        << summary->text().toStdString();
-    defaults.store().setInteger(PrefKeyOSCTargetPort, 4444);
-    EXPECT_TRUE(spinUntil([&] { return summary->text().contains(QStringLiteral("port 4444 (OSC")); }));
-}
-
-TEST_F(BVBridgeChainTest, AThirdOutputGivenOnlyAsARegistrationJoinsLaunchSummaryAndPreferences) {
+TEST_F(BVBridgeChainTest, AThirdOutputGivenOnlyAsARegistrationJoinsLaunchStatesAndPreferences) {
     std::vector<BVOutputRegistration> outputs = BVBuiltInOutputs();
     outputs.push_back(probeRegistration());
     BVMainWindow window(defaults.store(), nullptr, outputs);
@@ -152,9 +137,16 @@ TEST_F(BVBridgeChainTest, AThirdOutputGivenOnlyAsARegistrationJoinsLaunchSummary
     ASSERT_NE(app.chain().output("probe"), nullptr);
     EXPECT_EQ(app.chain().outputs().size(), BVBuiltInOutputs().size() + 1);
 
-    auto* summary = window.findChild<QLabel*>(QStringLiteral("outputSummaryLabel"));
-    ASSERT_NE(summary, nullptr);
-    EXPECT_TRUE(summary->text().endsWith(QStringLiteral(" and to the probe.")));
+    // The window shows every output's state, the probe's under its name.
+    window.attachChain(app.chain());
+    const std::vector<std::string> lines = window.outputStatePanel()->lines();
+    ASSERT_EQ(lines.size(), BVBuiltInOutputs().size() + 1);
+    EXPECT_EQ(lines[0].rfind("TUIO over OSC (UDP): 127.0.0.1 port " + std::to_string(oscTarget.port()), 0), 0u)
+        << lines[0];
+    EXPECT_EQ(lines[1].rfind("Flash XML (TCP): port " + std::to_string(flashPort), 0), 0u) << lines[1];
+    EXPECT_EQ(lines.back().rfind("probe: ", 0), 0u) << lines.back();
+    EXPECT_EQ(lines.back().find("not running"), std::string::npos) << lines.back();
+    window.detachChain();
 
     // The group sits after the output groups, above the tracking settings, is
     // handed its output, shares the label column and is told of every showing.

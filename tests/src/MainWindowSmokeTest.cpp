@@ -1,7 +1,9 @@
 // The real program under Xvfb: started with a private settings folder and a
 // short scenario played by the stand-in touch library, it must send TUIO
-// bundles to the configured UDP target; a screenshot of its main window is
-// kept as a build artefact (artifacts/main-window.png in the build tree).
+// bundles to the configured UDP target. Screenshots of its main window are
+// kept as build artefacts in the build tree: artifacts/main-window.png with
+// two touches come to rest after a glide, and artifacts/main-window-minimum.png
+// at the minimum size the window asks for.
 
 #include "BridgeTestSupport.h"
 
@@ -24,13 +26,17 @@ using testing_support::spinUntil;
 namespace {
 
 const char kScenario[] =
-    "# one device, one finger going round, looping\n"
+    "# one device, two fingers gliding, then resting (the window settles);\n"
+    "# positions are pixels of the 1024 x 768 Xvfb screen\n"
     "display 1920 1080\n"
     "device 1 serial=424242 model=2 product=1 firmware=3.7 rate=60\n"
-    "at 0.2 down 1 0 400 400\n"
-    "at 0.3 move 1 0 1400 700 over 1.5\n"
-    "at 1.9 up 1 0\n"
-    "at 2.0 loop\n";
+    "at 0.2 down 1 0 200 200\n"
+    "at 0.2 down 1 1 850 600\n"
+    "at 0.3 move 1 0 380 460 over 1.0\n"
+    "at 0.3 move 1 1 640 260 over 1.0\n"
+    "at 40 up 1 0\n"
+    "at 40 up 1 1\n"
+    "at 41 loop\n";
 
 bool writeFile(const QString& path, const QByteArray& content) {
     QFile file(path);
@@ -70,6 +76,9 @@ TEST(MainWindowSmoke, TheProgramShowsItsWindowAndSendsTUIOToTheConfiguredTarget)
     const QString shot = QStringLiteral(BRENVO_ARTIFACT_DIR "/main-window.png");
     QDir().mkpath(QFileInfo(shot).path());
     QFile::remove(shot);
+    const QString minimumShot = QStringLiteral(BRENVO_ARTIFACT_DIR "/main-window-minimum.png");
+    QFile::remove(minimumShot);
+    const QString minimumSize = home.path() + "/minimum-size";
     const QString go = home.path() + "/go";
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -82,6 +91,8 @@ TEST(MainWindowSmoke, TheProgramShowsItsWindowAndSendsTUIOToTheConfiguredTarget)
     environment.insert("BRENVO_BIN", BRENVO_APP_PATH);
     environment.insert("SMOKE_SHOT", shot);
     environment.insert("SMOKE_GO", go);
+    environment.insert("SMOKE_MIN_SHOT", minimumShot);
+    environment.insert("SMOKE_MIN_SIZE", minimumSize);
     // The real window brings Qt's D-Bus thread (the menu bar asks for a
     // global menu), whose hand-overs happen inside the uninstrumented Qt
     // libraries; ThreadSanitizer is told to leave those alone in the child.
@@ -109,4 +120,9 @@ TEST(MainWindowSmoke, TheProgramShowsItsWindowAndSendsTUIOToTheConfiguredTarget)
     EXPECT_EQ(bridge.exitCode(), 0);
     QFileInfo png(shot);
     EXPECT_TRUE(png.exists() && png.size() > 1000) << shot.toStdString();
+    QFileInfo minimumPng(minimumShot);
+    EXPECT_TRUE(minimumPng.exists() && minimumPng.size() > 1000) << minimumShot.toStdString();
+    QFile size(minimumSize);
+    ASSERT_TRUE(size.open(QIODevice::ReadOnly)) << "the window was not resized to its minimum size";
+    EXPECT_TRUE(QString::fromUtf8(size.readAll()).trimmed().contains(QLatin1Char(' ')));
 }

@@ -29,8 +29,24 @@ BVFlashXMLOutput::BVFlashXMLOutput(const BVOutputLaunchContext& context)
         started = _distributor->startDistributorWithObject(configuration, nullptr);
     }
     _motionThresholdBinding = BVBindMotionThreshold(context.defaults, _distributor);
+    if (!started) _launchFailure = BVLocalized("SetupFlashXMLSocketError");
     if (!started && context.alert) {
         context.alert("SetupFlashXMLSocketError",
                       BVLocalizedFormat("SetupFlashXMLSocketErrorDesc", {std::to_string(port)}));
     }
+}
+
+// A port change in the Preferences window may start or move the server
+// later; the state follows the server itself, not the stored port.
+BVOutputState BVFlashXMLOutput::state() const {
+    BVOutputState state;
+    state.title = BVLocalized("OutputStateFlashTitle");
+    state.framesSent = _distributor->framesDistributed();
+    state.running = _distributor->server() != nullptr && _distributor->isRunning();
+    if (state.running) {
+        state.endpoints.push_back(BVLocalizedFormat("OutputStateTCPPort", {std::to_string(_distributor->port())}));
+        state.clients = _distributor->receiverCount();
+    }
+    if (!state.running) state.reason = _launchFailure.empty() ? BVLocalized("OutputStateStopped") : _launchFailure;
+    return state;
 }

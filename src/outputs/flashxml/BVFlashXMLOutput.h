@@ -15,8 +15,11 @@ public:
     explicit BVFlashXMLOutput(const BVOutputLaunchContext& context);
     BVOutputDistributorRef distributor() const override { return _distributor; }
     const OVFlashXMLTUIOTrackingDataDistributorRef& flashXMLDistributor() const { return _distributor; }
+    // Running while its server listens: the port, the clients, the frames sent.
+    BVOutputState state() const override;
 
 private:
     OVFlashXMLTUIOTrackingDataDistributorRef _distributor;
     platform::ObservationRef _motionThresholdBinding;
+    std::string _launchFailure;  // the launch alert's words, if it had one
 };

@@ -40,7 +40,34 @@ void BVOSCOutput::finishLaunch(const BVOutputLaunchContext& context) {
     if (BVSettings::isPlausibleHostName(host) && BVSettings::isPort(port)) {
         added = _distributor->addTUIOClientAtHost(host, static_cast<std::uint16_t>(port), nullptr);
     }
+    if (!added) _launchFailure = BVLocalized("SetupTUIOTargetError");
     if (!added && context.alert) {
         context.alert("SetupTUIOTargetError", BVLocalizedFormat("SetupTUIOTargetErrorDesc", {host, std::to_string(port)}));
     }
+}
+
+namespace {
+
+// "<host>:<port>:TUIO:OSC:UDP" as "<host> port <port>".
+std::string targetLine(const std::string& receiverID) {
+    std::string address = receiverID.substr(0, receiverID.rfind(":TUIO:OSC:UDP"));
+    const std::size_t colon = address.rfind(':');
+    if (colon == std::string::npos) return address;
+    return BVLocalizedFormat("OutputStateHostPort", {address.substr(0, colon), address.substr(colon + 1)});
+}
+
+} // namespace
+
+BVOutputState BVOSCOutput::state() const {
+    BVOutputState state;
+    state.title = BVLocalized("OutputStateOSCTitle");
+    state.framesSent = _distributor->framesDistributed();
+    for (const OVTrackingDataReceiverRef& receiver : _distributor->receivers())
+        state.endpoints.push_back(targetLine(receiver->receiverID()));
+    state.running = _distributor->isRunning() && !state.endpoints.empty();
+    if (!state.running) {
+        state.reason = !_launchFailure.empty() && state.endpoints.empty() ? _launchFailure
+                                                                           : BVLocalized("OutputStateNoTarget");
+    }
+    return state;
 }

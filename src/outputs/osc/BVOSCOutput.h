@@ -16,8 +16,11 @@ public:
     BVOutputDistributorRef distributor() const override { return _distributor; }
     const OVTUIOOSCTrackingDataDistributorRef& oscDistributor() const { return _distributor; }
     void finishLaunch(const BVOutputLaunchContext& context) override;
+    // Running while it has a target: each target, and the frames sent.
+    BVOutputState state() const override;
 
 private:
     OVTUIOOSCTrackingDataDistributorRef _distributor;
     platform::ObservationRef _motionThresholdBinding;
+    std::string _launchFailure;  // the launch alert's words, if it had one
 };

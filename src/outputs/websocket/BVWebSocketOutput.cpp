@@ -54,10 +54,26 @@ BVWebSocketOutput::BVWebSocketOutput(const BVOutputLaunchContext& context)
         logVerbose("WebSocket server: off (WebSocketServerPort is 0)");
         return;
     }
-    if (!start(port, nullptr) && context.alert) {
+    if (start(port, nullptr)) return;
+    _launchFailure = BVLocalized("SetupWebSocketServerError");
+    if (context.alert) {
         context.alert("SetupWebSocketServerError",
                       BVLocalizedFormat("SetupWebSocketServerErrorDesc", {std::to_string(port)}));
     }
+}
+
+BVOutputState BVWebSocketOutput::state() const {
+    BVOutputState state;
+    state.title = BVLocalized("OutputStateWebSocketTitle");
+    state.framesSent = _distributor->framesDistributed();
+    state.running = isServing();
+    if (state.running) {
+        state.endpoints.push_back(BVLocalizedFormat("OutputStateWebSocketPort", {std::to_string(port())}));
+        state.clients = _distributor->receiverCount();
+    } else {
+        state.reason = _launchFailure.empty() ? BVLocalized("OutputStateWebSocketOff") : _launchFailure;
+    }
+    return state;
 }
 
 BVWebSocketOutput::~BVWebSocketOutput() {
@@ -85,10 +101,15 @@ bool BVWebSocketOutput::changePort(std::uint16_t port, OVError* error) {
     if (port == 0) {
         std::scoped_lock guard(_distributor->lock());
         _distributor->stopDistributor();
+        _launchFailure.clear();
         logVerbose("WebSocket server: off");
         return true;
     }
-    if (!isServing()) return start(port, error);
+    if (!isServing()) {
+        if (!start(port, error)) return false;
+        _launchFailure.clear();
+        return true;
+    }
     if (!_distributor->changeServerPortTo(port, error)) return false;
     logVerbose("WebSocket server moved to TCP port " + std::to_string(_distributor->port()));
     return true;

@@ -26,6 +26,7 @@ public:
     explicit BVWebSocketOutput(const BVOutputLaunchContext& context);
     ~BVWebSocketOutput() override;
     BVOutputDistributorRef distributor() const override { return _distributor; }
+    BVOutputState state() const override;
     const OVWebSocketTUIOTrackingDataDistributorRef& webSocketDistributor() const { return _distributor; }
 
     // Whether the server listens (and frames go out to its clients).
@@ -50,4 +51,5 @@ private:
 
     OVWebSocketTUIOTrackingDataDistributorRef _distributor;
     platform::ObservationRef _motionThresholdBinding;
+    std::string _launchFailure;  // the launch alert's message; empty once a port change succeeded
 };

@@ -3,8 +3,10 @@
 # waits for its main window to be mapped, then waits for the test to say
 # "go" (it creates $SMOKE_GO once TUIO datagrams arrive, so the device table
 # has been filled), waits for the window to be painted steadily, saves a PNG
-# of the main window to $SMOKE_SHOT, and quits
-# the bridge with SIGTERM (its orderly quit). Exits with the bridge's status.
+# of the main window to $SMOKE_SHOT, then resizes the window to the minimum
+# size it asks for (WM_NORMAL_HINTS) and saves $SMOKE_MIN_SHOT the same way
+# (with $SMOKE_MIN_SIZE holding "width height" as set), and quits the bridge
+# with SIGTERM (its orderly quit). Exits with the bridge's status.
 # Every wait is for a condition, bounded by a generous deadline.
 set -u
 "$BRENVO_BIN" &
@@ -26,18 +28,39 @@ while [ ! -e "$SMOKE_GO" ]; do
   if ! kill -0 "$pid" 2>/dev/null; then break; fi
   sleep 0.1
 done
-# The table reload is painted once two grabs in a row show the same pixels.
-frames="$(mktemp -d)"
-: > "$frames/previous.ppm"
-while :; do
-  import -window "$wid" "$frames/current.ppm" 2>/dev/null || { echo "screenshot failed" >&2; break; }
-  cmp -s "$frames/current.ppm" "$frames/previous.ppm" && break
-  if [ "$(date +%s)" -ge "$deadline" ]; then echo "window never settled" >&2; break; fi
-  mv "$frames/current.ppm" "$frames/previous.ppm"
-  sleep 0.1
-done
-rm -rf "$frames"
-import -window "$wid" "$SMOKE_SHOT" || echo "screenshot failed" >&2
+# A grab is kept once two grabs in a row show the same pixels (the table
+# reload is painted, the touches have come to rest).
+settled_shot() {
+  frames="$(mktemp -d)"
+  : > "$frames/previous.ppm"
+  while :; do
+    import -window "$wid" "$frames/current.ppm" 2>/dev/null || { echo "screenshot failed" >&2; break; }
+    cmp -s "$frames/current.ppm" "$frames/previous.ppm" && break
+    if [ "$(date +%s)" -ge "$deadline" ]; then echo "window never settled" >&2; break; fi
+    mv "$frames/current.ppm" "$frames/previous.ppm"
+    sleep 0.1
+  done
+  rm -rf "$frames"
+  import -window "$wid" "$1" || echo "screenshot failed" >&2
+}
+settled_shot "$SMOKE_SHOT"
+
+if [ -n "${SMOKE_MIN_SHOT:-}" ]; then
+  size="$(xprop -id "$wid" WM_NORMAL_HINTS | awk '/minimum size/ { print $5, $7; exit }')"
+  if [ -n "$size" ]; then
+    # shellcheck disable=SC2086
+    xdotool windowsize "$wid" $size
+    while ! xwininfo -id "$wid" | awk -v w="${size% *}" -v h="${size#* }" \
+        '/Width:/ { ww = $2 } /Height:/ { hh = $2 } END { exit !(ww == w && hh == h) }'; do
+      if [ "$(date +%s)" -ge "$deadline" ]; then echo "window never took its minimum size" >&2; break; fi
+      sleep 0.1
+    done
+    echo "$size" > "$SMOKE_MIN_SIZE"
+    settled_shot "$SMOKE_MIN_SHOT"
+  else
+    echo "the window names no minimum size" >&2
+  fi
+fi
 
 kill -TERM "$pid" 2>/dev/null
 wait "$pid"

@@ -1,0 +1,99 @@
+// The main window as a person meets it: menu items with mnemonics, Qt's own
+// texts in German when the application speaks German, and nothing clipped or
+// overlapping at the window's minimum size, in either language, with the
+// state lines of real outputs filled in.
+
+#include "src/BVBridgeChain.h"
+#include "src/BVMainWindow.h"
+#include "src/BVOutputStatePanel.h"
+#include "src/BVPreferenceKeys.h"
+#include "src/BVQtTranslations.h"
+#include "src/BVTouchView.h"
+
+#include "BridgeTestSupport.h"
+#include "platform/Localization.h"
+#include "tests/support/MainLoopSpin.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMenuBar>
+#include <QTableView>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace bridge_test;
+using testing_support::spinUntil;
+
+class MainWindowTest : public testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(platform::installTranslations(GetParam()));
+        BVInstallQtTranslations(GetParam());
+    }
+    void TearDown() override {
+        platform::installTranslations("en");  // the tests' language
+        BVInstallQtTranslations("en");
+    }
+};
+
+TEST_P(MainWindowTest, MenuItemsHaveMnemonicsAndQtSpeaksTheSameLanguage) {
+    BVMainWindow window;
+    for (QAction* action : {window.preferencesAction(), window.quitAction()}) {
+        EXPECT_TRUE(action->text().contains(QLatin1Char('&'))) << action->text().toStdString();
+    }
+    const QString shortcut = window.quitAction()->shortcut().toString(QKeySequence::NativeText);
+    const QString cancel = QCoreApplication::translate("QPlatformTheme", "Cancel");
+    if (GetParam() == "de") {
+        EXPECT_EQ(window.quitAction()->text(), QStringLiteral("&Beenden"));
+        EXPECT_EQ(shortcut, QStringLiteral("Strg+Q"));
+        EXPECT_EQ(cancel, QStringLiteral("Abbrechen"));
+    } else {
+        EXPECT_EQ(shortcut, QStringLiteral("Ctrl+Q"));
+        EXPECT_EQ(cancel, QStringLiteral("Cancel"));
+    }
+}
+
+// Every visible label has at least the height its text needs at its width,
+// and no two of the central parts overlap.
+TEST_P(MainWindowTest, NothingIsClippedOrOverlapsAtTheMinimumSize) {
+    TempDefaults defaults;
+    UdpReceiver target;
+    defaults.store().setString(PrefKeyOSCTargetHost, "127.0.0.1");
+    defaults.store().setInteger(PrefKeyOSCTargetPort, target.port());
+    BVBridgeChain chain(defaults.store());
+    chain.buildCenter();
+    chain.launchOutputs(BVOutputLaunchContext{defaults.store(), nullptr, std::string("127.0.0.1")});
+    BVMainWindow window(defaults.store());
+    window.attachChain(chain);
+    window.show();
+    window.resize(window.minimumSize());
+    ASSERT_TRUE(spinUntil([&] { return window.isVisible() && window.size() == window.minimumSize(); }));
+    QCoreApplication::processEvents();
+
+    for (QLabel* label : window.findChildren<QLabel*>()) {
+        if (!label->isVisible() || label->text().isEmpty()) continue;
+        const int needed = label->wordWrap() ? label->heightForWidth(label->width()) : label->sizeHint().height();
+        EXPECT_GE(label->height(), needed) << label->text().toStdString();
+        if (!label->wordWrap()) {
+            EXPECT_GE(label->width(), label->minimumSizeHint().width()) << label->text().toStdString();
+        }
+    }
+    const QRect table = window.deviceInfoTableView()->geometry();
+    const QRect view = window.touchView()->geometry();
+    const QRect panel = window.outputStatePanel()->geometry();
+    EXPECT_FALSE(table.intersects(view));
+    EXPECT_FALSE(view.intersects(panel));
+    EXPECT_FALSE(table.intersects(panel));
+    EXPECT_GE(view.height(), window.touchView()->minimumSizeHint().height());
+    window.detachChain();
+    chain.stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, MainWindowTest, testing::Values("en", "de"),
+                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });
+
+} // namespace
