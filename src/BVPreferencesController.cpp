@@ -12,10 +12,17 @@
 #include "framework/osc/OVTUIOOSCTrackingDataDistributor.h"
 #include "platform/MainLoop.h"
 
+#include <QApplication>
+#include <QComboBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QShortcut>
+#include <QSpinBox>
+#include <QStyle>
 #include <QWidget>
 
 #include <algorithm>
@@ -32,6 +39,35 @@ std::int64_t fieldInteger(const QLineEdit* field) { return BVSettings::integerFr
 
 OVError preferencesError(const std::string& messageKey) {
     return OVError::make(kBVErrorDomain, kBVPreferencesErrorCode, BVLocalized(messageKey));
+}
+
+// A change that is in effect but could not be written to the settings file.
+constexpr int kBVNotSavedErrorCode = -2;
+
+OVError notSavedError(const platform::UserDefaults& defaults) {
+    return OVError::make(kBVErrorDomain, kBVNotSavedErrorCode,
+                         BVLocalizedFormat("PrefChangeNotSaved", {defaults.path()}));
+}
+
+
+// A port field shows the widest port whole, whatever the font.
+void fitPortField(QLineEdit* field) {
+    const int frame = field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, field);
+    const QMargins margins = field->textMargins() + field->contentsMargins();
+    const int width = field->fontMetrics().horizontalAdvance(QStringLiteral("655350")) + 2 * frame +
+                      margins.left() + margins.right() + 8;
+    field->setMinimumWidth(width);
+    field->setMaximumWidth(std::max(field->maximumWidth(), width));
+}
+
+// One word setting shown as a choice: the items carry the stored words.
+struct Choice {
+    const char* word;
+    const char* textKey;
+};
+
+void fillChoice(QComboBox* box, std::initializer_list<Choice> choices) {
+    for (const Choice& choice : choices) box->addItem(qs(BVLocalized(choice.textKey)), QString::fromLatin1(choice.word));
 }
 
 } // namespace
@@ -97,6 +133,58 @@ void BVPreferencesController::loadWindow() {
         [](const platform::UserDefaults& d) { return static_cast<double>(BVSettings::pixelsForMotion(d)); });
     BVDefaultsControlBinding::bindSpinBox(_ui->framesPerSecondControl, _defaults, PrefKeyFPS,
                                           [](const platform::UserDefaults& d) { return BVSettings::framesPerSecond(d); });
+    BVDefaultsControlBinding::bindDoubleSpinBox(_ui->keepAliveIntervalControl, _defaults, PrefKeyKeepAliveInterval,
+                                                [](const platform::UserDefaults& d) { return BVSettings::keepAliveInterval(d); });
+    setUpChoices();
+    setUpKeyboard();
+    fitPortField(_ui->oscPortField);
+    fitPortField(_ui->flashXMLServerPortField);
+}
+
+void BVPreferencesController::setUpChoices() {
+    fillChoice(_ui->framePacingControl, {{"reports", "PrefFramePacingReports"}, {"fixed", "PrefFramePacingFixed"}});
+    fillChoice(_ui->oscTimeTagsControl, {{"frame", "PrefOSCTimeTagsFrame"}, {"immediate", "PrefOSCTimeTagsImmediate"}});
+    auto store = [this](QComboBox* box, const std::string& key) {
+        QObject::connect(box, &QComboBox::activated, _window.get(), [this, box, key](int index) {
+            const bool saved = _defaults.setString(key, box->itemData(index).toString().toStdString());
+            showChoices();
+            if (!saved) _presenter->presentErrorSheet(_window.get(), notSavedError(_defaults));
+        });
+    };
+    store(_ui->framePacingControl, PrefKeyFramePacing);
+    store(_ui->oscTimeTagsControl, PrefKeyOSCTimeTags);
+    showChoices();
+}
+
+// The choices show what the settings answer (a stored word that is not a
+// choice reads as the fallback's). Paced by reports, the rate is a limit.
+void BVPreferencesController::showChoices() {
+    const bool byReports = BVSettings::framePacing(_defaults) == BVSettings::FramePacing::reports;
+    _ui->framePacingControl->setCurrentIndex(byReports ? 0 : 1);
+    _ui->framesPerSecondControl->setPrefix(byReports ? qs(BVLocalized("PrefFramesPerSecondAtMost")) : QString());
+    const bool immediate = BVSettings::oscTimeTags(_defaults) == BVSettings::OSCTimeTags::immediate;
+    _ui->oscTimeTagsControl->setCurrentIndex(immediate ? 1 : 0);
+}
+
+// Escape and Ctrl+W close the window, as in every other dialog of the desktop.
+void BVPreferencesController::setUpKeyboard() {
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        auto* shortcut = new QShortcut(keys, _window.get());
+        QObject::connect(shortcut, &QShortcut::activated, _window.get(), [this] { _window->close(); });
+    }
+}
+
+// The window opens centred over the main window, when there is one on screen.
+void BVPreferencesController::placeOverMainWindow() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* main = qobject_cast<QMainWindow*>(widget);
+        if (main == nullptr || !main->isVisible()) continue;
+        _window->adjustSize();
+        QRect frame = _window->frameGeometry();
+        frame.moveCenter(main->frameGeometry().center());
+        _window->move(frame.topLeft());
+        return;
+    }
 }
 
 void BVPreferencesController::addOutputGroup(GroupMaker make) {
@@ -118,8 +206,9 @@ void BVPreferencesController::placeOutputGroups() {
 
 // One column of labels across all groups.
 void BVPreferencesController::alignLabelColumn() {
-    std::vector<QLabel*> labels{_ui->oscHostLabel, _ui->oscPortLabel, _ui->flashXMLServerPortLabel,
-                                _ui->pixelsForMotionLabel, _ui->framesPerSecondLabel};
+    std::vector<QLabel*> labels{_ui->oscHostLabel,          _ui->oscPortLabel,         _ui->oscTimeTagsLabel,
+                                _ui->flashXMLServerPortLabel, _ui->pixelsForMotionLabel, _ui->framesPerSecondLabel,
+                                _ui->framePacingLabel,        _ui->keepAliveIntervalLabel};
     for (const auto& group : _outputGroups) {
         for (QLabel* label : group->columnLabels()) labels.push_back(label);
     }
@@ -144,6 +233,12 @@ QLabel* BVPreferencesController::flashXMLChangeCompleteLabel() {
     return loadWindow(), _ui->flashXMLChangeCompleteLabel;
 }
 
+QComboBox* BVPreferencesController::framePacingControl() { return loadWindow(), _ui->framePacingControl; }
+QComboBox* BVPreferencesController::oscTimeTagsControl() { return loadWindow(), _ui->oscTimeTagsControl; }
+QDoubleSpinBox* BVPreferencesController::keepAliveIntervalControl() {
+    return loadWindow(), _ui->keepAliveIntervalControl;
+}
+
 bool BVPreferencesController::isChangingOSCTarget() const {
     std::scoped_lock lock(_changeLock);
     return _changeOSCClientThread != nullptr;
@@ -151,6 +246,7 @@ bool BVPreferencesController::isChangingOSCTarget() const {
 
 void BVPreferencesController::showWindow(const void*) {
     loadWindow();
+    if (!_window->isVisible()) placeOverMainWindow();
     _window->show();
     _window->raise();
     _window->activateWindow();
@@ -158,6 +254,7 @@ void BVPreferencesController::showWindow(const void*) {
     restoreOSCFields();
     _ui->oscChangeCompleteLabel->clear();
     _ui->flashXMLChangeCompleteLabel->clear();
+    showChoices();
     for (const auto& group : _outputGroups) group->windowWillShow();
 }
 
@@ -178,8 +275,7 @@ void BVPreferencesController::commitOSCTargetChange(const void*) {
     if (_changeOSCClientThread) return;
     if (port == _defaults.integerForKey(PrefKeyOSCTargetPort) && host == _defaults.stringForKey(PrefKeyOSCTargetHost))
         return;
-    if (_changeOSCCompleteLabelHideTimer) _changeOSCCompleteLabelHideTimer->stop();
-    _changeOSCCompleteLabelHideTimer.reset();
+    stopCompletion(_ui->oscChangeCompleteLabel, _changeOSCCompleteLabelHideTimer);
     _ui->oscCommitButton->setEnabled(false);
     _changeOSCClientThread = std::make_shared<platform::Thread>(
         [this, alive = std::weak_ptr<int>(_alive), distributor = _oscDistributor, host, port] {
@@ -207,10 +303,13 @@ void BVPreferencesController::_changeClientFromPanelThread(
         } else if (!distributor->addTUIOClientAtHost(host, static_cast<std::uint16_t>(port), nullptr)) {
             failure = preferencesError("OVTUIOAddClientAlreadyExists");
         } else {
-            _defaults.setString(PrefKeyOSCTargetHost, host);
-            _defaults.setInteger(PrefKeyOSCTargetPort, port);
+            // Both keys are written even when the first one fails, so that
+            // the run keeps answering the target it now sends to.
+            const bool hostSaved = _defaults.setString(PrefKeyOSCTargetHost, host);
+            const bool portSaved = _defaults.setInteger(PrefKeyOSCTargetPort, port);
+            if (!hostSaved || !portSaved) failure = notSavedError(_defaults);
         }
-        if (failure) addStoredTarget(*distributor);
+        if (failure && failure->code != kBVNotSavedErrorCode) addStoredTarget(*distributor);
     } else {
         failure = preferencesError("OVTUIOAddClientAlreadyExists");
     }
@@ -221,7 +320,7 @@ void BVPreferencesController::_changeClientFromPanelThread(
     }
     platform::runOnMainThread([this, alive, failure] {
         if (!alive.lock()) return;
-        if (failure) restoreOSCFields();
+        if (failure && failure->code != kBVNotSavedErrorCode) restoreOSCFields();
         _changeClientComplete(failure);
     });
 }
@@ -238,37 +337,55 @@ void BVPreferencesController::addStoredTarget(OVTUIOOSCTrackingDataDistributor& 
 
 void BVPreferencesController::_changeClientComplete(const std::optional<OVError>& error) {
     reapFinishedWorker();
-    if (!error) {
+    if (!error || error->code == kBVNotSavedErrorCode) {
         showCompletion(_ui->oscChangeCompleteLabel, _changeOSCCompleteLabelHideTimer,
                        &BVPreferencesController::_changeClientCompleteHideLabelTimerFired);
-    } else {
-        _presenter->presentErrorSheet(_window.get(), *error);
     }
+    if (error) _presenter->presentErrorSheet(_window.get(), *error);
     _ui->oscCommitButton->setEnabled(true);
 }
 
 void BVPreferencesController::changeFlashXMLServerPort(const void*) {
     loadWindow();
     const std::uint16_t stored = BVSettings::flashXMLServerPort(_defaults);
-    const auto wanted = static_cast<std::uint16_t>(fieldInteger(_ui->flashXMLServerPortField));
-    if (wanted == stored) return;
+    const std::int64_t typed = fieldInteger(_ui->flashXMLServerPortField);
+    if (typed == stored) return;
     OVError error;
     bool moved = false;
-    if (wanted == 0) {
-        // Port 0 would put the server on a port the system picks and store 0.
+    if (!BVSettings::isPort(typed)) {
+        // Only 1-65535 is a port: 0 would let the system pick one, and a
+        // truncated number would move the server somewhere nobody asked for.
         error = preferencesError("OVTUIOAddClientInvalidPort");
     } else if (_flashXMLDistributor) {
-        moved = _flashXMLDistributor->changeServerPortTo(wanted, std::nullopt, &error);
+        moved = _flashXMLDistributor->changeServerPortTo(static_cast<std::uint16_t>(typed), std::nullopt, &error) &&
+                startStoppedFlashOutput(static_cast<std::uint16_t>(typed), &error);
     }
     if (!moved) {
+        stopCompletion(_ui->flashXMLChangeCompleteLabel, _changeXMLCompleteLabelHideTimer);
         _presenter->presentErrorSheet(_window.get(), error);
         _ui->flashXMLServerPortField->setText(QString::number(stored));
         return;
     }
-    _defaults.setInteger(PrefKeyFlashXMLServerPort, wanted);
-    _ui->flashXMLServerPortField->setText(QString::number(wanted));
+    const bool saved = _defaults.setInteger(PrefKeyFlashXMLServerPort, typed);
+    _ui->flashXMLServerPortField->setText(QString::number(typed));
     showCompletion(_ui->flashXMLChangeCompleteLabel, _changeXMLCompleteLabelHideTimer,
                    &BVPreferencesController::_changeFlashXMLCompleteHideLabelTimerFired);
+    if (!saved) _presenter->presentErrorSheet(_window.get(), notSavedError(_defaults));
+}
+
+// A Flash output whose server could not listen at launch has no distribution
+// thread: once its server listens on the new port, the output starts serving.
+bool BVPreferencesController::startStoppedFlashOutput(std::uint16_t port, OVError* error) {
+    std::scoped_lock guard(_flashXMLDistributor->lock());
+    if (_flashXMLDistributor->isRunning()) return true;
+    return _flashXMLDistributor->startDistributorWithObject(OVFlashXMLTUIOStartConfiguration{std::nullopt, port},
+                                                            error);
+}
+
+void BVPreferencesController::stopCompletion(QLabel* label, platform::OneShotTimerRef& timer) {
+    if (timer) timer->stop();
+    timer.reset();
+    label->clear();
 }
 
 void BVPreferencesController::showCompletion(QLabel* label, platform::OneShotTimerRef& timer,

@@ -33,6 +33,8 @@
 #include <string>
 #include <vector>
 
+class QComboBox;
+class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -77,12 +79,19 @@ public:
     QPushButton* oscCommitButton();
     QLabel* oscChangeCompleteLabel();
     QLabel* flashXMLChangeCompleteLabel();
+    QComboBox* framePacingControl();
+    QComboBox* oscTimeTagsControl();
+    QDoubleSpinBox* keepAliveIntervalControl();
     // True while a target change is being applied.
     bool isChangingOSCTarget() const;
 
 private:
     void loadWindow();
     void placeOutputGroups();
+    void setUpChoices();
+    void showChoices();
+    void setUpKeyboard();
+    void placeOverMainWindow();
     void alignLabelColumn();
     void _changeClientFromPanelThread(const std::weak_ptr<int>& alive,
                                       const std::shared_ptr<OVTUIOOSCTrackingDataDistributor>& distributor,
@@ -94,6 +103,8 @@ private:
     void restoreOSCFields();
     void showCompletion(QLabel* label, platform::OneShotTimerRef& timer,
                         void (BVPreferencesController::*fired)(platform::OneShotTimer&));
+    void stopCompletion(QLabel* label, platform::OneShotTimerRef& timer);
+    bool startStoppedFlashOutput(std::uint16_t port, OVError* error);
     void reapFinishedWorker();
 
     platform::UserDefaults& _defaults;

@@ -9,6 +9,7 @@
 #include "src/BVPreferenceKeys.h"
 #include "src/BVPreferencesController.h"
 #include "tests/support/MainLoopSpin.h"
+#include "tests/support/TcpClient.h"
 
 #include "framework/blob/OVBlob.h"
 #include "framework/blob/OVBlobLabel.h"
@@ -18,7 +19,9 @@
 #include "framework/osc/OVTUIOOSCTrackingDataDistributor.h"
 #include "platform/Clock.h"
 
+#include <QFile>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -171,8 +174,8 @@ TEST_F(BVPreferencesControllerTest, ARefusedTargetShowsItsSheetAndThePreviousTar
     EXPECT_EQ(text(_rig.controller->oscChangeCompleteLabel()), "");
 }
 
-TEST_F(BVPreferencesControllerTest, TheStoredFlashPortOrItsValuePlus65536ChangesNothing) {
-    for (int port : {int(_flashPort), int(_flashPort) + 65536}) {
+TEST_F(BVPreferencesControllerTest, TheStoredFlashPortChangesNothing) {
+    for (int port : {int(_flashPort)}) {
         _rig.controller->flashXMLServerPortField()->setText(QString::number(port));
         _rig.controller->changeFlashXMLServerPort();
         EXPECT_TRUE(_presenter->sheets().empty());
@@ -198,16 +201,69 @@ TEST_F(BVPreferencesControllerTest, ATakenFlashPortShowsTheServersSheetAndKeepsT
     EXPECT_TRUE(canConnectTcp(_flashPort));
 }
 
-TEST_F(BVPreferencesControllerTest, FlashPortZeroIsRefusedWithTheInvalidPortText) {
-    for (const char* port : {"0", "65536"}) {
-        _rig.controller->flashXMLServerPortField()->setText(port);
+// Nothing outside 1-65535 is truncated into some other port (70000 once
+// moved the server to 4464, the stored port + 65536 to the stored port).
+TEST_F(BVPreferencesControllerTest, AFlashPortOutside1To65535IsRefusedWithTheInvalidPortText) {
+    const std::string cases[] = {"0", "65536", std::to_string(_flashPort + 65536), "70000", "-99999"};
+    std::size_t sheets = 0;
+    for (const std::string& port : cases) {
+        SCOPED_TRACE(port);
+        _rig.controller->flashXMLServerPortField()->setText(QString::fromStdString(port));
         _rig.controller->changeFlashXMLServerPort();
+        auto shown = _presenter->sheets();
+        ASSERT_EQ(shown.size(), ++sheets);
+        EXPECT_EQ(shown.back().error.localizedDescription(), BVLocalized("OVTUIOAddClientInvalidPort"));
+        EXPECT_EQ(text(_rig.controller->flashXMLServerPortField()), std::to_string(_flashPort));
+        EXPECT_EQ(text(_rig.controller->flashXMLChangeCompleteLabel()), "");
+        EXPECT_EQ(_defaults.store().integerForKey(PrefKeyFlashXMLServerPort), _flashPort);
     }
-    auto shown = _presenter->sheets();
-    ASSERT_EQ(shown.size(), 2u);
-    EXPECT_EQ(shown[1].error.localizedDescription(), BVLocalized("OVTUIOAddClientInvalidPort"));
-    EXPECT_EQ(_defaults.store().integerForKey(PrefKeyFlashXMLServerPort), _flashPort);
+    EXPECT_FALSE(canConnectTcp(4464));
     EXPECT_TRUE(canConnectTcp(_flashPort));
+}
+
+// A Flash output that is not running (its server could not listen at
+// launch) serves once a port change succeeds: a client gets frames.
+TEST_F(BVPreferencesControllerTest, ASuccessfulPortChangeStartsAStoppedFlashOutput) {
+    {
+        std::scoped_lock lock(_rig.flash->lock());
+        _rig.flash->stopDistributor();
+    }
+    ASSERT_FALSE(_rig.flash->isRunning());
+    const std::uint16_t next = freeTcpPort();
+    _rig.controller->flashXMLServerPortField()->setText(QString::number(next));
+    _rig.controller->changeFlashXMLServerPort();
+    EXPECT_TRUE(_presenter->sheets().empty());
+    EXPECT_EQ(text(_rig.controller->flashXMLChangeCompleteLabel()), BVLocalized("OK"));
+    EXPECT_TRUE(_rig.flash->isRunning());
+
+    testing_support::TcpClient client;
+    ASSERT_TRUE(client.connectTo(next));
+    EXPECT_TRUE(spinUntil([&] {
+        pumpFrame();
+        client.poll();
+        return !client.texts().empty() && client.texts().back().find("/tuio/2Dcur") != std::string::npos;
+    }));
+}
+
+// A refused change within the second of "OK" takes the "OK" away with it.
+TEST_F(BVPreferencesControllerTest, ARefusedChangeRightAfterASuccessClearsTheOK) {
+    UdpReceiver second;
+    commitTarget("127.0.0.1", std::to_string(second.port()));
+    ASSERT_TRUE(waitForTargetChange());
+    ASSERT_EQ(text(_rig.controller->oscChangeCompleteLabel()), BVLocalized("OK"));
+    commitTarget("127.0.0.1", "0");
+    EXPECT_EQ(text(_rig.controller->oscChangeCompleteLabel()), "");
+    ASSERT_TRUE(waitForTargetChange());
+    EXPECT_EQ(_presenter->sheets().size(), 1u);
+    EXPECT_EQ(text(_rig.controller->oscChangeCompleteLabel()), "");
+
+    _rig.controller->flashXMLServerPortField()->setText(QString::number(freeTcpPort()));
+    _rig.controller->changeFlashXMLServerPort();
+    ASSERT_EQ(text(_rig.controller->flashXMLChangeCompleteLabel()), BVLocalized("OK"));
+    _rig.controller->flashXMLServerPortField()->setText("0");
+    _rig.controller->changeFlashXMLServerPort();
+    EXPECT_EQ(_presenter->sheets().size(), 2u);
+    EXPECT_EQ(text(_rig.controller->flashXMLChangeCompleteLabel()), "");
 }
 
 TEST_F(BVPreferencesControllerTest, TwoFlashChangesWithinASecondKeepOKUntilASecondAfterTheSecond) {
@@ -243,4 +299,50 @@ TEST_F(BVPreferencesControllerTest, TearingDownDuringATargetChangeFinishesTheCha
     EXPECT_EQ(_defaults.store().integerForKey(PrefKeyOSCTargetPort), second.port());
     EXPECT_TRUE(_presenter->sheets().empty());
     EXPECT_TRUE(receivesFrames(second));
+}
+
+// A settings file that cannot be written (here a path below a regular file,
+// which no user, not even root, can create): the change takes effect for this
+// run, shows "OK", and a sheet says it was not saved and that it lasts only
+// until the bridge quits.
+TEST(BVPreferencesUnsavedChangeTest, AChangeThatCannotBeStoredGetsItsOwnSheetAndStaysForTheRun) {
+    QTemporaryDir dir;
+    QFile blocker(dir.path() + "/not-a-folder");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    platform::UserDefaults store((dir.path() + "/not-a-folder/BrenvoTUIO.conf").toStdString());
+    store.registerDefaultsFromResource("UserDefaults", "plist");
+    UdpReceiver first, second;
+    const std::uint16_t flashPort = freeTcpPort();
+    EXPECT_FALSE(store.setString(PrefKeyOSCTargetHost, "127.0.0.1"));
+    store.setInteger(PrefKeyOSCTargetPort, first.port());
+    store.setInteger(PrefKeyFlashXMLServerPort, flashPort);
+    auto presenter = std::make_shared<RecordingPresenter>();
+    PreferencesRig rig;
+    ASSERT_TRUE(rig.start(store, presenter, first.port(), flashPort));
+
+    rig.controller->oscPortField()->setText(QString::number(second.port()));
+    rig.controller->commitOSCTargetChange();
+    ASSERT_TRUE(spinUntil([&] { return !rig.controller->isChangingOSCTarget() && rig.controller->oscCommitButton()->isEnabled(); }));
+    auto shown = presenter->sheets();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].error.localizedDescription(), BVLocalizedFormat("PrefChangeNotSaved", {store.path()}));
+    EXPECT_EQ(rig.controller->oscPortField()->text().toStdString(), std::to_string(second.port()));
+    EXPECT_EQ(rig.controller->oscChangeCompleteLabel()->text().toStdString(), BVLocalized("OK"));
+    EXPECT_EQ(store.integerForKey(PrefKeyOSCTargetPort), second.port());
+    EXPECT_TRUE(spinUntil([&] {
+        rig.pumpFrame();
+        std::vector<std::uint8_t> datagram;
+        return second.receive(&datagram, 0.02) && isTUIOBundle(datagram);
+    }));
+
+    const std::uint16_t nextFlash = freeTcpPort();
+    rig.controller->flashXMLServerPortField()->setText(QString::number(nextFlash));
+    rig.controller->changeFlashXMLServerPort();
+    shown = presenter->sheets();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1].error.code, shown[0].error.code);
+    EXPECT_EQ(rig.controller->flashXMLChangeCompleteLabel()->text().toStdString(), BVLocalized("OK"));
+    EXPECT_TRUE(canConnectTcp(nextFlash));
+    rig.stop();
 }
