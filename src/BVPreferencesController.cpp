@@ -1,6 +1,7 @@
 #include "src/BVPreferencesController.h"
 
 #include "src/BVDefaultsControlBinding.h"
+#include "src/BVPreferencesControllerSupport.h"
 #include "src/BVLocalized.h"
 #include "src/BVPreferenceKeys.h"
 #include "src/BVQtAlertPresenter.h"
@@ -27,27 +28,11 @@
 
 #include <algorithm>
 
+using namespace bv_preferences;
+
 namespace {
 
 constexpr double kCompletionLabelSeconds = 1.0;
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
-
-std::string fieldText(const QLineEdit* field) { return field->text().toStdString(); }
-
-std::int64_t fieldInteger(const QLineEdit* field) { return BVSettings::integerFromFieldText(fieldText(field)); }
-
-OVError preferencesError(const std::string& messageKey) {
-    return OVError::make(kBVErrorDomain, kBVPreferencesErrorCode, BVLocalized(messageKey));
-}
-
-// A change that is in effect but could not be written to the settings file.
-constexpr int kBVNotSavedErrorCode = -2;
-
-OVError notSavedError(const platform::UserDefaults& defaults) {
-    return OVError::make(kBVErrorDomain, kBVNotSavedErrorCode,
-                         BVLocalizedFormat("PrefChangeNotSaved", {defaults.path()}));
-}
 
 
 // A port field shows the widest port whole, whatever the font.
@@ -79,21 +64,14 @@ void BVPreferencesController::registerDefaults(platform::UserDefaults& defaults)
 BVPreferencesController::BVPreferencesController(platform::UserDefaults& defaults, BVAlertPresenterRef presenter)
     : _defaults(defaults), _presenter(presenter ? std::move(presenter) : std::make_shared<BVQtAlertPresenter>()) {}
 
+// A target change still looking up its host is left to finish: it then
+// applies and stores the change (the store outlives the controller) but no
+// longer touches the window. Quitting ends the main loop, so such a lookup
+// never delays the exit (nothing waits for a resolver thread).
 BVPreferencesController::~BVPreferencesController() {
     _alive.reset();
     _flashXMLDistributor.reset();
     _oscDistributor.reset();
-    platform::ThreadRef running, finished;
-    {
-        std::scoped_lock lock(_changeLock);
-        running = std::move(_changeOSCClientThread);
-        finished = std::move(_finishedWorker);
-    }
-    // A worker that is still applying a target finishes its change (it is not
-    // cancelled) but must not outlive the controller whose store and lock it
-    // uses. Joined outside the change lock, which the worker takes at its end.
-    if (running) running->join();
-    if (finished) finished->join();
     if (_changeOSCCompleteLabelHideTimer) _changeOSCCompleteLabelHideTimer->stop();
     if (_changeXMLCompleteLabelHideTimer) _changeXMLCompleteLabelHideTimer->stop();
     _changeOSCCompleteLabelHideTimer.reset();
@@ -135,6 +113,7 @@ void BVPreferencesController::loadWindow() {
                                           [](const platform::UserDefaults& d) { return BVSettings::framesPerSecond(d); });
     BVDefaultsControlBinding::bindDoubleSpinBox(_ui->keepAliveIntervalControl, _defaults, PrefKeyKeepAliveInterval,
                                                 [](const platform::UserDefaults& d) { return BVSettings::keepAliveInterval(d); });
+    setUpTargetTable();
     setUpChoices();
     setUpKeyboard();
     fitPortField(_ui->oscPortField);
@@ -239,11 +218,6 @@ QDoubleSpinBox* BVPreferencesController::keepAliveIntervalControl() {
     return loadWindow(), _ui->keepAliveIntervalControl;
 }
 
-bool BVPreferencesController::isChangingOSCTarget() const {
-    std::scoped_lock lock(_changeLock);
-    return _changeOSCClientThread != nullptr;
-}
-
 void BVPreferencesController::showWindow(const void*) {
     loadWindow();
     if (!_window->isVisible()) placeOverMainWindow();
@@ -251,98 +225,11 @@ void BVPreferencesController::showWindow(const void*) {
     _window->raise();
     _window->activateWindow();
     _ui->flashXMLServerPortField->setText(QString::number(BVSettings::flashXMLServerPort(_defaults)));
-    restoreOSCFields();
+    showTargets(0);
     _ui->oscChangeCompleteLabel->clear();
     _ui->flashXMLChangeCompleteLabel->clear();
     showChoices();
     for (const auto& group : _outputGroups) group->windowWillShow();
-}
-
-void BVPreferencesController::restoreOSCFields() {
-    _ui->oscHostField->setText(qs(_defaults.stringForKey(PrefKeyOSCTargetHost)));
-    _ui->oscPortField->setText(QString::number(_defaults.integerForKey(PrefKeyOSCTargetPort)));
-}
-
-void BVPreferencesController::commitOSCTargetChange(const void*) {
-    loadWindow();
-    reapFinishedWorker();
-    // The fields are read here, on the main thread, and handed to the worker:
-    // the worker then never has to wait for the main thread, which may itself
-    // be waiting for the worker (teardown joins it).
-    const std::string host = fieldText(_ui->oscHostField);
-    const std::int64_t port = fieldInteger(_ui->oscPortField);
-    std::scoped_lock lock(_changeLock);
-    if (_changeOSCClientThread) return;
-    if (port == _defaults.integerForKey(PrefKeyOSCTargetPort) && host == _defaults.stringForKey(PrefKeyOSCTargetHost))
-        return;
-    stopCompletion(_ui->oscChangeCompleteLabel, _changeOSCCompleteLabelHideTimer);
-    _ui->oscCommitButton->setEnabled(false);
-    _changeOSCClientThread = std::make_shared<platform::Thread>(
-        [this, alive = std::weak_ptr<int>(_alive), distributor = _oscDistributor, host, port] {
-            _changeClientFromPanelThread(alive, distributor, host, port);
-        },
-        "BVPreferencesOSCTargetChange");
-    _changeOSCClientThread->start();
-}
-
-void BVPreferencesController::_changeClientFromPanelThread(
-    const std::weak_ptr<int>& alive, const std::shared_ptr<OVTUIOOSCTrackingDataDistributor>& distributor,
-    const std::string& host, std::int64_t port) {
-    std::optional<OVError> failure;
-    if (distributor) {
-        {
-            std::scoped_lock lock(distributor->lock());
-            distributor->stopDistributor();
-            distributor->startDistributorWithObject(std::any{}, nullptr);
-        }
-        std::uint32_t address = 0;
-        if (!BVSettings::isPlausibleHostName(host) || !OVIPSocket::resolveName(host, &address)) {
-            failure = preferencesError("OVTUIOAddClientInvalidHost");
-        } else if (port < 1 || port > 65535) {
-            failure = preferencesError("OVTUIOAddClientInvalidPort");
-        } else if (!distributor->addTUIOClientAtHost(host, static_cast<std::uint16_t>(port), nullptr)) {
-            failure = preferencesError("OVTUIOAddClientAlreadyExists");
-        } else {
-            // Both keys are written even when the first one fails, so that
-            // the run keeps answering the target it now sends to.
-            const bool hostSaved = _defaults.setString(PrefKeyOSCTargetHost, host);
-            const bool portSaved = _defaults.setInteger(PrefKeyOSCTargetPort, port);
-            if (!hostSaved || !portSaved) failure = notSavedError(_defaults);
-        }
-        if (failure && failure->code != kBVNotSavedErrorCode) addStoredTarget(*distributor);
-    } else {
-        failure = preferencesError("OVTUIOAddClientAlreadyExists");
-    }
-    {
-        std::scoped_lock lock(_changeLock);
-        // The worker cannot release its own thread object; the main thread joins it.
-        _finishedWorker = std::move(_changeOSCClientThread);
-    }
-    platform::runOnMainThread([this, alive, failure] {
-        if (!alive.lock()) return;
-        if (failure && failure->code != kBVNotSavedErrorCode) restoreOSCFields();
-        _changeClientComplete(failure);
-    });
-}
-
-// The stored target goes back after a refused change. A stored port outside
-// 1-65535 is not truncated into some other port: then there is no target, as
-// when the stored target cannot be added for any other reason.
-void BVPreferencesController::addStoredTarget(OVTUIOOSCTrackingDataDistributor& distributor) {
-    const std::string host = _defaults.stringForKey(PrefKeyOSCTargetHost);
-    const std::int64_t port = _defaults.integerForKey(PrefKeyOSCTargetPort);
-    if (port < 1 || port > 65535) return;
-    distributor.addTUIOClientAtHost(host, static_cast<std::uint16_t>(port), nullptr);
-}
-
-void BVPreferencesController::_changeClientComplete(const std::optional<OVError>& error) {
-    reapFinishedWorker();
-    if (!error || error->code == kBVNotSavedErrorCode) {
-        showCompletion(_ui->oscChangeCompleteLabel, _changeOSCCompleteLabelHideTimer,
-                       &BVPreferencesController::_changeClientCompleteHideLabelTimerFired);
-    }
-    if (error) _presenter->presentErrorSheet(_window.get(), *error);
-    _ui->oscCommitButton->setEnabled(true);
 }
 
 void BVPreferencesController::changeFlashXMLServerPort(const void*) {
@@ -408,13 +295,4 @@ void BVPreferencesController::_changeFlashXMLCompleteHideLabelTimerFired(platfor
     timer.stop();
     if (_changeXMLCompleteLabelHideTimer.get() == &timer) _changeXMLCompleteLabelHideTimer.reset();
     _ui->flashXMLChangeCompleteLabel->clear();
-}
-
-void BVPreferencesController::reapFinishedWorker() {
-    platform::ThreadRef finished;
-    {
-        std::scoped_lock lock(_changeLock);
-        finished = std::move(_finishedWorker);
-    }
-    if (finished) finished->join();
 }

@@ -415,5 +415,25 @@
         <source> s</source>
         <translation> s</translation>
     </message>
+    <message id="PrefOSCTargetsHostColumn">
+        <source>Host</source>
+        <translation>Rechner</translation>
+    </message>
+    <message id="PrefOSCTargetsPortColumn">
+        <source>Port</source>
+        <translation>Port</translation>
+    </message>
+    <message id="PrefOSCAddButton">
+        <source>Add</source>
+        <translation>Hinzufügen</translation>
+    </message>
+    <message id="PrefOSCRemoveButton">
+        <source>Remove</source>
+        <translation>Entfernen</translation>
+    </message>
+    <message id="PrefOSCTargetDuplicate">
+        <source>%1 port %2 is a target already.</source>
+        <translation>%1 Port %2 ist bereits ein Ziel.</translation>
+    </message>
 </context>
 </TS>

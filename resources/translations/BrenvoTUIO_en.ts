@@ -415,5 +415,25 @@
         <source> s</source>
         <translation> s</translation>
     </message>
+    <message id="PrefOSCTargetsHostColumn">
+        <source>Host</source>
+        <translation>Host</translation>
+    </message>
+    <message id="PrefOSCTargetsPortColumn">
+        <source>Port</source>
+        <translation>Port</translation>
+    </message>
+    <message id="PrefOSCAddButton">
+        <source>Add</source>
+        <translation>Add</translation>
+    </message>
+    <message id="PrefOSCRemoveButton">
+        <source>Remove</source>
+        <translation>Remove</translation>
+    </message>
+    <message id="PrefOSCTargetDuplicate">
+        <source>%1 port %2 is a target already.</source>
+        <translation>%1 port %2 is a target already.</translation>
+    </message>
 </context>
 </TS>

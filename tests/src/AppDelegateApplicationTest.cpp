@@ -203,6 +203,8 @@ TEST_F(AppDelegateApplicationTest, BothLaunchFailuresGiveTwoAlertsInLaunchOrderA
     _defaults.store().setInteger(PrefKeyFlashXMLServerPort, taken.port());
     _defaults.store().setString(PrefKeyOSCTargetHost, "no-such-host.invalid");
     _app->applicationDidFinishLaunching();
+    // The OSC target's host is looked up off the main thread: its alert comes when the lookup answers.
+    EXPECT_TRUE(spinUntil([&] { return _presenter->alerts().size() >= 2; }));
     auto alerts = _presenter->alerts();
     ASSERT_EQ(alerts.size(), 2u);
     EXPECT_EQ(alerts[0].messageText, BVLocalized("SetupFlashXMLSocketError"));
@@ -245,6 +247,7 @@ TEST_F(AppDelegateApplicationTest, AnUnusableOSCTargetAtLaunchGivesItsAlertWithH
         app.prepareAfterLayoutLoaded();
         app.addTouchSource({"scripted", [source] { return source; }, [] {}});
         app.applicationDidFinishLaunching();
+        EXPECT_TRUE(spinUntil([&] { return !presenter->alerts().empty(); }));
         auto alerts = presenter->alerts();
         ASSERT_EQ(alerts.size(), 1u);
         EXPECT_EQ(alerts[0].messageText, BVLocalized("SetupTUIOTargetError"));
