@@ -177,12 +177,14 @@ void BVPreferencesController::startTargetChange(std::size_t row) {
     setTargetButtonsEnabled(false);
     // The store is written even after the controller is gone (it outlives the
     // controller): a change that was applied is a change that is kept.
-    auto completion = [this, alive = std::weak_ptr<int>(_alive), store = &_defaults, next,
-                       row](const OVTUIOOSCTrackingDataReceiverRef& added, const OVError& error) {
+    // A refusal leaves the selection where it was; a success selects the row changed.
+    auto completion = [this, alive = std::weak_ptr<int>(_alive), store = &_defaults, next, row,
+                       selected = selectedRowOf(_ui->oscTargetsTable)](
+                          const OVTUIOOSCTrackingDataReceiverRef& added, const OVError& error) {
         const bool saved = !added || BVSettings::setOSCTargets(*store, next);
         if (!alive.lock()) return;
         _targetLookup.reset();
-        showTargets(static_cast<int>(row));
+        showTargets(added ? static_cast<int>(row) : selected);
         if (!added) {
             _presenter->presentErrorSheet(_window.get(), lookupError(error));
             return;

@@ -4,10 +4,12 @@
 
 #include "BridgeTestSupport.h"
 #include "PreferencesRig.h"
+#include "ResolverGate.h"
 
 #include "src/BVLocalized.h"
 #include "src/BVPreferenceKeys.h"
 #include "src/BVPreferencesController.h"
+#include "src/BVSettings.h"
 #include "tests/support/MainLoopSpin.h"
 #include "tests/support/TcpClient.h"
 
@@ -20,7 +22,13 @@
 #include "platform/Clock.h"
 
 #include <QFile>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QKeySequence>
 #include <QLabel>
+#include <QShortcut>
+#include <QSpinBox>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QLineEdit>
 #include <QPushButton>
@@ -299,6 +307,134 @@ TEST_F(BVPreferencesControllerTest, TearingDownDuringATargetChangeFinishesTheCha
     EXPECT_EQ(_defaults.store().integerForKey(PrefKeyOSCTargetPort), second.port());
     EXPECT_TRUE(_presenter->sheets().empty());
     EXPECT_TRUE(receivesFrames(second));
+}
+
+// The table starts from the two older keys, and every change keeps them on
+// the first target, so that an older build reading the file finds it.
+TEST_F(BVPreferencesControllerTest, TheTargetTableAddsRemovesRefusesDuplicatesAndKeepsTheOlderKeysInStep) {
+    auto& store = _defaults.store();
+    QTableWidget* table = _rig.controller->oscTargetsTable();
+    ASSERT_FALSE(store.hasStoredValue(PrefKeyOSCTargets));
+    ASSERT_EQ(table->rowCount(), 1);
+    EXPECT_EQ(table->item(0, 0)->text().toStdString(), "127.0.0.1");
+    EXPECT_EQ(table->item(0, 1)->text().toStdString(), std::to_string(_first.port()));
+    const std::string first = "127.0.0.1:" + std::to_string(_first.port());
+
+    UdpReceiver second;
+    const std::string secondTarget = "127.0.0.1:" + std::to_string(second.port());
+    _rig.controller->oscPortField()->setText(QString::number(second.port()));
+    _rig.controller->addOSCTarget();
+    ASSERT_TRUE(waitForTargetChange());
+    EXPECT_TRUE(_presenter->sheets().empty());
+    EXPECT_EQ(store.stringForKey(PrefKeyOSCTargets), first + ", " + secondTarget);
+    EXPECT_EQ(table->rowCount(), 2);
+    EXPECT_EQ(text(_rig.controller->oscChangeCompleteLabel()), BVLocalized("OK"));
+    EXPECT_TRUE(receivesFrames(_first));
+    EXPECT_TRUE(receivesFrames(second));
+
+    // Refused: a target already in the list (by Add, and by Apply onto another
+    // row), and a host that does not resolve. The list stays as it is.
+    const std::string duplicate =
+        BVLocalizedFormat("PrefOSCTargetDuplicate", {"127.0.0.1", std::to_string(second.port())});
+    _rig.controller->oscPortField()->setText(QString::number(second.port()));
+    _rig.controller->addOSCTarget();
+    table->selectRow(0);
+    _rig.controller->oscPortField()->setText(QString::number(second.port()));
+    _rig.controller->commitOSCTargetChange();
+    _rig.controller->oscHostField()->setText("no-such-host.invalid");
+    _rig.controller->addOSCTarget();
+    ASSERT_TRUE(waitForTargetChange());
+    auto shown = _presenter->sheets();
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0].error.localizedDescription(), duplicate);
+    EXPECT_EQ(shown[1].error.localizedDescription(), duplicate);
+    EXPECT_EQ(shown[2].error.localizedDescription(), BVLocalized("OVTUIOAddClientInvalidHost"));
+    EXPECT_EQ(store.stringForKey(PrefKeyOSCTargets), first + ", " + secondTarget);
+    EXPECT_EQ(text(_rig.controller->oscPortField()), std::to_string(_first.port()));
+
+    // Removing the first target moves the older keys to the one left.
+    table->selectRow(0);
+    _rig.controller->removeOSCTarget();
+    EXPECT_EQ(store.stringForKey(PrefKeyOSCTargets), secondTarget);
+    EXPECT_EQ(store.integerForKey(PrefKeyOSCTargetPort), second.port());
+    EXPECT_EQ(table->rowCount(), 1);
+    _first.drain();
+    EXPECT_TRUE(receivesFrames(second, 3));
+    EXPECT_FALSE(_first.receive(nullptr, 0.0));
+
+    // The list read back by a new store on the same file.
+    platform::UserDefaults reread(_defaults.path());
+    const std::vector<BVSettings::OSCTarget> expected{{"127.0.0.1", second.port()}};
+    EXPECT_EQ(BVSettings::oscTargets(reread), expected);
+}
+
+// A name server that takes its time: the window stays usable, the old target
+// keeps every frame while the new host is looked up, and the change lands
+// when the lookup answers.
+TEST_F(BVPreferencesControllerTest, ASlowLookupLeavesTheOldTargetRunningUntilItAnswers) {
+    ResolverGate gate;
+    UdpReceiver second;
+    commitTarget("slow.example", std::to_string(second.port()));
+    ASSERT_TRUE(spinUntil([&] { return gate.asked() == 1; }));
+    EXPECT_TRUE(_rig.controller->isChangingOSCTarget());
+    EXPECT_FALSE(_rig.controller->oscCommitButton()->isEnabled());
+    EXPECT_FALSE(_rig.controller->oscAddButton()->isEnabled());
+    EXPECT_TRUE(receivesFrames(_first, 5));
+    EXPECT_EQ(_defaults.store().stringForKey(PrefKeyOSCTargetHost), "127.0.0.1");
+
+    gate.open();
+    ASSERT_TRUE(waitForTargetChange());
+    EXPECT_TRUE(_presenter->sheets().empty());
+    EXPECT_EQ(_defaults.store().stringForKey(PrefKeyOSCTargetHost), "slow.example");
+    EXPECT_EQ(_defaults.store().integerForKey(PrefKeyOSCTargetPort), second.port());
+    _first.drain();
+    EXPECT_TRUE(receivesFrames(second, 3));
+    EXPECT_FALSE(_first.receive(nullptr, 0.0));
+}
+
+TEST_F(BVPreferencesControllerTest, TheNewChoicesAreStoredAndThePollingRateReadsAsALimitWhenPacedByReports) {
+    auto& store = _defaults.store();
+    QComboBox* pacing = _rig.controller->framePacingControl();
+    QSpinBox* rate = _rig.controller->window()->findChild<QSpinBox*>("framesPerSecondControl");
+    ASSERT_NE(rate, nullptr);
+    EXPECT_EQ(pacing->currentIndex(), 0);  // the fallback: "reports"
+    EXPECT_EQ(rate->prefix().toStdString(), BVLocalized("PrefFramesPerSecondAtMost"));
+    pacing->setCurrentIndex(1);
+    emit pacing->activated(1);
+    EXPECT_EQ(store.stringForKey(PrefKeyFramePacing), "fixed");
+    EXPECT_TRUE(rate->prefix().isEmpty());
+
+    QComboBox* timeTags = _rig.controller->oscTimeTagsControl();
+    EXPECT_EQ(timeTags->currentIndex(), 0);
+    timeTags->setCurrentIndex(1);
+    emit timeTags->activated(1);
+    EXPECT_EQ(store.stringForKey(PrefKeyOSCTimeTags), "immediate");
+
+    QDoubleSpinBox* keepAlive = _rig.controller->keepAliveIntervalControl();
+    EXPECT_DOUBLE_EQ(keepAlive->value(), BVSettings::keepAliveInterval(store));
+    keepAlive->setValue(0);
+    EXPECT_EQ(keepAlive->text().toStdString(), BVLocalized("PrefKeepAliveOff"));
+    EXPECT_DOUBLE_EQ(BVSettings::keepAliveInterval(store), 0.0);
+
+    // A word stored elsewhere shows when the window is opened again.
+    store.setString(PrefKeyFramePacing, "reports");
+    _rig.controller->showWindow();
+    EXPECT_EQ(pacing->currentIndex(), 0);
+}
+
+TEST_F(BVPreferencesControllerTest, EscapeAndCtrlWCloseTheWindow) {
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        SCOPED_TRACE(keys.toString().toStdString());
+        _rig.controller->showWindow();
+        ASSERT_TRUE(_rig.controller->window()->isVisible());
+        QShortcut* found = nullptr;
+        for (QShortcut* shortcut : _rig.controller->window()->findChildren<QShortcut*>()) {
+            if (shortcut->key() == keys) found = shortcut;
+        }
+        ASSERT_NE(found, nullptr);
+        emit found->activated();
+        EXPECT_FALSE(_rig.controller->window()->isVisible());
+    }
 }
 
 // A settings file that cannot be written (here a path below a regular file,
