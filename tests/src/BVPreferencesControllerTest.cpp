@@ -29,6 +29,7 @@
 #include <QShortcut>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QLineEdit>
 #include <QPushButton>
@@ -426,14 +427,11 @@ TEST_F(BVPreferencesControllerTest, EscapeAndCtrlWCloseTheWindow) {
     for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
         SCOPED_TRACE(keys.toString().toStdString());
         _rig.controller->showWindow();
-        ASSERT_TRUE(_rig.controller->window()->isVisible());
-        QShortcut* found = nullptr;
-        for (QShortcut* shortcut : _rig.controller->window()->findChildren<QShortcut*>()) {
-            if (shortcut->key() == keys) found = shortcut;
-        }
-        ASSERT_NE(found, nullptr);
-        emit found->activated();
-        EXPECT_FALSE(_rig.controller->window()->isVisible());
+        QWidget* window = _rig.controller->window();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        // Typed into a field, as a person would after editing it.
+        QTest::keySequence(_rig.controller->oscHostField(), keys);
+        EXPECT_TRUE(spinUntil([&] { return !window->isVisible(); }));
     }
 }
 
