@@ -280,18 +280,20 @@ bool UserDefaults::hasStoredValue(const std::string& key) const {
     return _impl->stored.count(key) != 0;
 }
 
-void UserDefaults::setObject(const std::string& key, const DefaultsValue& value) {
+bool UserDefaults::setObject(const std::string& key, const DefaultsValue& value) {
     if (key.empty()) {
         logMessage("UserDefaults: a value cannot be stored under an empty key");
-        return;
+        return false;
     }
+    bool written = false;
     {
         std::scoped_lock guard(_impl->mutex);
         _impl->overrides.erase(key);
         _impl->stored[key] = value;
-        _impl->write(key, value);
+        written = _impl->write(key, value);
     }
     _impl->notify(key, value);
+    return written;
 }
 
 void UserDefaults::setOverride(const std::string& key, const DefaultsValue& value) {
@@ -314,11 +316,11 @@ std::string UserDefaults::fileProblem() const {
     return _impl->fileProblem;
 }
 
-void UserDefaults::setInteger(const std::string& key, std::int64_t value) { setObject(key, value); }
-void UserDefaults::setFloat(const std::string& key, float value) { setObject(key, static_cast<double>(value)); }
-void UserDefaults::setDouble(const std::string& key, double value) { setObject(key, value); }
-void UserDefaults::setBool(const std::string& key, bool value) { setObject(key, value); }
-void UserDefaults::setString(const std::string& key, const std::string& value) { setObject(key, value); }
+bool UserDefaults::setInteger(const std::string& key, std::int64_t value) { return setObject(key, value); }
+bool UserDefaults::setFloat(const std::string& key, float value) { return setObject(key, static_cast<double>(value)); }
+bool UserDefaults::setDouble(const std::string& key, double value) { return setObject(key, value); }
+bool UserDefaults::setBool(const std::string& key, bool value) { return setObject(key, value); }
+bool UserDefaults::setString(const std::string& key, const std::string& value) { return setObject(key, value); }
 
 void UserDefaults::removeObject(const std::string& key) {
     std::optional<DefaultsValue> fallback;

@@ -71,12 +71,15 @@ public:
     // True only for a value that the user set (not a fallback).
     bool hasStoredValue(const std::string& key) const;
 
-    void setObject(const std::string& key, const DefaultsValue& value);
-    void setInteger(const std::string& key, std::int64_t value);
-    void setFloat(const std::string& key, float value);
-    void setDouble(const std::string& key, double value);
-    void setBool(const std::string& key, bool value);
-    void setString(const std::string& key, const std::string& value);
+    // The setters answer whether the change reached the file. A change that
+    // could not be written still answers for this run (and observers hear it);
+    // it is lost at the next start.
+    bool setObject(const std::string& key, const DefaultsValue& value);
+    bool setInteger(const std::string& key, std::int64_t value);
+    bool setFloat(const std::string& key, float value);
+    bool setDouble(const std::string& key, double value);
+    bool setBool(const std::string& key, bool value);
+    bool setString(const std::string& key, const std::string& value);
     void removeObject(const std::string& key);
     // Writes pending changes to the file.
     bool synchronize();

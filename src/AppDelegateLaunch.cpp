@@ -78,6 +78,9 @@ void AppDelegate::showPreferences(const void* sender) {
 bool AppDelegate::applicationShouldTerminate() {
     if (_terminated) return true;
     _terminated = true;
+    // No name lookup holds up quitting, and none reports afterwards.
+    if (_preferencesController) _preferencesController->cancelTargetLookup();
+    if (auto* osc = _chain.output<BVOSCOutput>()) osc->cancelLookups();
     BVPollingLoop& loop = _chain.pollingLoop();
     loop.stop();
     // The cancelled thread is woken from its sleep and ends at the top of its

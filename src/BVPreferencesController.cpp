@@ -1,6 +1,7 @@
 #include "src/BVPreferencesController.h"
 
 #include "src/BVDefaultsControlBinding.h"
+#include "src/BVPreferencesControllerSupport.h"
 #include "src/BVLocalized.h"
 #include "src/BVPreferenceKeys.h"
 #include "src/BVQtAlertPresenter.h"
@@ -12,26 +13,46 @@
 #include "framework/osc/OVTUIOOSCTrackingDataDistributor.h"
 #include "platform/MainLoop.h"
 
+#include <QApplication>
+#include <QComboBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QShortcut>
+#include <QSpinBox>
+#include <QStyle>
 #include <QWidget>
 
 #include <algorithm>
+
+using namespace bv_preferences;
 
 namespace {
 
 constexpr double kCompletionLabelSeconds = 1.0;
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 
-std::string fieldText(const QLineEdit* field) { return field->text().toStdString(); }
+// A port field shows the widest port whole, whatever the font.
+void fitPortField(QLineEdit* field) {
+    const int frame = field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, field);
+    const QMargins margins = field->textMargins() + field->contentsMargins();
+    const int width = field->fontMetrics().horizontalAdvance(QStringLiteral("655350")) + 2 * frame +
+                      margins.left() + margins.right() + 8;
+    field->setMinimumWidth(width);
+    field->setMaximumWidth(std::max(field->maximumWidth(), width));
+}
 
-std::int64_t fieldInteger(const QLineEdit* field) { return BVSettings::integerFromFieldText(fieldText(field)); }
+// One word setting shown as a choice: the items carry the stored words.
+struct Choice {
+    const char* word;
+    const char* textKey;
+};
 
-OVError preferencesError(const std::string& messageKey) {
-    return OVError::make(kBVErrorDomain, kBVPreferencesErrorCode, BVLocalized(messageKey));
+void fillChoice(QComboBox* box, std::initializer_list<Choice> choices) {
+    for (const Choice& choice : choices) box->addItem(qs(BVLocalized(choice.textKey)), QString::fromLatin1(choice.word));
 }
 
 } // namespace
@@ -43,21 +64,14 @@ void BVPreferencesController::registerDefaults(platform::UserDefaults& defaults)
 BVPreferencesController::BVPreferencesController(platform::UserDefaults& defaults, BVAlertPresenterRef presenter)
     : _defaults(defaults), _presenter(presenter ? std::move(presenter) : std::make_shared<BVQtAlertPresenter>()) {}
 
+// A target change still looking up its host is left to finish: it then
+// applies and stores the change (the store outlives the controller) but no
+// longer touches the window. Quitting ends the main loop, so such a lookup
+// never delays the exit (nothing waits for a resolver thread).
 BVPreferencesController::~BVPreferencesController() {
     _alive.reset();
     _flashXMLDistributor.reset();
     _oscDistributor.reset();
-    platform::ThreadRef running, finished;
-    {
-        std::scoped_lock lock(_changeLock);
-        running = std::move(_changeOSCClientThread);
-        finished = std::move(_finishedWorker);
-    }
-    // A worker that is still applying a target finishes its change (it is not
-    // cancelled) but must not outlive the controller whose store and lock it
-    // uses. Joined outside the change lock, which the worker takes at its end.
-    if (running) running->join();
-    if (finished) finished->join();
     if (_changeOSCCompleteLabelHideTimer) _changeOSCCompleteLabelHideTimer->stop();
     if (_changeXMLCompleteLabelHideTimer) _changeXMLCompleteLabelHideTimer->stop();
     _changeOSCCompleteLabelHideTimer.reset();
@@ -97,6 +111,59 @@ void BVPreferencesController::loadWindow() {
         [](const platform::UserDefaults& d) { return static_cast<double>(BVSettings::pixelsForMotion(d)); });
     BVDefaultsControlBinding::bindSpinBox(_ui->framesPerSecondControl, _defaults, PrefKeyFPS,
                                           [](const platform::UserDefaults& d) { return BVSettings::framesPerSecond(d); });
+    BVDefaultsControlBinding::bindDoubleSpinBox(_ui->keepAliveIntervalControl, _defaults, PrefKeyKeepAliveInterval,
+                                                [](const platform::UserDefaults& d) { return BVSettings::keepAliveInterval(d); });
+    setUpTargetTable();
+    setUpChoices();
+    setUpKeyboard();
+    fitPortField(_ui->oscPortField);
+    fitPortField(_ui->flashXMLServerPortField);
+}
+
+void BVPreferencesController::setUpChoices() {
+    fillChoice(_ui->framePacingControl, {{"reports", "PrefFramePacingReports"}, {"fixed", "PrefFramePacingFixed"}});
+    fillChoice(_ui->oscTimeTagsControl, {{"frame", "PrefOSCTimeTagsFrame"}, {"immediate", "PrefOSCTimeTagsImmediate"}});
+    auto store = [this](QComboBox* box, const std::string& key) {
+        QObject::connect(box, &QComboBox::activated, _window.get(), [this, box, key](int index) {
+            const bool saved = _defaults.setString(key, box->itemData(index).toString().toStdString());
+            showChoices();
+            if (!saved) _presenter->presentErrorSheet(_window.get(), notSavedError(_defaults));
+        });
+    };
+    store(_ui->framePacingControl, PrefKeyFramePacing);
+    store(_ui->oscTimeTagsControl, PrefKeyOSCTimeTags);
+    showChoices();
+}
+
+// The choices show what the settings answer (a stored word that is not a
+// choice reads as the fallback's). Paced by reports, the rate is a limit.
+void BVPreferencesController::showChoices() {
+    const bool byReports = BVSettings::framePacing(_defaults) == BVSettings::FramePacing::reports;
+    _ui->framePacingControl->setCurrentIndex(byReports ? 0 : 1);
+    _ui->framesPerSecondControl->setPrefix(byReports ? qs(BVLocalized("PrefFramesPerSecondAtMost")) : QString());
+    const bool immediate = BVSettings::oscTimeTags(_defaults) == BVSettings::OSCTimeTags::immediate;
+    _ui->oscTimeTagsControl->setCurrentIndex(immediate ? 1 : 0);
+}
+
+// Escape and Ctrl+W close the window, as in every other dialog of the desktop.
+void BVPreferencesController::setUpKeyboard() {
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        auto* shortcut = new QShortcut(keys, _window.get());
+        QObject::connect(shortcut, &QShortcut::activated, _window.get(), [this] { _window->close(); });
+    }
+}
+
+// The window opens centred over the main window, when there is one on screen.
+void BVPreferencesController::placeOverMainWindow() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* main = qobject_cast<QMainWindow*>(widget);
+        if (main == nullptr || !main->isVisible()) continue;
+        _window->adjustSize();
+        QRect frame = _window->frameGeometry();
+        frame.moveCenter(main->frameGeometry().center());
+        _window->move(frame.topLeft());
+        return;
+    }
 }
 
 void BVPreferencesController::addOutputGroup(GroupMaker make) {
@@ -118,8 +185,9 @@ void BVPreferencesController::placeOutputGroups() {
 
 // One column of labels across all groups.
 void BVPreferencesController::alignLabelColumn() {
-    std::vector<QLabel*> labels{_ui->oscHostLabel, _ui->oscPortLabel, _ui->flashXMLServerPortLabel,
-                                _ui->pixelsForMotionLabel, _ui->framesPerSecondLabel};
+    std::vector<QLabel*> labels{_ui->oscHostLabel,          _ui->oscPortLabel,         _ui->oscTimeTagsLabel,
+                                _ui->flashXMLServerPortLabel, _ui->pixelsForMotionLabel, _ui->framesPerSecondLabel,
+                                _ui->framePacingLabel,        _ui->keepAliveIntervalLabel};
     for (const auto& group : _outputGroups) {
         for (QLabel* label : group->columnLabels()) labels.push_back(label);
     }
@@ -144,131 +212,67 @@ QLabel* BVPreferencesController::flashXMLChangeCompleteLabel() {
     return loadWindow(), _ui->flashXMLChangeCompleteLabel;
 }
 
-bool BVPreferencesController::isChangingOSCTarget() const {
-    std::scoped_lock lock(_changeLock);
-    return _changeOSCClientThread != nullptr;
+QComboBox* BVPreferencesController::framePacingControl() { return loadWindow(), _ui->framePacingControl; }
+QComboBox* BVPreferencesController::oscTimeTagsControl() { return loadWindow(), _ui->oscTimeTagsControl; }
+QDoubleSpinBox* BVPreferencesController::keepAliveIntervalControl() {
+    return loadWindow(), _ui->keepAliveIntervalControl;
 }
 
 void BVPreferencesController::showWindow(const void*) {
     loadWindow();
+    if (!_window->isVisible()) placeOverMainWindow();
     _window->show();
     _window->raise();
     _window->activateWindow();
     _ui->flashXMLServerPortField->setText(QString::number(BVSettings::flashXMLServerPort(_defaults)));
-    restoreOSCFields();
+    showTargets(0);
     _ui->oscChangeCompleteLabel->clear();
     _ui->flashXMLChangeCompleteLabel->clear();
+    showChoices();
     for (const auto& group : _outputGroups) group->windowWillShow();
-}
-
-void BVPreferencesController::restoreOSCFields() {
-    _ui->oscHostField->setText(qs(_defaults.stringForKey(PrefKeyOSCTargetHost)));
-    _ui->oscPortField->setText(QString::number(_defaults.integerForKey(PrefKeyOSCTargetPort)));
-}
-
-void BVPreferencesController::commitOSCTargetChange(const void*) {
-    loadWindow();
-    reapFinishedWorker();
-    // The fields are read here, on the main thread, and handed to the worker:
-    // the worker then never has to wait for the main thread, which may itself
-    // be waiting for the worker (teardown joins it).
-    const std::string host = fieldText(_ui->oscHostField);
-    const std::int64_t port = fieldInteger(_ui->oscPortField);
-    std::scoped_lock lock(_changeLock);
-    if (_changeOSCClientThread) return;
-    if (port == _defaults.integerForKey(PrefKeyOSCTargetPort) && host == _defaults.stringForKey(PrefKeyOSCTargetHost))
-        return;
-    if (_changeOSCCompleteLabelHideTimer) _changeOSCCompleteLabelHideTimer->stop();
-    _changeOSCCompleteLabelHideTimer.reset();
-    _ui->oscCommitButton->setEnabled(false);
-    _changeOSCClientThread = std::make_shared<platform::Thread>(
-        [this, alive = std::weak_ptr<int>(_alive), distributor = _oscDistributor, host, port] {
-            _changeClientFromPanelThread(alive, distributor, host, port);
-        },
-        "BVPreferencesOSCTargetChange");
-    _changeOSCClientThread->start();
-}
-
-void BVPreferencesController::_changeClientFromPanelThread(
-    const std::weak_ptr<int>& alive, const std::shared_ptr<OVTUIOOSCTrackingDataDistributor>& distributor,
-    const std::string& host, std::int64_t port) {
-    std::optional<OVError> failure;
-    if (distributor) {
-        {
-            std::scoped_lock lock(distributor->lock());
-            distributor->stopDistributor();
-            distributor->startDistributorWithObject(std::any{}, nullptr);
-        }
-        std::uint32_t address = 0;
-        if (!BVSettings::isPlausibleHostName(host) || !OVIPSocket::resolveName(host, &address)) {
-            failure = preferencesError("OVTUIOAddClientInvalidHost");
-        } else if (port < 1 || port > 65535) {
-            failure = preferencesError("OVTUIOAddClientInvalidPort");
-        } else if (!distributor->addTUIOClientAtHost(host, static_cast<std::uint16_t>(port), nullptr)) {
-            failure = preferencesError("OVTUIOAddClientAlreadyExists");
-        } else {
-            _defaults.setString(PrefKeyOSCTargetHost, host);
-            _defaults.setInteger(PrefKeyOSCTargetPort, port);
-        }
-        if (failure) addStoredTarget(*distributor);
-    } else {
-        failure = preferencesError("OVTUIOAddClientAlreadyExists");
-    }
-    {
-        std::scoped_lock lock(_changeLock);
-        // The worker cannot release its own thread object; the main thread joins it.
-        _finishedWorker = std::move(_changeOSCClientThread);
-    }
-    platform::runOnMainThread([this, alive, failure] {
-        if (!alive.lock()) return;
-        if (failure) restoreOSCFields();
-        _changeClientComplete(failure);
-    });
-}
-
-// The stored target goes back after a refused change. A stored port outside
-// 1-65535 is not truncated into some other port: then there is no target, as
-// when the stored target cannot be added for any other reason.
-void BVPreferencesController::addStoredTarget(OVTUIOOSCTrackingDataDistributor& distributor) {
-    const std::string host = _defaults.stringForKey(PrefKeyOSCTargetHost);
-    const std::int64_t port = _defaults.integerForKey(PrefKeyOSCTargetPort);
-    if (port < 1 || port > 65535) return;
-    distributor.addTUIOClientAtHost(host, static_cast<std::uint16_t>(port), nullptr);
-}
-
-void BVPreferencesController::_changeClientComplete(const std::optional<OVError>& error) {
-    reapFinishedWorker();
-    if (!error) {
-        showCompletion(_ui->oscChangeCompleteLabel, _changeOSCCompleteLabelHideTimer,
-                       &BVPreferencesController::_changeClientCompleteHideLabelTimerFired);
-    } else {
-        _presenter->presentErrorSheet(_window.get(), *error);
-    }
-    _ui->oscCommitButton->setEnabled(true);
 }
 
 void BVPreferencesController::changeFlashXMLServerPort(const void*) {
     loadWindow();
     const std::uint16_t stored = BVSettings::flashXMLServerPort(_defaults);
-    const auto wanted = static_cast<std::uint16_t>(fieldInteger(_ui->flashXMLServerPortField));
-    if (wanted == stored) return;
+    const std::int64_t typed = fieldInteger(_ui->flashXMLServerPortField);
+    if (typed == stored) return;
     OVError error;
     bool moved = false;
-    if (wanted == 0) {
-        // Port 0 would put the server on a port the system picks and store 0.
+    if (!BVSettings::isPort(typed)) {
+        // Only 1-65535 is a port: 0 would let the system pick one, and a
+        // truncated number would move the server somewhere nobody asked for.
         error = preferencesError("OVTUIOAddClientInvalidPort");
     } else if (_flashXMLDistributor) {
-        moved = _flashXMLDistributor->changeServerPortTo(wanted, std::nullopt, &error);
+        moved = _flashXMLDistributor->changeServerPortTo(static_cast<std::uint16_t>(typed), std::nullopt, &error) &&
+                startStoppedFlashOutput(static_cast<std::uint16_t>(typed), &error);
     }
     if (!moved) {
+        stopCompletion(_ui->flashXMLChangeCompleteLabel, _changeXMLCompleteLabelHideTimer);
         _presenter->presentErrorSheet(_window.get(), error);
         _ui->flashXMLServerPortField->setText(QString::number(stored));
         return;
     }
-    _defaults.setInteger(PrefKeyFlashXMLServerPort, wanted);
-    _ui->flashXMLServerPortField->setText(QString::number(wanted));
+    const bool saved = _defaults.setInteger(PrefKeyFlashXMLServerPort, typed);
+    _ui->flashXMLServerPortField->setText(QString::number(typed));
     showCompletion(_ui->flashXMLChangeCompleteLabel, _changeXMLCompleteLabelHideTimer,
                    &BVPreferencesController::_changeFlashXMLCompleteHideLabelTimerFired);
+    if (!saved) _presenter->presentErrorSheet(_window.get(), notSavedError(_defaults));
+}
+
+// A Flash output whose server could not listen at launch has no distribution
+// thread: once its server listens on the new port, the output starts serving.
+bool BVPreferencesController::startStoppedFlashOutput(std::uint16_t port, OVError* error) {
+    std::scoped_lock guard(_flashXMLDistributor->lock());
+    if (_flashXMLDistributor->isRunning()) return true;
+    return _flashXMLDistributor->startDistributorWithObject(OVFlashXMLTUIOStartConfiguration{std::nullopt, port},
+                                                            error);
+}
+
+void BVPreferencesController::stopCompletion(QLabel* label, platform::OneShotTimerRef& timer) {
+    if (timer) timer->stop();
+    timer.reset();
+    label->clear();
 }
 
 void BVPreferencesController::showCompletion(QLabel* label, platform::OneShotTimerRef& timer,
@@ -291,13 +295,4 @@ void BVPreferencesController::_changeFlashXMLCompleteHideLabelTimerFired(platfor
     timer.stop();
     if (_changeXMLCompleteLabelHideTimer.get() == &timer) _changeXMLCompleteLabelHideTimer.reset();
     _ui->flashXMLChangeCompleteLabel->clear();
-}
-
-void BVPreferencesController::reapFinishedWorker() {
-    platform::ThreadRef finished;
-    {
-        std::scoped_lock lock(_changeLock);
-        finished = std::move(_finishedWorker);
-    }
-    if (finished) finished->join();
 }

@@ -2,40 +2,39 @@
 // The Preferences window and the bridge's settings.
 //
 // Registers the fallback of every setting, fills the window from the store
-// whenever it is shown, and applies two kinds of change to the running outputs:
-// a new OSC target (validated and applied on a worker thread) and a new port
-// for the Flash XML server (applied at once, on the main thread). A success is
-// written to the store and acknowledged by an "OK" label for one second; a
-// refusal is shown as an error sheet on the window and the fields go back to
-// the stored values.
+// whenever it is shown, and applies changes to the running outputs: the OSC
+// targets (a table: Apply replaces the selected target, Add adds one, Remove
+// removes it; each host is looked up off the main thread and the old target
+// keeps its frames until the new one is in place) and a new port for the
+// Flash XML server (applied at once). A success is written to the store and
+// acknowledged by an "OK" label for one second; a refusal is shown as an
+// error sheet on the window and the fields go back to the stored values; a
+// change that is in effect but could not be stored gets a sheet of its own.
 //
-// Threads: every public operation runs on the main thread. The worker
-// (_changeClientFromPanelThread) restarts the OSC distributor under that
-// distributor's own lock, adds the target and writes the store; all widget
-// work is carried back to the main thread.
-//
-// Locks: the change lock guards _changeOSCClientThread and _finishedWorker
-// only; nothing else is taken while it is held, and no thread is joined under it.
+// Threads: every operation runs on the main thread; lookups report there.
+// No lock is needed: nothing here is touched from another thread.
 
 #include "src/BVAlertPresenter.h"
 #include "src/BVOutput.h"
 
-#include "platform/Locks.h"
-#include "platform/Thread.h"
+#include "framework/net/OVNameResolver.h"
 #include "platform/Timer.h"
+#include "src/BVSettings.h"
 #include "platform/UserDefaults.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+class QComboBox;
+class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTableWidget;
 class QWidget;
 class OVTUIOOSCTrackingDataDistributor;
 class OVFlashXMLTUIOTrackingDataDistributor;
@@ -49,13 +48,17 @@ public:
     // `defaults` must outlive the controller. The window is loaded when first needed.
     explicit BVPreferencesController(platform::UserDefaults& defaults = platform::UserDefaults::standard(),
                                      BVAlertPresenterRef presenter = nullptr);
-    // Joins a worker that is still applying a target (it is not cancelled).
+    // A target lookup still running is left to finish (see the .cpp).
     ~BVPreferencesController();
     BVPreferencesController(const BVPreferencesController&) = delete;
     BVPreferencesController& operator=(const BVPreferencesController&) = delete;
 
     void showWindow(const void* sender = nullptr);
+    // Apply: the fields replace the selected target (or become the first).
     void commitOSCTargetChange(const void* sender = nullptr);
+    // Add: the fields become one more target. Remove: the selected one goes.
+    void addOSCTarget(const void* sender = nullptr);
+    void removeOSCTarget(const void* sender = nullptr);
     void changeFlashXMLServerPort(const void* sender = nullptr);
 
     // Before the window is loaded: the group of another output (see
@@ -75,26 +78,41 @@ public:
     QLineEdit* oscHostField();
     QLineEdit* oscPortField();
     QPushButton* oscCommitButton();
+    QPushButton* oscAddButton();
+    QPushButton* oscRemoveButton();
+    QTableWidget* oscTargetsTable();
     QLabel* oscChangeCompleteLabel();
     QLabel* flashXMLChangeCompleteLabel();
+    QComboBox* framePacingControl();
+    QComboBox* oscTimeTagsControl();
+    QDoubleSpinBox* keepAliveIntervalControl();
     // True while a target change is being applied.
     bool isChangingOSCTarget() const;
+    // Quitting: the running target lookup reports nothing any more.
+    void cancelTargetLookup();
 
 private:
     void loadWindow();
     void placeOutputGroups();
+    void setUpChoices();
+    void showChoices();
+    void setUpKeyboard();
+    void placeOverMainWindow();
     void alignLabelColumn();
-    void _changeClientFromPanelThread(const std::weak_ptr<int>& alive,
-                                      const std::shared_ptr<OVTUIOOSCTrackingDataDistributor>& distributor,
-                                      const std::string& host, std::int64_t port);
-    void addStoredTarget(OVTUIOOSCTrackingDataDistributor& distributor);
-    void _changeClientComplete(const std::optional<OVError>& error);
+    void setUpTargetTable();
+    void showTargets(int selectedRow);
+    void selectedTargetChanged();
+    // Checks the fields as target `row` of the list (`row` == size: a new
+    // one) and starts its lookup; false with a sheet when refused at once.
+    void startTargetChange(std::size_t row);
+    void restoreOSCFields();
+    void setTargetButtonsEnabled(bool enabled);
     void _changeClientCompleteHideLabelTimerFired(platform::OneShotTimer& timer);
     void _changeFlashXMLCompleteHideLabelTimerFired(platform::OneShotTimer& timer);
-    void restoreOSCFields();
     void showCompletion(QLabel* label, platform::OneShotTimerRef& timer,
                         void (BVPreferencesController::*fired)(platform::OneShotTimer&));
-    void reapFinishedWorker();
+    void stopCompletion(QLabel* label, platform::OneShotTimerRef& timer);
+    bool startStoppedFlashOutput(std::uint16_t port, OVError* error);
 
     platform::UserDefaults& _defaults;
     BVAlertPresenterRef _presenter;
@@ -104,9 +122,7 @@ private:
     std::vector<std::unique_ptr<BVPreferencesGroup>> _outputGroups;  // their widgets belong to _window
     std::shared_ptr<OVFlashXMLTUIOTrackingDataDistributor> _flashXMLDistributor;
     std::shared_ptr<OVTUIOOSCTrackingDataDistributor> _oscDistributor;
-    mutable std::mutex _changeLock;
-    platform::ThreadRef _changeOSCClientThread;  // guarded by _changeLock
-    platform::ThreadRef _finishedWorker;         // guarded by _changeLock; joined on the main thread
+    OVNameLookupRef _targetLookup;  // the change being applied, or null
     platform::OneShotTimerRef _changeOSCCompleteLabelHideTimer;
     platform::OneShotTimerRef _changeXMLCompleteLabelHideTimer;
     // Work queued for the main thread runs only while this is alive.

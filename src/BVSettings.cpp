@@ -132,3 +132,46 @@ bool BVSettings::isPlausibleHostName(const std::string& host) {
     }
     return true;
 }
+
+std::vector<BVSettings::OSCTarget> BVSettings::oscTargets(const platform::UserDefaults& defaults) {
+    if (!defaults.hasStoredValue(PrefKeyOSCTargets) && !defaults.hasOverride(PrefKeyOSCTargets)) {
+        return {OSCTarget{defaults.stringForKey(PrefKeyOSCTargetHost), defaults.integerForKey(PrefKeyOSCTargetPort)}};
+    }
+    std::vector<OSCTarget> targets;
+    const std::string text = defaults.stringForKey(PrefKeyOSCTargets);
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find(',', start);
+        if (end == std::string::npos) end = text.size();
+        std::string entry = text.substr(start, end - start);
+        const std::size_t first = entry.find_first_not_of(" \t");
+        const std::size_t last = entry.find_last_not_of(" \t");
+        entry = first == std::string::npos ? std::string() : entry.substr(first, last - first + 1);
+        if (!entry.empty()) {
+            // The port follows the last colon; an entry without one has no port.
+            const std::size_t colon = entry.rfind(':');
+            if (colon == std::string::npos) targets.push_back(OSCTarget{entry, 0});
+            else targets.push_back(OSCTarget{entry.substr(0, colon), integerFromFieldText(entry.substr(colon + 1))});
+        }
+        start = end + 1;
+    }
+    return targets;
+}
+
+std::string BVSettings::oscTargetsText(const std::vector<OSCTarget>& targets) {
+    std::string text;
+    for (const OSCTarget& target : targets) {
+        if (!text.empty()) text += ", ";
+        text += target.host + ":" + std::to_string(target.port);
+    }
+    return text;
+}
+
+bool BVSettings::setOSCTargets(platform::UserDefaults& defaults, const std::vector<OSCTarget>& targets) {
+    bool saved = defaults.setString(PrefKeyOSCTargets, oscTargetsText(targets));
+    if (!targets.empty()) {
+        saved = defaults.setString(PrefKeyOSCTargetHost, targets.front().host) && saved;
+        saved = defaults.setInteger(PrefKeyOSCTargetPort, targets.front().port) && saved;
+    }
+    return saved;
+}

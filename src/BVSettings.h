@@ -16,6 +16,7 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <vector>
 
 class BVSettings {
 public:
@@ -62,6 +63,22 @@ public:
     static std::string touchDevice(const platform::UserDefaults& defaults);
 
     static bool isPort(std::int64_t value) { return value >= 1 && value <= 65535; }
+
+    // One OSC target as stored: the port as written (it may be no port at all).
+    struct OSCTarget {
+        std::string host;
+        std::int64_t port = 0;
+        bool operator==(const OSCTarget&) const = default;
+    };
+    // "OSCTargets" ("host:port, host:port", as the command line's --osc gives
+    // it too); while it was never set, the one target of "OSCTargetHost" and
+    // "OSCTargetPort", which older settings files hold.
+    static std::vector<OSCTarget> oscTargets(const platform::UserDefaults& defaults);
+    static std::string oscTargetsText(const std::vector<OSCTarget>& targets);
+    // Stores the list and the first target under the two older keys as well,
+    // so that an older build reading the same file still finds its target.
+    // Answers whether everything reached the file.
+    static bool setOSCTargets(platform::UserDefaults& defaults, const std::vector<OSCTarget>& targets);
 
     // A port as the user typed it (text of an integer field, Cocoa "intValue"
     // style: leading blanks, an optional sign and digits; anything else is 0;

@@ -479,5 +479,69 @@
         <source>Starting…</source>
         <translation>Startet…</translation>
     </message>
+    <message id="PrefChangeNotSaved">
+        <source>The change is in effect until the bridge quits, but it could not be saved to the settings file %1. At the next start the previous setting is used again.</source>
+        <translation>Die Änderung gilt, bis die Brücke beendet wird, konnte aber nicht in der Einstellungsdatei %1 gespeichert werden. Beim nächsten Start gilt wieder die vorige Einstellung.</translation>
+    </message>
+    <message id="PrefOSCTimeTagsLabel">
+        <source>Time tags:</source>
+        <translation>Zeitstempel:</translation>
+    </message>
+    <message id="PrefOSCTimeTagsFrame">
+        <source>the time of the frame</source>
+        <translation>Zeitpunkt des Bildes</translation>
+    </message>
+    <message id="PrefOSCTimeTagsImmediate">
+        <source>immediate (receivers do not wait)</source>
+        <translation>sofort (Empfänger warten nicht)</translation>
+    </message>
+    <message id="PrefFramePacingLabel">
+        <source>Frame pacing:</source>
+        <translation>Bildtakt:</translation>
+    </message>
+    <message id="PrefFramePacingReports">
+        <source>as touches are reported</source>
+        <translation>sobald Berührungen gemeldet werden</translation>
+    </message>
+    <message id="PrefFramePacingFixed">
+        <source>at a fixed rate</source>
+        <translation>in festem Takt</translation>
+    </message>
+    <message id="PrefFramesPerSecondAtMost">
+        <source>at most </source>
+        <translation>höchstens </translation>
+    </message>
+    <message id="PrefKeepAliveIntervalLabel">
+        <source>Keep-alive while idle:</source>
+        <translation>Lebenszeichen in Ruhe:</translation>
+    </message>
+    <message id="PrefKeepAliveOff">
+        <source>off</source>
+        <translation>aus</translation>
+    </message>
+    <message id="PrefSecondsSuffix">
+        <source> s</source>
+        <translation> s</translation>
+    </message>
+    <message id="PrefOSCTargetsHostColumn">
+        <source>Host</source>
+        <translation>Rechner</translation>
+    </message>
+    <message id="PrefOSCTargetsPortColumn">
+        <source>Port</source>
+        <translation>Port</translation>
+    </message>
+    <message id="PrefOSCAddButton">
+        <source>Add</source>
+        <translation>Hinzufügen</translation>
+    </message>
+    <message id="PrefOSCRemoveButton">
+        <source>Remove</source>
+        <translation>Entfernen</translation>
+    </message>
+    <message id="PrefOSCTargetDuplicate">
+        <source>%1 port %2 is a target already.</source>
+        <translation>%1 Port %2 ist bereits ein Ziel.</translation>
+    </message>
 </context>
 </TS>

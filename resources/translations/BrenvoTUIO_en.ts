@@ -479,5 +479,69 @@
         <source>Starting…</source>
         <translation>Starting…</translation>
     </message>
+    <message id="PrefChangeNotSaved">
+        <source>The change is in effect until the bridge quits, but it could not be saved to the settings file %1. At the next start the previous setting is used again.</source>
+        <translation>The change is in effect until the bridge quits, but it could not be saved to the settings file %1. At the next start the previous setting is used again.</translation>
+    </message>
+    <message id="PrefOSCTimeTagsLabel">
+        <source>Time tags:</source>
+        <translation>Time tags:</translation>
+    </message>
+    <message id="PrefOSCTimeTagsFrame">
+        <source>the time of the frame</source>
+        <translation>the time of the frame</translation>
+    </message>
+    <message id="PrefOSCTimeTagsImmediate">
+        <source>immediate (receivers do not wait)</source>
+        <translation>immediate (receivers do not wait)</translation>
+    </message>
+    <message id="PrefFramePacingLabel">
+        <source>Frame pacing:</source>
+        <translation>Frame pacing:</translation>
+    </message>
+    <message id="PrefFramePacingReports">
+        <source>as touches are reported</source>
+        <translation>as touches are reported</translation>
+    </message>
+    <message id="PrefFramePacingFixed">
+        <source>at a fixed rate</source>
+        <translation>at a fixed rate</translation>
+    </message>
+    <message id="PrefFramesPerSecondAtMost">
+        <source>at most </source>
+        <translation>at most </translation>
+    </message>
+    <message id="PrefKeepAliveIntervalLabel">
+        <source>Keep-alive while idle:</source>
+        <translation>Keep-alive while idle:</translation>
+    </message>
+    <message id="PrefKeepAliveOff">
+        <source>off</source>
+        <translation>off</translation>
+    </message>
+    <message id="PrefSecondsSuffix">
+        <source> s</source>
+        <translation> s</translation>
+    </message>
+    <message id="PrefOSCTargetsHostColumn">
+        <source>Host</source>
+        <translation>Host</translation>
+    </message>
+    <message id="PrefOSCTargetsPortColumn">
+        <source>Port</source>
+        <translation>Port</translation>
+    </message>
+    <message id="PrefOSCAddButton">
+        <source>Add</source>
+        <translation>Add</translation>
+    </message>
+    <message id="PrefOSCRemoveButton">
+        <source>Remove</source>
+        <translation>Remove</translation>
+    </message>
+    <message id="PrefOSCTargetDuplicate">
+        <source>%1 port %2 is a target already.</source>
+        <translation>%1 port %2 is a target already.</translation>
+    </message>
 </context>
 </TS>

@@ -246,3 +246,19 @@ TEST(UserDefaultsStandardTest, LivesUnderTheConfigFolder) {
 }
 
 } // namespace
+
+// A file that cannot be written (its folder is a regular file: refused even
+// to root) is reported by the setter; the value still answers for this run.
+TEST_F(UserDefaultsTest, ASetterAnswersWhetherTheChangeReachedTheFile) {
+    QFile blocker(dir.path() + "/blocker");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    UserDefaults unwritable((dir.path() + "/blocker/settings.conf").toStdString());
+    EXPECT_FALSE(unwritable.setInteger("Port", 4000));
+    EXPECT_EQ(unwritable.integerForKey("Port"), 4000);
+    EXPECT_FALSE(unwritable.synchronize());
+
+    UserDefaults writable(path);
+    EXPECT_TRUE(writable.setString("Host", "a.example"));
+    EXPECT_NE(fileText().find("a.example"), std::string::npos);
+}

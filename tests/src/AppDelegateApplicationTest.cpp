@@ -4,6 +4,7 @@
 // touches come from a fake source that moves one finger.
 
 #include "BridgeTestSupport.h"
+#include "ResolverGate.h"
 
 #include "src/AppDelegate.h"
 #include "src/BVLocalized.h"
@@ -281,6 +282,8 @@ TEST_F(AppDelegateApplicationTest, BothLaunchFailuresGiveTwoAlertsInLaunchOrderA
     _defaults.store().setInteger(PrefKeyFlashXMLServerPort, taken.port());
     _defaults.store().setString(PrefKeyOSCTargetHost, "no-such-host.invalid");
     _app->applicationDidFinishLaunching();
+    // The OSC target's host is looked up off the main thread: its alert comes when the lookup answers.
+    EXPECT_TRUE(spinUntil([&] { return _presenter->alerts().size() >= 2; }));
     auto alerts = _presenter->alerts();
     ASSERT_EQ(alerts.size(), 2u);
     EXPECT_EQ(alerts[0].messageText, BVLocalized("SetupFlashXMLSocketError"));
@@ -324,6 +327,7 @@ TEST_F(AppDelegateApplicationTest, AnUnusableOSCTargetAtLaunchGivesItsAlertWithH
         app.prepareAfterLayoutLoaded();
         app.addTouchSource({"scripted", [source] { return source; }, [] {}});
         app.applicationDidFinishLaunching();
+        EXPECT_TRUE(spinUntil([&] { return !presenter->alerts().empty(); }));
         auto alerts = presenter->alerts();
         ASSERT_EQ(alerts.size(), 1u);
         EXPECT_EQ(alerts[0].messageText, BVLocalized("SetupTUIOTargetError"));
@@ -433,4 +437,40 @@ TEST_F(AppDelegateWithNextWindowTest, TheTableShowsTheDeviceTouchesGoOutAndQuitt
     EXPECT_EQ(app.inputSource(), nullptr);
     EXPECT_FALSE(NWSimIsDeviceOpen(1));
     EXPECT_FALSE(BVNextwindowTouchInputSource::isLibraryLoaded());
+}
+
+// A name server that never answers: launch goes on (the Flash output serves,
+// touches are polled), the second OSC target is unaffected, and quitting in
+// the middle of the lookup (also of one started from Preferences) neither
+// waits for it nor alerts afterwards.
+TEST_F(AppDelegateApplicationTest, ALookupThatNeverAnswersHoldsUpNeitherLaunchNorQuitting) {
+    // Once open, the gate fails the launch target (an alert, were it still
+    // wanted) and resolves the Preferences one (a stored change, were it
+    // still wanted).
+    bridge_test::ResolverGate gate({"hung.example"});
+    UdpReceiver second;
+    const std::uint16_t flashPort = freeTcpPort();
+    _defaults.store().setInteger(PrefKeyFlashXMLServerPort, flashPort);
+    _defaults.store().setString(PrefKeyOSCTargets,
+                                "hung.example:4000, 127.0.0.1:" + std::to_string(second.port()));
+    _app->applicationDidFinishLaunching();
+    EXPECT_TRUE(canConnectTcp(flashPort));
+    EXPECT_TRUE(spinUntil([&] { return _source->polled(); }));
+    EXPECT_TRUE(targetReceivesFrames(second));
+
+    BVPreferencesController* preferences = _app->preferencesController();
+    preferences->showWindow();
+    preferences->oscHostField()->setText("hung-too.example");
+    preferences->commitOSCTargetChange();
+    ASSERT_TRUE(spinUntil([&] { return gate.asked() == 2; }));
+    EXPECT_TRUE(preferences->isChangingOSCTarget());
+
+    _app->applicationShouldTerminate();
+    EXPECT_FALSE(preferences->isChangingOSCTarget());
+    gate.open();
+    EXPECT_TRUE(spinUntil([] { return OVPendingLookupThreads() == 0; }));
+    testing_support::drainMainLoop();
+    EXPECT_TRUE(_presenter->alerts().empty());
+    EXPECT_TRUE(_presenter->sheets().empty());
+    EXPECT_EQ(_defaults.store().stringForKey(PrefKeyOSCTargetHost), "127.0.0.1");
 }

@@ -60,6 +60,11 @@ TEST_P(ShellEventLog, TargetsAndClientsAreLoggedOnlyWhenVerbose) {
     auto osc = app->chain().output<BVOSCOutput>()->oscDistributor();
     auto flash = app->chain().output<BVFlashXMLOutput>()->flashXMLDistributor();
     const std::string port = std::to_string(other.port());
+    // The launch's own target arrives once its lookup has answered (and is
+    // logged like any other when verbose).
+    ASSERT_TRUE(spinUntil([&] { return !app->chain().output<BVOSCOutput>()->isLookingUp(); }));
+    const std::size_t addedAtLaunch = linesWith("receiver added: ");
+    EXPECT_EQ(addedAtLaunch, verbose ? osc->receiverCount() : 0u);
 
     ASSERT_TRUE(osc->addTUIOClientAtHost(std::string("127.0.0.1"), other.port()));
     std::shared_ptr<OVTUIOOSCTrackingDataReceiver> added;
@@ -78,7 +83,7 @@ TEST_P(ShellEventLog, TargetsAndClientsAreLoggedOnlyWhenVerbose) {
         ASSERT_TRUE(spinUntil([&] { return flash->receivers().empty(); }));
         EXPECT_EQ(linesWith(clientPort), verbose ? 2u : 0u) << "a Flash client's arrival and leaving";
     }
-    EXPECT_EQ(linesWith("receiver added: "), verbose ? 2u : 0u);  // the target, the client
+    EXPECT_EQ(linesWith("receiver added: ") - addedAtLaunch, verbose ? 2u : 0u);  // the target, the client
     EXPECT_EQ(linesWith(port), verbose ? 2u : 0u) << "a target's adding and removal";
 }
 

@@ -83,7 +83,9 @@ TEST_F(OutputStatePanelTest, RunningOutputsShowTheirTargetPortClientsAndRate) {
     const auto* flash = chain.output<BVFlashXMLOutput>();
     const std::uint16_t port = flash->flashXMLDistributor()->port();
     ASSERT_NE(port, 0);
-    EXPECT_EQ(line(0), "TUIO over OSC (UDP): 127.0.0.1 port " + std::to_string(oscTarget.port()) + " · 0 frames/s");
+    // The target is added once its lookup has answered.
+    const std::string oscLine = "TUIO over OSC (UDP): 127.0.0.1 port " + std::to_string(oscTarget.port()) + " · 0 frames/s";
+    EXPECT_TRUE(spinUntil([&] { return line(0) == oscLine; })) << line(0);
     EXPECT_EQ(line(1), "Flash XML (TCP): port " + std::to_string(port) + " · clients: 0 · 0 frames/s");
 
     // Frames keep going out while the panel refreshes: the rate follows.

@@ -4,11 +4,14 @@
 
 #include "BridgeTestSupport.h"
 #include "PreferencesRig.h"
+#include "ResolverGate.h"
 
 #include "src/BVLocalized.h"
 #include "src/BVPreferenceKeys.h"
 #include "src/BVPreferencesController.h"
+#include "src/BVSettings.h"
 #include "tests/support/MainLoopSpin.h"
+#include "tests/support/TcpClient.h"
 
 #include "framework/blob/OVBlob.h"
 #include "framework/blob/OVBlobLabel.h"
@@ -18,7 +21,16 @@
 #include "framework/osc/OVTUIOOSCTrackingDataDistributor.h"
 #include "platform/Clock.h"
 
+#include <QFile>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QKeySequence>
 #include <QLabel>
+#include <QShortcut>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTest>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -171,8 +183,8 @@ TEST_F(BVPreferencesControllerTest, ARefusedTargetShowsItsSheetAndThePreviousTar
     EXPECT_EQ(text(_rig.controller->oscChangeCompleteLabel()), "");
 }
 
-TEST_F(BVPreferencesControllerTest, TheStoredFlashPortOrItsValuePlus65536ChangesNothing) {
-    for (int port : {int(_flashPort), int(_flashPort) + 65536}) {
+TEST_F(BVPreferencesControllerTest, TheStoredFlashPortChangesNothing) {
+    for (int port : {int(_flashPort)}) {
         _rig.controller->flashXMLServerPortField()->setText(QString::number(port));
         _rig.controller->changeFlashXMLServerPort();
         EXPECT_TRUE(_presenter->sheets().empty());
@@ -198,16 +210,69 @@ TEST_F(BVPreferencesControllerTest, ATakenFlashPortShowsTheServersSheetAndKeepsT
     EXPECT_TRUE(canConnectTcp(_flashPort));
 }
 
-TEST_F(BVPreferencesControllerTest, FlashPortZeroIsRefusedWithTheInvalidPortText) {
-    for (const char* port : {"0", "65536"}) {
-        _rig.controller->flashXMLServerPortField()->setText(port);
+// Nothing outside 1-65535 is truncated into some other port (70000 once
+// moved the server to 4464, the stored port + 65536 to the stored port).
+TEST_F(BVPreferencesControllerTest, AFlashPortOutside1To65535IsRefusedWithTheInvalidPortText) {
+    const std::string cases[] = {"0", "65536", std::to_string(_flashPort + 65536), "70000", "-99999"};
+    std::size_t sheets = 0;
+    for (const std::string& port : cases) {
+        SCOPED_TRACE(port);
+        _rig.controller->flashXMLServerPortField()->setText(QString::fromStdString(port));
         _rig.controller->changeFlashXMLServerPort();
+        auto shown = _presenter->sheets();
+        ASSERT_EQ(shown.size(), ++sheets);
+        EXPECT_EQ(shown.back().error.localizedDescription(), BVLocalized("OVTUIOAddClientInvalidPort"));
+        EXPECT_EQ(text(_rig.controller->flashXMLServerPortField()), std::to_string(_flashPort));
+        EXPECT_EQ(text(_rig.controller->flashXMLChangeCompleteLabel()), "");
+        EXPECT_EQ(_defaults.store().integerForKey(PrefKeyFlashXMLServerPort), _flashPort);
     }
-    auto shown = _presenter->sheets();
-    ASSERT_EQ(shown.size(), 2u);
-    EXPECT_EQ(shown[1].error.localizedDescription(), BVLocalized("OVTUIOAddClientInvalidPort"));
-    EXPECT_EQ(_defaults.store().integerForKey(PrefKeyFlashXMLServerPort), _flashPort);
+    EXPECT_FALSE(canConnectTcp(4464));
     EXPECT_TRUE(canConnectTcp(_flashPort));
+}
+
+// A Flash output that is not running (its server could not listen at
+// launch) serves once a port change succeeds: a client gets frames.
+TEST_F(BVPreferencesControllerTest, ASuccessfulPortChangeStartsAStoppedFlashOutput) {
+    {
+        std::scoped_lock lock(_rig.flash->lock());
+        _rig.flash->stopDistributor();
+    }
+    ASSERT_FALSE(_rig.flash->isRunning());
+    const std::uint16_t next = freeTcpPort();
+    _rig.controller->flashXMLServerPortField()->setText(QString::number(next));
+    _rig.controller->changeFlashXMLServerPort();
+    EXPECT_TRUE(_presenter->sheets().empty());
+    EXPECT_EQ(text(_rig.controller->flashXMLChangeCompleteLabel()), BVLocalized("OK"));
+    EXPECT_TRUE(_rig.flash->isRunning());
+
+    testing_support::TcpClient client;
+    ASSERT_TRUE(client.connectTo(next));
+    EXPECT_TRUE(spinUntil([&] {
+        pumpFrame();
+        client.poll();
+        return !client.texts().empty() && client.texts().back().find("/tuio/2Dcur") != std::string::npos;
+    }));
+}
+
+// A refused change within the second of "OK" takes the "OK" away with it.
+TEST_F(BVPreferencesControllerTest, ARefusedChangeRightAfterASuccessClearsTheOK) {
+    UdpReceiver second;
+    commitTarget("127.0.0.1", std::to_string(second.port()));
+    ASSERT_TRUE(waitForTargetChange());
+    ASSERT_EQ(text(_rig.controller->oscChangeCompleteLabel()), BVLocalized("OK"));
+    commitTarget("127.0.0.1", "0");
+    EXPECT_EQ(text(_rig.controller->oscChangeCompleteLabel()), "");
+    ASSERT_TRUE(waitForTargetChange());
+    EXPECT_EQ(_presenter->sheets().size(), 1u);
+    EXPECT_EQ(text(_rig.controller->oscChangeCompleteLabel()), "");
+
+    _rig.controller->flashXMLServerPortField()->setText(QString::number(freeTcpPort()));
+    _rig.controller->changeFlashXMLServerPort();
+    ASSERT_EQ(text(_rig.controller->flashXMLChangeCompleteLabel()), BVLocalized("OK"));
+    _rig.controller->flashXMLServerPortField()->setText("0");
+    _rig.controller->changeFlashXMLServerPort();
+    EXPECT_EQ(_presenter->sheets().size(), 2u);
+    EXPECT_EQ(text(_rig.controller->flashXMLChangeCompleteLabel()), "");
 }
 
 TEST_F(BVPreferencesControllerTest, TwoFlashChangesWithinASecondKeepOKUntilASecondAfterTheSecond) {
@@ -243,4 +308,175 @@ TEST_F(BVPreferencesControllerTest, TearingDownDuringATargetChangeFinishesTheCha
     EXPECT_EQ(_defaults.store().integerForKey(PrefKeyOSCTargetPort), second.port());
     EXPECT_TRUE(_presenter->sheets().empty());
     EXPECT_TRUE(receivesFrames(second));
+}
+
+// The table starts from the two older keys, and every change keeps them on
+// the first target, so that an older build reading the file finds it.
+TEST_F(BVPreferencesControllerTest, TheTargetTableAddsRemovesRefusesDuplicatesAndKeepsTheOlderKeysInStep) {
+    auto& store = _defaults.store();
+    QTableWidget* table = _rig.controller->oscTargetsTable();
+    ASSERT_FALSE(store.hasStoredValue(PrefKeyOSCTargets));
+    ASSERT_EQ(table->rowCount(), 1);
+    EXPECT_EQ(table->item(0, 0)->text().toStdString(), "127.0.0.1");
+    EXPECT_EQ(table->item(0, 1)->text().toStdString(), std::to_string(_first.port()));
+    const std::string first = "127.0.0.1:" + std::to_string(_first.port());
+
+    UdpReceiver second;
+    const std::string secondTarget = "127.0.0.1:" + std::to_string(second.port());
+    _rig.controller->oscPortField()->setText(QString::number(second.port()));
+    _rig.controller->addOSCTarget();
+    ASSERT_TRUE(waitForTargetChange());
+    EXPECT_TRUE(_presenter->sheets().empty());
+    EXPECT_EQ(store.stringForKey(PrefKeyOSCTargets), first + ", " + secondTarget);
+    EXPECT_EQ(table->rowCount(), 2);
+    EXPECT_EQ(text(_rig.controller->oscChangeCompleteLabel()), BVLocalized("OK"));
+    EXPECT_TRUE(receivesFrames(_first));
+    EXPECT_TRUE(receivesFrames(second));
+
+    // Refused: a target already in the list (by Add, and by Apply onto another
+    // row), and a host that does not resolve. The list stays as it is.
+    const std::string duplicate =
+        BVLocalizedFormat("PrefOSCTargetDuplicate", {"127.0.0.1", std::to_string(second.port())});
+    _rig.controller->oscPortField()->setText(QString::number(second.port()));
+    _rig.controller->addOSCTarget();
+    table->selectRow(0);
+    _rig.controller->oscPortField()->setText(QString::number(second.port()));
+    _rig.controller->commitOSCTargetChange();
+    _rig.controller->oscHostField()->setText("no-such-host.invalid");
+    _rig.controller->addOSCTarget();
+    ASSERT_TRUE(waitForTargetChange());
+    auto shown = _presenter->sheets();
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0].error.localizedDescription(), duplicate);
+    EXPECT_EQ(shown[1].error.localizedDescription(), duplicate);
+    EXPECT_EQ(shown[2].error.localizedDescription(), BVLocalized("OVTUIOAddClientInvalidHost"));
+    EXPECT_EQ(store.stringForKey(PrefKeyOSCTargets), first + ", " + secondTarget);
+    EXPECT_EQ(text(_rig.controller->oscPortField()), std::to_string(_first.port()));
+
+    // Removing the first target moves the older keys to the one left.
+    table->selectRow(0);
+    _rig.controller->removeOSCTarget();
+    EXPECT_EQ(store.stringForKey(PrefKeyOSCTargets), secondTarget);
+    EXPECT_EQ(store.integerForKey(PrefKeyOSCTargetPort), second.port());
+    EXPECT_EQ(table->rowCount(), 1);
+    _first.drain();
+    EXPECT_TRUE(receivesFrames(second, 3));
+    EXPECT_FALSE(_first.receive(nullptr, 0.0));
+
+    // The list read back by a new store on the same file.
+    platform::UserDefaults reread(_defaults.path());
+    const std::vector<BVSettings::OSCTarget> expected{{"127.0.0.1", second.port()}};
+    EXPECT_EQ(BVSettings::oscTargets(reread), expected);
+}
+
+// A name server that takes its time: the window stays usable, the old target
+// keeps every frame while the new host is looked up, and the change lands
+// when the lookup answers.
+TEST_F(BVPreferencesControllerTest, ASlowLookupLeavesTheOldTargetRunningUntilItAnswers) {
+    ResolverGate gate;
+    UdpReceiver second;
+    commitTarget("slow.example", std::to_string(second.port()));
+    ASSERT_TRUE(spinUntil([&] { return gate.asked() == 1; }));
+    EXPECT_TRUE(_rig.controller->isChangingOSCTarget());
+    EXPECT_FALSE(_rig.controller->oscCommitButton()->isEnabled());
+    EXPECT_FALSE(_rig.controller->oscAddButton()->isEnabled());
+    EXPECT_TRUE(receivesFrames(_first, 5));
+    EXPECT_EQ(_defaults.store().stringForKey(PrefKeyOSCTargetHost), "127.0.0.1");
+
+    gate.open();
+    ASSERT_TRUE(waitForTargetChange());
+    EXPECT_TRUE(_presenter->sheets().empty());
+    EXPECT_EQ(_defaults.store().stringForKey(PrefKeyOSCTargetHost), "slow.example");
+    EXPECT_EQ(_defaults.store().integerForKey(PrefKeyOSCTargetPort), second.port());
+    _first.drain();
+    EXPECT_TRUE(receivesFrames(second, 3));
+    EXPECT_FALSE(_first.receive(nullptr, 0.0));
+}
+
+TEST_F(BVPreferencesControllerTest, TheNewChoicesAreStoredAndThePollingRateReadsAsALimitWhenPacedByReports) {
+    auto& store = _defaults.store();
+    QComboBox* pacing = _rig.controller->framePacingControl();
+    QSpinBox* rate = _rig.controller->window()->findChild<QSpinBox*>("framesPerSecondControl");
+    ASSERT_NE(rate, nullptr);
+    EXPECT_EQ(pacing->currentIndex(), 0);  // the fallback: "reports"
+    EXPECT_EQ(rate->prefix().toStdString(), BVLocalized("PrefFramesPerSecondAtMost"));
+    pacing->setCurrentIndex(1);
+    emit pacing->activated(1);
+    EXPECT_EQ(store.stringForKey(PrefKeyFramePacing), "fixed");
+    EXPECT_TRUE(rate->prefix().isEmpty());
+
+    QComboBox* timeTags = _rig.controller->oscTimeTagsControl();
+    EXPECT_EQ(timeTags->currentIndex(), 0);
+    timeTags->setCurrentIndex(1);
+    emit timeTags->activated(1);
+    EXPECT_EQ(store.stringForKey(PrefKeyOSCTimeTags), "immediate");
+
+    QDoubleSpinBox* keepAlive = _rig.controller->keepAliveIntervalControl();
+    EXPECT_DOUBLE_EQ(keepAlive->value(), BVSettings::keepAliveInterval(store));
+    keepAlive->setValue(0);
+    EXPECT_EQ(keepAlive->text().toStdString(), BVLocalized("PrefKeepAliveOff"));
+    EXPECT_DOUBLE_EQ(BVSettings::keepAliveInterval(store), 0.0);
+
+    // A word stored elsewhere shows when the window is opened again.
+    store.setString(PrefKeyFramePacing, "reports");
+    _rig.controller->showWindow();
+    EXPECT_EQ(pacing->currentIndex(), 0);
+}
+
+TEST_F(BVPreferencesControllerTest, EscapeAndCtrlWCloseTheWindow) {
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        SCOPED_TRACE(keys.toString().toStdString());
+        _rig.controller->showWindow();
+        QWidget* window = _rig.controller->window();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        // Typed into a field, as a person would after editing it.
+        QTest::keySequence(_rig.controller->oscHostField(), keys);
+        EXPECT_TRUE(spinUntil([&] { return !window->isVisible(); }));
+    }
+}
+
+// A settings file that cannot be written (here a path below a regular file,
+// which no user, not even root, can create): the change takes effect for this
+// run, shows "OK", and a sheet says it was not saved and that it lasts only
+// until the bridge quits.
+TEST(BVPreferencesUnsavedChangeTest, AChangeThatCannotBeStoredGetsItsOwnSheetAndStaysForTheRun) {
+    QTemporaryDir dir;
+    QFile blocker(dir.path() + "/not-a-folder");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    platform::UserDefaults store((dir.path() + "/not-a-folder/BrenvoTUIO.conf").toStdString());
+    store.registerDefaultsFromResource("UserDefaults", "plist");
+    UdpReceiver first, second;
+    const std::uint16_t flashPort = freeTcpPort();
+    EXPECT_FALSE(store.setString(PrefKeyOSCTargetHost, "127.0.0.1"));
+    store.setInteger(PrefKeyOSCTargetPort, first.port());
+    store.setInteger(PrefKeyFlashXMLServerPort, flashPort);
+    auto presenter = std::make_shared<RecordingPresenter>();
+    PreferencesRig rig;
+    ASSERT_TRUE(rig.start(store, presenter, first.port(), flashPort));
+
+    rig.controller->oscPortField()->setText(QString::number(second.port()));
+    rig.controller->commitOSCTargetChange();
+    ASSERT_TRUE(spinUntil([&] { return !rig.controller->isChangingOSCTarget() && rig.controller->oscCommitButton()->isEnabled(); }));
+    auto shown = presenter->sheets();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].error.localizedDescription(), BVLocalizedFormat("PrefChangeNotSaved", {store.path()}));
+    EXPECT_EQ(rig.controller->oscPortField()->text().toStdString(), std::to_string(second.port()));
+    EXPECT_EQ(rig.controller->oscChangeCompleteLabel()->text().toStdString(), BVLocalized("OK"));
+    EXPECT_EQ(store.integerForKey(PrefKeyOSCTargetPort), second.port());
+    EXPECT_TRUE(spinUntil([&] {
+        rig.pumpFrame();
+        std::vector<std::uint8_t> datagram;
+        return second.receive(&datagram, 0.02) && isTUIOBundle(datagram);
+    }));
+
+    const std::uint16_t nextFlash = freeTcpPort();
+    rig.controller->flashXMLServerPortField()->setText(QString::number(nextFlash));
+    rig.controller->changeFlashXMLServerPort();
+    shown = presenter->sheets();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1].error.code, shown[0].error.code);
+    EXPECT_EQ(rig.controller->flashXMLChangeCompleteLabel()->text().toStdString(), BVLocalized("OK"));
+    EXPECT_TRUE(canConnectTcp(nextFlash));
+    rig.stop();
 }

@@ -7,6 +7,9 @@
 #include "src/BVPreferenceKeys.h"
 #include "src/BVSettings.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -185,4 +188,44 @@ TEST(BVSettings, ChoicesPortsAndIntervalsFallBackWhenNotUsable) {
         defaults.store().setObject(c.key, c.value);
         EXPECT_EQ(read(defaults.store(), c.key), c.expected);
     }
+}
+
+// The list of OSC targets in every form it reaches the bridge: the text the
+// window and the command line write, a list a person typed into the file
+// (INI reads "a, b" unquoted as a list), and an older file with the single
+// target only.
+TEST(BVSettings, OSCTargetsReadTheListInEveryFormAndFallBackOnTheOlderKeys) {
+    using Targets = std::vector<BVSettings::OSCTarget>;
+    struct Case {
+        const char* file;
+        Targets expected;
+    };
+    const Case cases[] = {
+        {"OSCTargetHost=10.0.0.5\nOSCTargetPort=4000\n", {{"10.0.0.5", 4000}}},
+        {"OSCTargets=\"a.example:1, 127.0.0.1:3333\"\nOSCTargetHost=a.example\n", {{"a.example", 1}, {"127.0.0.1", 3333}}},
+        {"OSCTargets=a.example:1, b.example:2\n", {{"a.example", 1}, {"b.example", 2}}},
+        {"OSCTargets=\" host-only ,, x:abc \"\n", {{"host-only", 0}, {"x", 0}}},
+        {"OSCTargets=\n", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        QTemporaryDir dir;
+        const QString path = dir.path() + "/BrenvoTUIO.conf";
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("[General]\n") + c.file);
+        file.close();
+        platform::UserDefaults store(path.toStdString());
+        EXPECT_EQ(BVSettings::oscTargets(store), c.expected);
+    }
+    // The command line's override, and a list written back the way it reads.
+    TempDefaults defaults;
+    defaults.store().setOverride(PrefKeyOSCTargets, std::string("h1:5, h2:6"));
+    const Targets overridden{{"h1", 5}, {"h2", 6}};
+    EXPECT_EQ(BVSettings::oscTargets(defaults.store()), overridden);
+    ASSERT_TRUE(BVSettings::setOSCTargets(defaults.store(), overridden));
+    platform::UserDefaults reread(defaults.path());
+    EXPECT_EQ(BVSettings::oscTargets(reread), overridden);
+    EXPECT_EQ(reread.stringForKey(PrefKeyOSCTargetHost), "h1");
+    EXPECT_EQ(reread.integerForKey(PrefKeyOSCTargetPort), 5);
 }

@@ -4,17 +4,24 @@
 #include "src/BVPreferenceKeys.h"
 #include "src/BVSettings.h"
 
+#include "framework/osc/OVTUIOOSCTargetLookup.h"
+
+#include <algorithm>
+
 BVOutputRegistration BVOSCOutput::registration() {
     return BVOutputRegistration{
         "osc",
-        {PrefKeyOSCTargetHost, PrefKeyOSCTargetPort},
+        {PrefKeyOSCTargetHost, PrefKeyOSCTargetPort, PrefKeyOSCTargets},
         [](const BVOutputLaunchContext& context) { return std::make_unique<BVOSCOutput>(context); },
         [](const platform::UserDefaults& defaults) {
-            return BVLocalizedFormat("MainWindowOutputSummaryOSC",
-                                     {defaults.stringForKey(PrefKeyOSCTargetHost),
-                                      std::to_string(defaults.integerForKey(PrefKeyOSCTargetPort))});
+            std::string parts;
+            for (const BVSettings::OSCTarget& target : BVSettings::oscTargets(defaults)) {
+                if (!parts.empty()) parts += ", ";
+                parts += BVLocalizedFormat("MainWindowOutputSummaryOSC", {target.host, std::to_string(target.port)});
+            }
+            return parts;
         },
-        nullptr,  // its group is part of the Preferences window's own layout
+        nullptr,  // its group (the target table) is part of the Preferences window's own layout
     };
 }
 
@@ -30,20 +37,44 @@ BVOSCOutput::BVOSCOutput(const BVOutputLaunchContext& context)
     _motionThresholdBinding = BVBindMotionThreshold(context.defaults, _distributor);
 }
 
+BVOSCOutput::~BVOSCOutput() { cancelLookups(); }
+
 // A port outside 1-65535 is refused here rather than truncated to another
 // port, and a host that cannot name an IPv4 host is refused without asking
-// the resolver; both get the alert, like any other refusal.
+// the resolver; both get the alert, like a host that does not resolve. Each
+// target is on its own: one that fails leaves the others alone.
 void BVOSCOutput::finishLaunch(const BVOutputLaunchContext& context) {
-    const std::string host = context.defaults.stringForKey(PrefKeyOSCTargetHost);
-    const std::int64_t port = context.defaults.integerForKey(PrefKeyOSCTargetPort);
-    bool added = false;
-    if (BVSettings::isPlausibleHostName(host) && BVSettings::isPort(port)) {
-        added = _distributor->addTUIOClientAtHost(host, static_cast<std::uint16_t>(port), nullptr);
+    auto alert = context.alert;
+    for (const BVSettings::OSCTarget& target : BVSettings::oscTargets(context.defaults)) {
+        // A completion never runs after cancelLookups(), which the destructor calls.
+        auto refuse = [this, alert, target] {
+            _launchFailure = BVLocalized("SetupTUIOTargetError");
+            if (alert) {
+                alert("SetupTUIOTargetError",
+                      BVLocalizedFormat("SetupTUIOTargetErrorDesc", {target.host, std::to_string(target.port)}));
+            }
+        };
+        if (!BVSettings::isPlausibleHostName(target.host) || !BVSettings::isPort(target.port)) {
+            refuse();
+            continue;
+        }
+        _lookups.push_back(OVAddTUIOClientAtHostAsync(
+            _distributor, target.host, static_cast<std::uint16_t>(target.port),
+            [refuse](const OVTUIOOSCTrackingDataReceiverRef& added, const OVError&) {
+                if (!added) refuse();
+            }));
     }
-    if (!added) _launchFailure = BVLocalized("SetupTUIOTargetError");
-    if (!added && context.alert) {
-        context.alert("SetupTUIOTargetError", BVLocalizedFormat("SetupTUIOTargetErrorDesc", {host, std::to_string(port)}));
+}
+
+bool BVOSCOutput::isLookingUp() const {
+    return std::any_of(_lookups.begin(), _lookups.end(), [](const OVNameLookupRef& l) { return l && !l->isFinished(); });
+}
+
+void BVOSCOutput::cancelLookups() {
+    for (const OVNameLookupRef& lookup : _lookups) {
+        if (lookup) lookup->cancel();
     }
+    _lookups.clear();
 }
 
 namespace {

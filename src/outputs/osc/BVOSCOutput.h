@@ -1,26 +1,39 @@
 #pragma once
-// TUIO over OSC/UDP to the stored target ("OSCTargetHost", "OSCTargetPort").
-// Launch: the distributor is started, given the initial threshold and bound to
-// "PixelsForMotion"; the target is added once every output is in the center.
-// Main thread.
+// TUIO over OSC/UDP to every stored target ("OSCTargets", made from
+// "OSCTargetHost"/"OSCTargetPort" in older settings); the same bundle bytes go
+// to each. Launch: the distributor is started, given the initial threshold and
+// bound to "PixelsForMotion"; once every output is in the center each target's
+// host is looked up off the main thread and added when it resolves, so the
+// other outputs and the window never wait for a name server.
+//
+// Main thread. Destroying the output (quitting) cancels every lookup still
+// running: nothing waits for a resolver, and no alert comes afterwards.
 
 #include "src/BVOutput.h"
 
+#include "framework/net/OVNameResolver.h"
 #include "framework/osc/OVTUIOOSCTrackingDataDistributor.h"
+
+#include <vector>
 
 class BVOSCOutput : public BVOutput {
 public:
     static BVOutputRegistration registration();
 
     explicit BVOSCOutput(const BVOutputLaunchContext& context);
+    ~BVOSCOutput() override;
     BVOutputDistributorRef distributor() const override { return _distributor; }
     const OVTUIOOSCTrackingDataDistributorRef& oscDistributor() const { return _distributor; }
     void finishLaunch(const BVOutputLaunchContext& context) override;
     // Running while it has a target: each target, and the frames sent.
     BVOutputState state() const override;
+    // True while a launch lookup has not answered yet.
+    bool isLookingUp() const;
+    void cancelLookups();
 
 private:
     OVTUIOOSCTrackingDataDistributorRef _distributor;
     platform::ObservationRef _motionThresholdBinding;
     std::string _launchFailure;  // the launch alert's words, if it had one
+    std::vector<OVNameLookupRef> _lookups;
 };
