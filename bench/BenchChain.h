@@ -289,6 +289,7 @@ struct ChainOptions {
     // "FramePacing". The bench's own timing delivers each report from inside
     // the loop's sleep, so it goes with "fixed".
     std::string pacing = "fixed";
+    double keepAliveInterval = 0;  // "KeepAliveInterval": off, so idle means silent
 };
 
 class BridgeChain {
@@ -298,6 +299,7 @@ public:
           _defaults(std::make_unique<platform::UserDefaults>(_dir.path().toStdString() + "/bench.conf")) {
         _defaults->setDouble(PrefKeyFPS, options.framesPerSecond);
         _defaults->setString(PrefKeyFramePacing, options.pacing);
+        _defaults->setDouble(PrefKeyKeepAliveInterval, options.keepAliveInterval);
         if (!options.oscTargetPorts.empty()) {
             _defaults->setString(PrefKeyOSCTargetHost, "127.0.0.1");
             _defaults->setInteger(PrefKeyOSCTargetPort, options.oscTargetPorts.front());
