@@ -286,6 +286,10 @@ struct ChainOptions {
     // spinning the last 300 us). False: the application's own clock and sleep,
     // and reports come from startDriver() as a device would send them.
     bool benchTiming = true;
+    // "FramePacing". The bench's own timing delivers each report from inside
+    // the loop's sleep, so it goes with "fixed".
+    std::string pacing = "fixed";
+    double keepAliveInterval = 0;  // "KeepAliveInterval": off, so idle means silent
 };
 
 class BridgeChain {
@@ -294,6 +298,8 @@ public:
         : _options(options), _interval(1.0 / options.framesPerSecond),
           _defaults(std::make_unique<platform::UserDefaults>(_dir.path().toStdString() + "/bench.conf")) {
         _defaults->setDouble(PrefKeyFPS, options.framesPerSecond);
+        _defaults->setString(PrefKeyFramePacing, options.pacing);
+        _defaults->setDouble(PrefKeyKeepAliveInterval, options.keepAliveInterval);
         if (!options.oscTargetPorts.empty()) {
             _defaults->setString(PrefKeyOSCTargetHost, "127.0.0.1");
             _defaults->setInteger(PrefKeyOSCTargetPort, options.oscTargetPorts.front());

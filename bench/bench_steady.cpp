@@ -20,6 +20,12 @@
 
 #include <QGuiApplication>
 
+#include <dirent.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+
 using namespace bench_chain;
 
 namespace {
@@ -36,6 +42,26 @@ Figures figuresNow(BridgeChain& chain, std::vector<std::unique_ptr<UdpSink>>& ta
     for (auto& c : chain.clients()) bench += c->cpuSeconds();
     return Figures{residentMiB(), cpuSeconds() - bench, static_cast<double>(nowNs()) / 1e9, threadCount(), openFiles(),
                    targets.empty() ? 0 : targets.front()->frames()};
+}
+
+// Times each thread of the process was switched in (the third field of
+// /proc/self/task/N/schedstat), summed by thread name: a parked thread adds
+// nothing, a thread that wakes to find nothing adds one per wake-up.
+std::map<std::string, std::uint64_t> switchesByThreadName() {
+    std::map<std::string, std::uint64_t> byName;
+    DIR* tasks = ::opendir("/proc/self/task");
+    if (!tasks) return byName;
+    while (dirent* entry = ::readdir(tasks)) {
+        if (entry->d_name[0] == '.') continue;
+        const std::string dir = std::string("/proc/self/task/") + entry->d_name;
+        std::string name;
+        std::getline(std::ifstream(dir + "/comm"), name);
+        std::uint64_t runNs = 0, waitNs = 0, slices = 0;
+        std::ifstream(dir + "/schedstat") >> runNs >> waitNs >> slices;
+        byName[name] += slices;
+    }
+    ::closedir(tasks);
+    return byName;
 }
 
 void run(benchmark::State& state, const ChainOptions& base, int oscTargets, double seconds, bool window = false) {
@@ -63,9 +89,18 @@ void run(benchmark::State& state, const ChainOptions& base, int oscTargets, doub
         }
         if (options.touches > 0) chain.startDriver(options.framesPerSecond);
         std::this_thread::sleep_for(std::chrono::seconds(2));  // warm-up
+        const auto switchesBefore = switchesByThreadName();
         const Figures begin = figuresNow(chain, targets);
         std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
         const Figures end = figuresNow(chain, targets);
+        auto switchesAfter = switchesByThreadName();
+        if (options.touches == 0) {  // idle: who still wakes up, per second
+            for (const auto& [name, count] : switchesAfter) {
+                auto before = switchesBefore.find(name);
+                const std::uint64_t was = before == switchesBefore.end() ? 0 : before->second;
+                state.counters["wakeups_per_s_" + name] = static_cast<double>(count - std::min(count, was)) / seconds;
+            }
+        }
         // The window goes on the main thread, before the chain it watches.
         if (mainWindow) platform::runOnMainThread([&] { mainWindow.reset(); }, true);
         chain.stop();
@@ -131,12 +166,14 @@ void BM_SteadyLoadWindowOpen(benchmark::State& state) {
     run(state, options, 10, longRuns() ? 120 : 10, true);
 }
 
+// Argument 0: "reports" pacing, 1: "fixed". Keep-alive off.
 void BM_Idle(benchmark::State& state) {
     ChainOptions options;
     options.touches = 0;
     options.framesPerSecond = 60;
     options.flashClients = 1;
     options.benchTiming = false;
+    options.pacing = state.range(0) == 0 ? "reports" : "fixed";
     run(state, options, 1, longRuns() ? 60 : 10);
 }
 
@@ -175,7 +212,7 @@ void BM_BareFlashFanOut(benchmark::State& state) {
 BENCHMARK(BM_BareFlashFanOut)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_SteadyLoad)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_SteadyLoadWindowOpen)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
-BENCHMARK(BM_Idle)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_Idle)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 } // namespace
 

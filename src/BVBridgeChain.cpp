@@ -6,7 +6,13 @@ BVBridgeChain::BVBridgeChain(platform::UserDefaults& defaults) : _loop(defaults)
 
 BVBridgeChain::~BVBridgeChain() { stop(); }
 
-void BVBridgeChain::buildCenter() { _loop.setDistributionCenter(std::make_shared<OVTrackingDataDistributionCenter>()); }
+// The polling thread sorts and fans out each frame itself: one thread
+// hand-over fewer per frame (the center's own thread stays idle).
+void BVBridgeChain::buildCenter() {
+    auto center = std::make_shared<OVTrackingDataDistributionCenter>();
+    center->setSortsOnCallersThread(true);
+    _loop.setDistributionCenter(std::move(center));
+}
 
 void BVBridgeChain::launchOutputs(const BVOutputLaunchContext& context,
                                   const std::vector<BVOutputRegistration>& outputs) {

@@ -276,8 +276,10 @@ bool BVEvdevTouchInputSource::isReceivingTouchData() {
 
 OVBlobArray BVEvdevTouchInputSource::currentLabelizedTouches() {
     BVEvdevFrame touches;
+    bool endedHandedOut = false;
     {
         std::scoped_lock guard(_lock);
+        endedHandedOut = !_carried.empty() || (_assembler && _assembler->hasUntakenEndedTouches());
         touches = std::move(_carried);
         _carried.clear();
         if (_assembler) {
@@ -299,6 +301,9 @@ OVBlobArray BVEvdevTouchInputSource::currentLabelizedTouches() {
         blob->setLabel(OVBlobLabel::labelWithInteger(touch.label));
         blobs.push_back(std::move(blob));
     }
+    // Touches that have already ended go out alive once; a loop paced by
+    // reports needs one more cycle to end them, and no report may come.
+    if (endedHandedOut) reportArrived();
     return blobs;
 }
 

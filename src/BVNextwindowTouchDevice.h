@@ -34,6 +34,12 @@ struct BVNextwindowTouchDevice {
     uint32_t lastTouches = 0;       // bit i: touch slot i is in the latest report
     uint32_t lastGhostTouches = 0;  // recorded, not used
     std::atomic<uint32_t> lastDeviceStatus{kNoReport};  // DS_... of the latest report
+    // Between two snapshots: the slots any touch report named, and for each
+    // the first packet that named it, so that a touch that went down and up
+    // between two snapshots (a tap) can still be read once.
+    uint32_t slotsSinceSnapshot = 0;
+    uint32_t firstPacketSinceSnapshot[32] = {};
+    uint32_t slotsInLastSnapshot = 0;  // slots the last snapshot handed out
     NWDeviceInfo deviceInfo{};
     platform::Semaphore lock;
     BVNextwindowTouchDeviceRef next;

@@ -5,6 +5,7 @@
 #include "platform/Localization.h"
 #include "platform/Log.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 
@@ -86,6 +87,8 @@ std::string decimal(uint32_t value) { return std::to_string(static_cast<int32_t>
 
 // ---- the device list --------------------------------------------------------
 
+void BVNWRelayReport();  // below: tells the shared source's report observer
+
 BVNextwindowTouchDeviceRef BVNWFindDeviceStructByID(uint32_t deviceID) {
     std::scoped_lock guard(_touchDevicesLock);
     for (auto record = _touchDevices; record; record = record->next)
@@ -107,11 +110,19 @@ BVNextwindowTouchDeviceRef BVNWCreateDeviceStruct(uint32_t deviceID) {
 void BVNWReleaseDeviceStruct(uint32_t deviceID) {
     auto record = BVNWFindDeviceStructByID(deviceID);
     if (!record) return;
+    bool wasCurrent = false;
     {
         // Another open device is not promoted: a device becomes current only
         // when it connects while there is none.
         std::scoped_lock guard(g_currentMutex);
-        if (_currentDevice == record) _currentDevice.reset();
+        wasCurrent = _currentDevice == record;
+        if (wasCurrent) _currentDevice.reset();
+    }
+    // The loop must see the loss, so that the touches still down end. Told
+    // under the record's lock while the record is still listed (see the relay).
+    if (wasCurrent) {
+        std::scoped_lock recordGuard(record->lock);
+        BVNWRelayReport();
     }
     std::scoped_lock guard(_touchDevicesLock);
     auto prev = record->prev.lock();
@@ -133,8 +144,6 @@ void BVNWReleaseAllDeviceStructs() {
     }
 }
 
-void BVNWRelayReport();  // below: tells the shared source's report observer
-
 void BVNWMultiTouchDataCallback(uint32_t deviceID, uint32_t status, uint32_t packetID, uint32_t touches, uint32_t ghosts) {
     if (_nextwindowShuttingDown) return;
     auto record = BVNWFindDeviceStructByID(deviceID);
@@ -144,6 +153,11 @@ void BVNWMultiTouchDataCallback(uint32_t deviceID, uint32_t status, uint32_t pac
     record->lastPacketID = packetID;
     record->lastTouches = touches;
     record->lastGhostTouches = ghosts;
+    if (status == DS_TOUCH_INFO) {
+        for (uint32_t fresh = touches & ~record->slotsSinceSnapshot; fresh != 0; fresh &= fresh - 1)
+            record->firstPacketSinceSnapshot[__builtin_ctz(fresh)] = packetID;
+        record->slotsSinceSnapshot |= touches;
+    }
     BVNWRelayReport();
 }
 
@@ -166,8 +180,18 @@ bool BVNWConnectToDevice(uint32_t deviceID) {
     }
     if (firmwareMajor < 2 || g_nw.SetReportMode(deviceID, RM_SLOPESMODE) != SUCCESS)
         g_nw.SetReportMode(deviceID, RM_MULTITOUCH);
-    std::scoped_lock guard(g_currentMutex);
-    if (!_currentDevice) _currentDevice = record;
+    bool becameCurrent = false;
+    {
+        std::scoped_lock guard(g_currentMutex);
+        if (!_currentDevice) _currentDevice = record;
+        becameCurrent = _currentDevice == record;
+    }
+    // A new current device is news for the loop: it announces the device.
+    // Told under the record's lock, as a report is (see the relay).
+    if (becameCurrent) {
+        std::scoped_lock recordGuard(record->lock);
+        BVNWRelayReport();
+    }
     return true;
 }
 
@@ -231,9 +255,10 @@ void unloadLibrary() {
 
 } // namespace
 
-// Called by the report callback under the record's lock: the teardown clears
-// g_reportTarget before it takes every record's lock, so the source is alive
-// for the whole call.
+// Called under the lock of a listed record (by the report callback and by the
+// connect and disconnect of the current device): the teardown clears
+// g_reportTarget before it takes every listed record's lock, so the source is
+// alive for the whole call.
 struct BVNWReportRelay {
     static void relay() {
         if (auto* source = g_reportTarget.load()) source->reportArrived();
@@ -339,18 +364,50 @@ OVBlobArray BVNextwindowTouchInputSource::currentLabelizedTouches() {
     _lastDevice = current;
     OVBlobArray blobs;
     if (!current) return blobs;
-    // The whole report and every touch of its packet are read under the
-    // record's lock, so a report arriving meanwhile cannot mix two packets.
-    std::scoped_lock guard(current->lock);
-    if (current->lastDeviceStatus.load() != DS_TOUCH_INFO || current->lastTouches == 0) return blobs;
-    const float height = static_cast<float>(OVScreenPreferencesController::screen().height);
-    const uint32_t deviceID = current->deviceID, packetID = current->lastPacketID;
+    bool tapsHandedOut = false;
+    {
+        // The whole report and every touch of its packet are read under the
+        // record's lock, so a report arriving meanwhile cannot mix two packets.
+        std::scoped_lock guard(current->lock);
+        const float height = static_cast<float>(OVScreenPreferencesController::screen().height);
+        uint32_t taken = 0;
+        if (current->lastDeviceStatus.load() == DS_TOUCH_INFO)
+            taken = readTouches(*current, current->lastTouches, nullptr, height, blobs);
+        // A touch that went down and came up since the last snapshot (named by
+        // a report, in neither snapshot) is read from its first packet: it is
+        // handed out alive once, and ends in the next cycle.
+        uint32_t taps = current->slotsSinceSnapshot & ~current->slotsInLastSnapshot & ~taken;
+        for (uint32_t rest = taps; rest != 0; rest &= rest - 1) {  // the latest packet was read already
+            const auto slot = static_cast<uint32_t>(__builtin_ctz(rest));
+            if (current->firstPacketSinceSnapshot[slot] == current->lastPacketID) taps &= ~(1u << slot);
+        }
+        const uint32_t tapsTaken = taps ? readTouches(*current, taps, current->firstPacketSinceSnapshot, height, blobs) : 0;
+        if (tapsTaken) {
+            std::sort(blobs.begin(), blobs.end(),
+                      [](const OVBlobRef& a, const OVBlobRef& b) { return a->label()->intLabel() < b->label()->intLabel(); });
+        }
+        current->slotsInLastSnapshot = taken | tapsTaken;
+        current->slotsSinceSnapshot = 0;
+        tapsHandedOut = tapsTaken != 0;
+    }
+    // Nothing may report again, yet the tap must still end: ask for a cycle.
+    if (tapsHandedOut) reportArrived();
+    return blobs;
+}
+
+// Under the record's lock: appends one blob per slot of `slots` that is down or
+// touching, read from the latest packet (or from each slot's entry of
+// `packets`), in slot order, and answers the slots it took.
+uint32_t BVNextwindowTouchInputSource::readTouches(const BVNextwindowTouchDevice& device, uint32_t slots,
+                                                   const uint32_t* packets, float height, OVBlobArray& blobs) {
+    uint32_t taken = 0;
     blobs.reserve(32);
     for (uint32_t slot = 0; slot < 32; ++slot) {
         const uint32_t mask = 1u << slot;
-        if (!(current->lastTouches & mask)) continue;
+        if (!(slots & mask)) continue;
         NWTouchPoint point{};
-        if (g_nw.GetTouch(deviceID, packetID, &point, mask, 0) != SUCCESS) continue;
+        const uint32_t packetID = packets ? packets[slot] : device.lastPacketID;
+        if (g_nw.GetTouch(device.deviceID, packetID, &point, mask, 0) != SUCCESS) continue;
         if (point.touchEventType != TE_TOUCH_DOWN && point.touchEventType != TE_TOUCHING) continue;
         OVBlobRef blob = OVBlob::blob();
         blob->center()->setX(point.touchPos.x);
@@ -359,8 +416,9 @@ OVBlobArray BVNextwindowTouchInputSource::currentLabelizedTouches() {
         // however the touches in lower slots come and go.
         blob->setLabel(OVBlobLabel::labelWithInteger(static_cast<int32_t>(slot + 1)));
         blobs.push_back(std::move(blob));
+        taken |= mask;
     }
-    return blobs;
+    return taken;
 }
 
 // Announces `device` (the current device the snapshot saw) to the delegate,

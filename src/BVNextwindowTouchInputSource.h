@@ -46,7 +46,9 @@ public:
     bool isReceivingTouchData() override;
     // One blob per touch that is down or touching in the current device's
     // latest report, in slot order, labelled slot + 1; announces a change of
-    // the current device to the delegate first.
+    // the current device to the delegate first. A touch that began and ended
+    // since the previous snapshot is in it once (then tells the observer, so
+    // that a next cycle ends it).
     OVBlobArray currentLabelizedTouches() override;
 
     // Diagnostics (output on standard output); called by nothing else.
@@ -64,6 +66,8 @@ private:
     friend struct BVNWReportRelay;  // lets the library's report callback tell the observer
     BVNextwindowTouchInputSource();  // the one-time set-up of the shared source
     void _handleCurrentDeviceChanged(const BVNextwindowTouchDeviceRef& device);
+    static uint32_t readTouches(const BVNextwindowTouchDevice& device, uint32_t slots, const uint32_t* packets,
+                                float height, OVBlobArray& blobs);
 
     std::map<int, NWDisplayInfo> _displayInfoDict;  // by display number; for the dumps only
     // The current device as seen by the previous snapshot; identity only

@@ -1,8 +1,21 @@
 #pragma once
-// The polling loop: a thread that, at the rate of "FramesPerSecond", takes the
-// touches that are down now from the touch source, has the labelizer mark them
-// new, updated or ended, and hands every frame that carries something to the
-// distribution center.
+// The polling loop: a thread that takes the touches that are down now from the
+// touch source, has the labelizer mark them new, updated or ended, and hands
+// every frame that carries something to the distribution center.
+//
+// Pacing ("FramePacing", observed while running):
+// - "reports": a cycle starts as soon as the source tells of a new report, at
+//   most "FramesPerSecond" cycles a second; a report that comes sooner waits
+//   for the rest of the interval, and the reports in between merge into that
+//   one cycle (the source answers its latest state). The blobs of a cycle are
+//   stamped with the time of the report it read, so velocities are taken over
+//   the real time between the reports that made two frames.
+// - "fixed": a cycle every 1 / "FramesPerSecond", timed from its start.
+// In both, while no touch is down and the source reports nothing, the thread
+// parks until a report, a new source or a stop: an idle bridge does not wake.
+// The frames are the same as ever: nothing while idle, exactly one frame when
+// the last touch ends. Setting a source counts as a report, so the new
+// source is asked once (and may announce its device).
 //
 // Threads: construction, start, stop, the chain setters and destruction on the
 // main thread; the rate observer on whichever thread changed the setting;
@@ -20,9 +33,11 @@
 #include "framework/distribution/OVTrackingDataDistributionCenter.h"
 #include "platform/Thread.h"
 #include "platform/UserDefaults.h"
+#include "src/BVSettings.h"
 #include "src/BVTouchInputSource.h"
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -53,11 +68,17 @@ public:
     // A change of the rate: a usable rate (BVSettings) sets the interval used
     // from the next cycle on; anything else is ignored.
     void observeValueForKeyPath(const std::string& keyPath, const platform::DefaultsValue& newValue);
-    // Seconds per cycle.
+    // Seconds per cycle (the shortest time between two cycles with "reports").
     double updateInterval() const { return _updateInterval.load(); }
+    BVSettings::FramePacing framePacing() const { return _pacing.load(); }
+    // Cycles run so far, and whether the polling thread is parked waiting for
+    // a report (any thread; for the benchmarks and tests).
+    std::uint64_t cycleCount() const { return _cycles.load(); }
+    bool isParked() const { return _parked.load(); }
 
     // How a cycle measures itself and sleeps (before start). By default the
-    // steady clock and a sleep that a stop cuts short.
+    // steady clock and a sleep that a stop cuts short. The wait for a report
+    // is the loop's own and cannot be replaced.
     struct LoopTiming {
         std::function<double()> now;
         std::function<bool(double seconds)> sleep;
@@ -79,8 +100,13 @@ private:
         OVTrackingDataDistributionCenterRef center;
     };
 
+    class ReportSignal;  // reports and stops, counted; shared with the source's observer
+
     void _distributionThread();
-    void runCycle();
+    void sleepFor(double seconds);
+    void waitForReportAfter(std::uint64_t count);
+    // Runs one cycle; answers whether touches are alive after it.
+    bool runCycle(double reportTime);
     Chain chainForCycle() const;
     bool hasStarted() const { return _updateThread || !_retiredThreads.empty(); }
 
@@ -91,8 +117,12 @@ private:
     OVBlobLabelizerRef _labelizer;
     OVTrackingDataDistributionCenterRef _distributionCenter;
 
-    // Written by the main thread (and the observer), read once per cycle.
+    // Written by the main thread (and the observers), read once per cycle.
     std::atomic<double> _updateInterval;
+    std::atomic<BVSettings::FramePacing> _pacing{BVSettings::FramePacing::reports};
+    std::atomic<std::uint64_t> _cycles{0};
+    std::atomic<bool> _parked{false};
+    const std::shared_ptr<ReportSignal> _reports;
     LoopTiming _timing;  // set before start, then only read by the polling thread
     // Polling thread only: the last labelled frame had touches alive.
     bool _touchesWereAlive = false;
@@ -102,4 +132,5 @@ private:
     std::unique_ptr<platform::Thread> _updateThread;
     std::vector<std::unique_ptr<platform::Thread>> _retiredThreads;
     platform::ObservationRef _framesPerSecondObservation;
+    platform::ObservationRef _framePacingObservation;
 };

@@ -5,7 +5,8 @@
 // Every object field is a shared reference and never null: constructors fill
 // what they are not given with fresh defaults, and setters store the given
 // object itself (a null argument stores a fresh default instead, so readers
-// never have to check). createdAt is fixed at construction.
+// never have to check). createdAt is the construction time unless the reader
+// of the touch stamps it with the time of the report it came from.
 //
 // Threading: not synchronised. The thread that builds a frame fills its blobs;
 // once the frame is handed to the distribution center, every consumer treats
@@ -57,6 +58,8 @@ public:
     bool isUpdate() const { return _isUpdate; }
     void setIsUpdate(bool isUpdate) { _isUpdate = isUpdate; }
     double createdAt() const { return _createdAt; }
+    // Before the blob is labelled: the time of the report it was read from.
+    void setCreatedAt(double seconds) { _createdAt = seconds; }
     double previousCreatedAt() const { return _previousCreatedAt; }
     void setPreviousCreatedAt(double seconds) { _previousCreatedAt = seconds; }
     double trackedSince() const { return _trackedSince; }

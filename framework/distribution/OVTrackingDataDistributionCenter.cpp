@@ -22,6 +22,10 @@ OVTrackingDataDistributionCenter::~OVTrackingDataDistributionCenter() {
 
 void OVTrackingDataDistributionCenter::distributeTrackingDataForActiveBlobs(const OVBlobArray& activeBlobs,
                                                                            const OVBlobArray& inactiveBlobs) {
+    if (_sortsOnCallersThread) {
+        distribute(makeTrackingData(activeBlobs, inactiveBlobs), /*unlessInvalidated=*/true);
+        return;
+    }
     _blobQueue.enqueue(Frame{activeBlobs, inactiveBlobs});
 }
 
@@ -78,8 +82,12 @@ void OVTrackingDataDistributionCenter::_distributionLoop() {
     }
 }
 
-void OVTrackingDataDistributionCenter::distribute(const OVTrackingDataRef& data) {
+// `unlessInvalidated`: validity is read under the distributor-set lock, which
+// invalidate()'s stop takes after it has ended validity, so a frame either
+// reaches every distributor before the stop or none at all.
+void OVTrackingDataDistributionCenter::distribute(const OVTrackingDataRef& data, bool unlessInvalidated) {
     std::scoped_lock guard(_distributorsLock);
+    if (unlessInvalidated && !isValid()) return;
     for (const auto& distributor : _distributors) {
         std::scoped_lock distributorGuard(distributor->lock());
         distributor->distributeTrackingDataDictionary(data);

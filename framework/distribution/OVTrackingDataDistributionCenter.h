@@ -4,6 +4,15 @@
 // hands the resulting tracking-data dictionary, the same object, to every
 // registered distributor. The polling thread only enqueues.
 //
+// Sorting on the caller's thread (setSortsOnCallersThread(true), what the
+// bridge uses): distributeTrackingDataForActiveBlobs() sorts the frame and
+// hands it to every distributor itself, saving a thread hand-over (a wake-up
+// of the center's thread) per frame. The rules stay: the same dictionary
+// object to every distributor, in the order of addition; frames in the order
+// of the calls (the caller holds lock()); nothing reaches a distributor once
+// invalidate() has begun. Distributors only queue the frame, so the caller
+// still never waits for an output's work.
+//
 // Threads: distributeTrackingDataForActiveBlobs() from the polling thread
 // (under lock(), the center's own lock); addDistributor(), stopAllDistributors()
 // and invalidate() from the main thread; the center's thread does all sorting
@@ -15,7 +24,8 @@
 // distributor's own lock at a time. A distributor's lock is held around every
 // call into it, so a frame and a stop never overlap for one distributor, and
 // stopAllDistributors() waits until a frame being distributed has reached
-// every distributor. `_threadLock` is a leaf lock. All three of the center's
+// every distributor. `_threadLock` is a leaf lock (also taken under the
+// distributor-set lock). All three of the center's
 // locks are plain mutexes: nothing the center calls comes back into it
 // (distributors and their delegates must not call the center).
 //
@@ -29,6 +39,7 @@
 #include "framework/distribution/OVTrackingDataDistributor.h"
 #include "platform/Thread.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -45,7 +56,10 @@ public:
     OVTrackingDataDistributionCenter(const OVTrackingDataDistributionCenter&) = delete;
     OVTrackingDataDistributionCenter& operator=(const OVTrackingDataDistributionCenter&) = delete;
 
-    // Queues one frame and returns at once; either array may be empty.
+    // Before frames flow (the main thread): where frames are sorted.
+    void setSortsOnCallersThread(bool onCallersThread) { _sortsOnCallersThread = onCallersThread; }
+    // Queues one frame and returns at once (or, sorting on the caller's
+    // thread, hands it to every distributor first); either array may be empty.
     void distributeTrackingDataForActiveBlobs(const OVBlobArray& activeBlobs, const OVBlobArray& inactiveBlobs);
     // Null is ignored; a registered distributor is not added again.
     void addDistributor(const OVTrackingDataDistributorRef& distributor);
@@ -72,10 +86,11 @@ private:
     using Message = std::optional<Frame>;
 
     void _distributionLoop();
-    void distribute(const OVTrackingDataRef& data);
+    void distribute(const OVTrackingDataRef& data, bool unlessInvalidated = false);
     void endThread();
 
     std::mutex _lock;
+    std::atomic<bool> _sortsOnCallersThread{false};
     mutable std::mutex _distributorsLock;  // guards _distributors
     std::vector<OVTrackingDataDistributorRef> _distributors;  // each at most once, in order of addition
     OVThreadMessagingQueue<Message> _blobQueue;

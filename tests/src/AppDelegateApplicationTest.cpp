@@ -54,6 +54,11 @@ class MovingFingerSource : public BVTouchInputSource {
 public:
     bool isReceivingTouchData() override { return true; }
     OVBlobArray currentLabelizedTouches() override {
+        OVBlobArray touches = moved();
+        reportArrived();  // it keeps moving: a device with a report after every poll
+        return touches;
+    }
+    OVBlobArray moved() {
         std::scoped_lock lock(_mutex);
         _pollingThread = platform::Thread::current();
         _x += 10;

@@ -270,6 +270,33 @@ TEST_F(BVNextwindowTouchInputSourceTest, TheReportObserverHearsEachReportUntilCl
     EXPECT_EQ(reports.load(), 2);
 }
 
+// A touch that went down and up between two snapshots is read once from the
+// packet that first named it, then is gone; the observer is told once more so
+// that a loop paced by reports runs the cycle that ends it. A touch that was
+// in the last snapshot and lifted is not handed out again.
+TEST_F(BVNextwindowTouchInputSourceTest, ATapBetweenTwoSnapshotsIsHandedOutOnceThenEnds) {
+    addDevice(1, deviceInfo(1, 2));
+    start();
+    std::atomic<int> reports{0};
+    source->setReportObserver([&] { ++reports; });
+    deliver(1, report(DS_TOUCH_INFO, 1, {{2, 40, 80, TE_TOUCHING}}));
+    EXPECT_EQ(poll(), (std::vector<Seen>{{3, 40, 1000}}));
+    // Between two snapshots: slot 0 taps (down, up, gone), slot 2 stays.
+    deliver(1, report(DS_TOUCH_INFO, 2, {{0, 10, 80, TE_TOUCH_DOWN}, {2, 41, 80, TE_TOUCHING}}));
+    deliver(1, report(DS_TOUCH_INFO, 3, {{0, 11, 80, TE_TOUCH_UP}, {2, 42, 80, TE_TOUCHING}}));
+    deliver(1, report(DS_TOUCH_INFO, 4, {{2, 43, 80, TE_TOUCHING}}));
+    ASSERT_EQ(reports.load(), 4);
+    EXPECT_EQ(poll(), (std::vector<Seen>{{1, 10, 1000}, {3, 43, 1000}})) << "the tap where it went down";
+    EXPECT_EQ(reports.load(), 5) << "asked for the cycle that ends the tap";
+    EXPECT_EQ(poll(), (std::vector<Seen>{{3, 43, 1000}}));
+    EXPECT_EQ(reports.load(), 5);
+    // The lift of a touch that the last snapshot had is an ordinary end.
+    deliver(1, report(DS_TOUCH_INFO, 5, {{2, 43, 80, TE_TOUCH_UP}}));
+    deliver(1, report(DS_TOUCH_INFO, 6, {}));
+    EXPECT_EQ(poll(), std::vector<Seen>{});
+    EXPECT_EQ(reports.load(), 7);
+}
+
 TEST_F(BVNextwindowTouchInputSourceTest, LiftingAndUnreadableTouchesAreLeftOut) {
     addDevice(1, deviceInfo(1, 2));
     start();

@@ -2,6 +2,8 @@
 #include "src/BVPollingLoop.h"
 #include "src/BVPreferenceKeys.h"
 
+#include "platform/Clock.h"
+
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -24,6 +26,9 @@ using namespace std::chrono_literals;
 constexpr auto kDeadline = 20s;
 
 // A touch source playing a script of frames (label numbers), then empty frames.
+// Like a device with reports still to come, it tells the loop of a new report
+// after each read while its script lasts (or always, when `streaming`), unless
+// the test reports by hand (`reportsWhileScripted` false).
 class ScriptedSource : public BVTouchInputSource {
 public:
     explicit ScriptedSource(std::deque<std::vector<int>> script = {}, bool receiving = true)
@@ -35,6 +40,16 @@ public:
     }
     OVBlobArray currentLabelizedTouches() override {
         if (duringTouches) duringTouches();
+        OVBlobArray blobs = read();
+        bool more;
+        {
+            std::scoped_lock guard(_mutex);
+            more = streaming || (reportsWhileScripted && !_script.empty());
+        }
+        if (more) reportArrived();
+        return blobs;
+    }
+    OVBlobArray read() {
         std::scoped_lock guard(_mutex);
         ++_touchesAsked;
         OVBlobArray blobs;
@@ -47,6 +62,8 @@ public:
         _script.pop_front();
         return blobs;
     }
+    // A new report, as the device's thread would tell it.
+    void report() { reportArrived(); }
     int receivingAsked() const {
         std::scoped_lock guard(_mutex);
         return _receivingAsked;
@@ -57,6 +74,8 @@ public:
     }
     // Runs on the polling thread at the start of every touch read (may block).
     std::function<void()> duringTouches;
+    std::atomic<bool> streaming{false};
+    std::atomic<bool> reportsWhileScripted{true};
 
 private:
     mutable std::mutex _mutex;
@@ -123,6 +142,11 @@ public:
         std::scoped_lock guard(_mutex);
         return _sleeps;
     }
+    // Moves the clock on, as time passing between cycles.
+    void advance(double seconds) {
+        std::scoped_lock guard(_mutex);
+        _clock += seconds;
+    }
     std::atomic<double> cycleCost{0};
 
 private:
@@ -152,7 +176,10 @@ private:
 
 class PollingLoopTest : public ::testing::Test {
 protected:
-    PollingLoopTest() : defaults(dir.filePath("defaults.ini").toStdString()) {}
+    // The tests of the fixed loop; the pacing by reports sets "reports".
+    PollingLoopTest() : defaults(dir.filePath("defaults.ini").toStdString()) {
+        defaults.setString(PrefKeyFramePacing, "fixed");
+    }
 
     // A loop wired like the chain wires it, with stepped timing.
     std::unique_ptr<BVPollingLoop> makeController(BVTouchInputSourceRef source) {
@@ -221,6 +248,7 @@ TEST_F(PollingLoopTest, SourceThatIsNotReceivingIsNeverAskedForTouches) {
     controller->start();
     for (std::size_t cycle = 1; cycle <= 3; ++cycle) {
         ASSERT_TRUE(timing.waitForSleeps(cycle));
+        source->report();  // nothing is down: only a report wakes the loop
         timing.release();
     }
     ASSERT_TRUE(timing.waitForSleeps(4));
@@ -232,19 +260,23 @@ TEST_F(PollingLoopTest, SourceThatIsNotReceivingIsNeverAskedForTouches) {
 TEST_F(PollingLoopTest, LoopWithoutASourceOnlySleepsUntilOneArrives) {
     auto controller = makeController(nullptr);
     controller->start();
-    timing.release(2);
-    ASSERT_TRUE(timing.waitForSleeps(3));
+    ASSERT_TRUE(timing.waitForSleeps(1));
+    timing.release();
+    auto deadline = std::chrono::steady_clock::now() + kDeadline;
+    while (!controller->isParked() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    ASSERT_TRUE(controller->isParked()) << "without a source the loop waits for one";
     EXPECT_EQ(labelizer->calls, 0);
     // The source that launch creates last is picked up by the next cycle.
     controller->setInputSource(std::make_shared<ScriptedSource>(std::deque<std::vector<int>>{{3}}));
-    timing.release();
     ASSERT_TRUE(distributor->waitForFrames(1));
     EXPECT_EQ(labelsUnder(distributor->frames()[0], kOrvaneTrackingDistributorDataNewTouchesKey), std::vector<int>{3});
 }
 
 TEST_F(PollingLoopTest, RateChangeAppliesFromTheNextCycleAndBadRatesAreIgnored) {
     defaults.setDouble(PrefKeyFPS, 60);
-    auto controller = makeController(std::make_shared<ScriptedSource>());
+    auto source = std::make_shared<ScriptedSource>();
+    source->streaming = true;
+    auto controller = makeController(source);
     controller->start();
     ASSERT_TRUE(timing.waitForSleeps(1));
     EXPECT_DOUBLE_EQ(timing.sleeps()[0], 1.0 / 60);
@@ -273,6 +305,7 @@ TEST_F(PollingLoopTest, RateChangeAppliesFromTheNextCycleAndBadRatesAreIgnored) 
 TEST_F(PollingLoopTest, CycleLongerThanTheIntervalIsFollowedAtOnce) {
     timing.cycleCost = 1.0;  // far above 1/60 s
     auto source = std::make_shared<ScriptedSource>();
+    source->streaming = true;
     auto controller = makeController(source);
     controller->start();
     // No sleep is ever released, so only cycles that skip the sleep get here.
@@ -341,6 +374,138 @@ TEST_F(PollingLoopTest, SourceReleasedDuringACycleLivesUntilTheCycleEnds) {
     ASSERT_TRUE(waitUntilEnded(*controller));
     EXPECT_TRUE(watch.expired());
     ASSERT_TRUE(distributor->waitForFrames(1));  // the cycle under way still finished its frame
+}
+
+// Waits until the polling thread is parked for a report after `cycles` cycles.
+bool waitUntilParkedAfter(const BVPollingLoop& loop, std::uint64_t cycles) {
+    auto deadline = std::chrono::steady_clock::now() + kDeadline;
+    while (!(loop.isParked() && loop.cycleCount() == cycles)) {
+        if (std::chrono::steady_clock::now() > deadline || loop.cycleCount() > cycles) return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+// Paced by reports, 60 cycles a second at most; the stepped clock stands still
+// unless a test moves it.
+class ReportPacingTest : public PollingLoopTest {
+protected:
+    ReportPacingTest() {
+        defaults.setString(PrefKeyFramePacing, "reports");
+        defaults.setDouble(PrefKeyFPS, 60);
+        source->reportsWhileScripted = false;
+    }
+    std::shared_ptr<ScriptedSource> source =
+        std::make_shared<ScriptedSource>(std::deque<std::vector<int>>{{1}, {1}, {1}, {1}, {1}, {1}});
+};
+
+TEST_F(ReportPacingTest, AReportStartsACycleAtOnceAndOneSoonerWaitsForTheRestOfTheInterval) {
+    auto controller = makeController(source);
+    controller->start();
+    ASSERT_TRUE(waitUntilParkedAfter(*controller, 1));  // the first cycle, then a wait for news
+    for (std::uint64_t cycle = 2; cycle <= 3; ++cycle) {
+        timing.advance(1.0);  // long after the last cycle
+        source->report();
+        ASSERT_TRUE(waitUntilParkedAfter(*controller, cycle));
+    }
+    EXPECT_TRUE(timing.sleeps().empty()) << "no report waited";
+    ASSERT_TRUE(distributor->waitForFrames(3));
+
+    // Sooner than the interval: held back for exactly its rest, and every
+    // report sooner still waits the same way (the limit holds).
+    timing.advance(0.004);
+    for (std::size_t held = 1; held <= 2; ++held) {
+        source->report();
+        ASSERT_TRUE(timing.waitForSleeps(held));
+        EXPECT_NEAR(timing.sleeps()[held - 1], held == 1 ? 1.0 / 60 - 0.004 : 1.0 / 60, 1e-9);
+        EXPECT_EQ(controller->cycleCount(), 2 + held) << "not before the interval is over";
+        timing.release();
+        ASSERT_TRUE(waitUntilParkedAfter(*controller, 3 + held));
+    }
+    ASSERT_TRUE(distributor->waitForFrames(5));
+    EXPECT_EQ(distributor->frames().size(), 5u);
+}
+
+TEST_F(ReportPacingTest, ReportsWithinOneIntervalMergeIntoOneCycle) {
+    auto controller = makeController(source);
+    controller->start();
+    ASSERT_TRUE(waitUntilParkedAfter(*controller, 1));
+    source->report();
+    ASSERT_TRUE(timing.waitForSleeps(1));  // held back: the clock has not moved
+    source->report();
+    source->report();
+    timing.release();
+    ASSERT_TRUE(waitUntilParkedAfter(*controller, 2)) << "three reports, one cycle";
+    EXPECT_EQ(source->touchesAsked(), 2);
+    EXPECT_EQ(timing.sleeps().size(), 1u);
+}
+
+TEST_F(ReportPacingTest, APacingChangeIsTakenWhileRunning) {
+    source->streaming = true;  // a device that keeps reporting
+    auto controller = makeController(source);
+    controller->start();
+    ASSERT_TRUE(timing.waitForSleeps(1));  // every next report waits for its interval
+    defaults.setString(PrefKeyFramePacing, "fixed");
+    EXPECT_EQ(controller->framePacing(), BVSettings::FramePacing::fixed);
+    source->streaming = false;
+    timing.release();
+    // Fixed: touch 1 stays down, so the loop ticks without any report.
+    for (std::size_t sleeps = 2; sleeps <= 4; ++sleeps) {
+        ASSERT_TRUE(timing.waitForSleeps(sleeps));
+        timing.release();
+    }
+    EXPECT_FALSE(controller->isParked());
+}
+
+// Idle, in both pacings: after the frame of the last lift the loop parks and
+// sends nothing until a report; a report with nothing down runs one cycle
+// that sends nothing and parks again.
+class IdleTest : public PollingLoopTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(IdleTest, NoCycleWhileIdleAndOneFrameForTheLastLift) {
+    defaults.setString(PrefKeyFramePacing, GetParam());
+    auto source = std::make_shared<ScriptedSource>(std::deque<std::vector<int>>{{1, 2}, {}});
+    source->reportsWhileScripted = false;
+    auto controller = makeController(source);
+    timing.release(100);  // fixed ticks never hold the loop here
+    timing.advance(1.0);
+    controller->start();
+    ASSERT_TRUE(distributor->waitForFrames(1));
+    timing.advance(1.0);
+    // The lift: reported, or found at the next tick while touches are down.
+    if (std::string(GetParam()) == "reports") source->report();
+    ASSERT_TRUE(distributor->waitForFrames(2));
+    ASSERT_TRUE(waitUntilParkedAfter(*controller, 2)) << "parked after the lift, no idle cycles";
+    for (std::uint64_t cycle = 3; cycle <= 4; ++cycle) {
+        timing.advance(1.0);
+        source->report();
+        ASSERT_TRUE(waitUntilParkedAfter(*controller, cycle));
+    }
+    auto frames = distributor->frames();
+    ASSERT_EQ(frames.size(), 2u) << "nothing while idle";
+    EXPECT_EQ(labelsUnder(frames[0], kOrvaneTrackingDistributorDataNewTouchesKey), (std::vector<int>{1, 2}));
+    EXPECT_TRUE(frames[1]->newTouches.empty());
+    EXPECT_TRUE(frames[1]->updatedTouches.empty());
+    EXPECT_EQ(frames[1]->endedTouches.size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pacings, IdleTest, ::testing::Values("reports", "fixed"));
+
+// Velocities need the real time between the reports: paced by reports, the
+// blobs of a cycle carry the time of the report it read.
+TEST_F(ReportPacingTest, BlobsCarryTheTimeOfTheirReport) {
+    auto controller = makeController(source);
+    controller->start();
+    ASSERT_TRUE(waitUntilParkedAfter(*controller, 1));
+    timing.advance(1.0);
+    const double before = platform::now();
+    source->report();
+    const double after = platform::now();
+    ASSERT_TRUE(distributor->waitForFrames(2));
+    const auto& blob = distributor->frames()[1]->updatedTouches.at(0);
+    EXPECT_GE(blob->createdAt(), before);
+    EXPECT_LE(blob->createdAt(), after);
+    EXPECT_LT(blob->previousCreatedAt(), before);
 }
 
 // The rate a start uses, from the stored value and the registered fallback.

@@ -41,6 +41,11 @@ class MovingFinger : public BVTouchInputSource {
 public:
     bool isReceivingTouchData() override { return true; }
     OVBlobArray currentLabelizedTouches() override {
+        OVBlobArray touches = moved();
+        reportArrived();  // it keeps moving: a device with a report after every poll
+        return touches;
+    }
+    OVBlobArray moved() {
         std::scoped_lock lock(_mutex);
         ++_polls;
         _x = _x > 1800 ? 100 : _x + 10;

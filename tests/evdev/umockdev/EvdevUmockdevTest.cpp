@@ -81,10 +81,14 @@ TEST_F(EvdevUmockdev, TouchScreenIsFoundAndReadEndToEnd) {
     lift.insert(lift.end(), recording.begin(), recording.end());
     bed->write(screen, lift);
     ASSERT_TRUE(spinUntil([&] { return reports.load() >= 1 + 6; })) << reports.load();
+    const int reportsBeforeTake = reports.load();
     const std::set<int32_t> seen = labelsOf(source->currentLabelizedTouches());
     EXPECT_EQ(seen.size(), 2u);
     EXPECT_FALSE(seen.count(downLabel)) << "labels are never reused";
+    // Both had ended already: the source asks for the cycle that ends them.
+    EXPECT_EQ(reports.load(), reportsBeforeTake + 1);
     EXPECT_TRUE(source->currentLabelizedTouches().empty());
+    EXPECT_EQ(reports.load(), reportsBeforeTake + 1);
 }
 
 // A touchpad (udev rule applied by the source: no classification from udev)

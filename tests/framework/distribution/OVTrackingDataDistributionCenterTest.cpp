@@ -143,6 +143,33 @@ TEST(OVTrackingDataDistributionCenterTest, FrameQueuedBeforeInvalidateIsNeverDel
     EXPECT_EQ(distributor->frames().size(), 1u);
 }
 
+// Sorting on the caller's thread: each frame has reached every distributor,
+// as the same object and in order, when the call returns; none does once
+// invalidate() has run.
+TEST(OVTrackingDataDistributionCenterTest, SortingOnTheCallersThreadKeepsTheRules) {
+    OVTrackingDataDistributionCenter center;
+    center.setSortsOnCallersThread(true);
+    auto first = std::make_shared<RecordingDistributor>();
+    auto second = std::make_shared<RecordingDistributor>();
+    center.addDistributor(first);
+    center.addDistributor(second);
+    Named named;
+    for (const char* frame : {"aB", "AB", "B"}) {
+        std::scoped_lock guard(center.lock());
+        center.distributeTrackingDataForActiveBlobs(named(frame), {});
+    }
+    auto a = first->frames();
+    auto b = second->frames();
+    ASSERT_EQ(a.size(), 3u) << "delivered before the calls returned";
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(a[0]->newTouches, named("a"));
+    EXPECT_EQ(a[2]->updatedTouches, named("B"));
+    center.invalidate();
+    center.distributeTrackingDataForActiveBlobs(named("c"), {});
+    EXPECT_EQ(first->frames().size(), 3u);
+    EXPECT_EQ(first->stops(), 1);
+}
+
 TEST(OVTrackingDataDistributionCenterTest, DestroyingARunningCenterEndsItsThread) {
     auto distributor = std::make_shared<RecordingDistributor>();
     {
