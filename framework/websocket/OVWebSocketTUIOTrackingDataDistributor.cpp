@@ -1,6 +1,5 @@
 #include "framework/websocket/OVWebSocketTUIOTrackingDataDistributor.h"
 
-#include "framework/osc/OVTUIOOSCServer.h"
 
 namespace {
 
@@ -38,6 +37,10 @@ bool OVWebSocketTUIOTrackingDataDistributor::startDistributorWithObject(const st
 
 void OVWebSocketTUIOTrackingDataDistributor::stopDistributor() {
     std::scoped_lock lock(this->lock());
+    // The last frame is posted to the main thread ahead of the stop. From
+    // another thread the stop queues behind it; on the main thread the stop
+    // runs at once and the clients are closed before it is sent.
+    endRunWithLastFrame();
     _server.stop();  // each client's disconnection removes its receiver
     OVTUIOTrackingDataDistributor::stopDistributor();
 }
@@ -60,9 +63,13 @@ void OVWebSocketTUIOTrackingDataDistributor::distributeTUIODataWithLivingTouches
                                                                                  const OVBlobArray& movedTouches,
                                                                                  std::uint32_t frameNumber) {
     if (_server.clientCount() == 0) return;  // nobody to build it for
-    auto bundle = OVTUIOOSCServer::tuioBundleForFrameNumber(static_cast<std::int32_t>(frameNumber), livingTouches,
-                                                            movedTouches);
-    if (bundle) _server.broadcast(bundle->packetizedData());
+    _writer.write(livingTouches, movedTouches, frameNumber,
+                  [&](const LWOSCData& bytes) { _server.broadcast(bytes); });
+}
+
+void OVWebSocketTUIOTrackingDataDistributor::distributeTUIOKeepAliveWithLivingTouches(
+    const OVBlobArray& livingTouches, const OVBlobArray& restingTouches, std::uint32_t) {
+    distributeTUIODataWithLivingTouches(livingTouches, restingTouches, OVTUIOOSCSharedWriter::kKeepAliveFrameNumber);
 }
 
 void OVWebSocketTUIOTrackingDataDistributor::clientConnected(std::uint64_t clientID, const std::string& peer) {

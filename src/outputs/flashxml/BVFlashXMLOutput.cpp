@@ -3,6 +3,7 @@
 #include "src/BVLocalized.h"
 #include "src/BVPreferenceKeys.h"
 #include "src/BVSettings.h"
+#include "src/outputs/BVTUIOOutputSettings.h"
 
 BVOutputRegistration BVFlashXMLOutput::registration() {
     return BVOutputRegistration{
@@ -29,6 +30,7 @@ BVFlashXMLOutput::BVFlashXMLOutput(const BVOutputLaunchContext& context)
         started = _distributor->startDistributorWithObject(configuration, nullptr);
     }
     _motionThresholdBinding = BVBindMotionThreshold(context.defaults, _distributor);
+    _keepAliveBinding = BVBindKeepAliveInterval(context.defaults, _distributor);
     if (!started && context.alert) {
         context.alert("SetupFlashXMLSocketError",
                       BVLocalizedFormat("SetupFlashXMLSocketErrorDesc", {std::to_string(port)}));

@@ -19,4 +19,5 @@ public:
 private:
     OVFlashXMLTUIOTrackingDataDistributorRef _distributor;
     platform::ObservationRef _motionThresholdBinding;
+    platform::ObservationRef _keepAliveBinding;   // "KeepAliveInterval"
 };

@@ -3,6 +3,7 @@
 #include "src/BVLocalized.h"
 #include "src/BVPreferenceKeys.h"
 #include "src/BVSettings.h"
+#include "src/outputs/BVTUIOOutputSettings.h"
 
 BVOutputRegistration BVOSCOutput::registration() {
     return BVOutputRegistration{
@@ -28,6 +29,8 @@ BVOSCOutput::BVOSCOutput(const BVOutputLaunchContext& context)
     }
     _distributor->setMotionThreshold(BVSettings::kBuiltInPixelsForMotion);
     _motionThresholdBinding = BVBindMotionThreshold(context.defaults, _distributor);
+    _keepAliveBinding = BVBindKeepAliveInterval(context.defaults, _distributor);
+    _timeTagsBinding = BVBindOSCTimeTags(context.defaults, _distributor);
 }
 
 // A port outside 1-65535 is refused here rather than truncated to another

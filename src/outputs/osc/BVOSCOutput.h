@@ -1,7 +1,7 @@
 #pragma once
 // TUIO over OSC/UDP to the stored target ("OSCTargetHost", "OSCTargetPort").
 // Launch: the distributor is started, given the initial threshold and bound to
-// "PixelsForMotion"; the target is added once every output is in the center.
+// "PixelsForMotion", "KeepAliveInterval" and "OSCTimeTags"; the target is added once every output is in the center.
 // Main thread.
 
 #include "src/BVOutput.h"
@@ -20,4 +20,6 @@ public:
 private:
     OVTUIOOSCTrackingDataDistributorRef _distributor;
     platform::ObservationRef _motionThresholdBinding;
+    platform::ObservationRef _keepAliveBinding;   // "KeepAliveInterval"
+    platform::ObservationRef _timeTagsBinding;    // "OSCTimeTags"
 };

@@ -114,16 +114,19 @@ protected:
     int frames = 0;
 };
 
-// Every text is one well-formed frame; their frame numbers run 0, 1, 2, ...
+// Every text is one well-formed frame; their frame numbers run on by one from
+// the first (which the clock gives).
 void expectFrames(const FlashTestClient& client, std::size_t count, const std::string& address, std::uint16_t port) {
     ASSERT_EQ(client.texts().size(), count);
     EXPECT_TRUE(client.partial().empty()) << "bytes after the last zero byte";
+    long long first = 0;
     for (std::size_t i = 0; i < count; ++i) {
         auto frame = parseXmlFrame(client.texts()[i]);
         ASSERT_TRUE(frame) << client.texts()[i];
         EXPECT_EQ(frame->address, address);
         EXPECT_EQ(frame->port, std::to_string(port));
-        EXPECT_EQ(frame->fseq(), static_cast<long long>(i));
+        if (i == 0) first = frame->fseq();
+        EXPECT_EQ(frame->fseq(), first + static_cast<long long>(i));
         EXPECT_EQ(frame->shape().front(), "source");
     }
 }
