@@ -102,17 +102,31 @@ protected:
     }
     // A Preferences-style restart of the output: stop, new settings, start.
     void restartOutput() {
+        stopOutput();
         {
             std::scoped_lock lock(distributor->lock());
-            distributor->stopDistributor();
             ASSERT_TRUE(distributor->startDistributorWithObject({}));
         }
         ASSERT_TRUE(distributor->addTUIOClientAtHost(std::string("127.0.0.1"), target.port()));
+    }
+    // Stops the output and waits for the datagram of its last frame.
+    void stopOutput() {
+        target.poll();
+        const std::size_t before = target.datagrams().size();
+        {
+            std::scoped_lock lock(distributor->lock());
+            distributor->stopDistributor();
+        }
+        ASSERT_TRUE(spinUntil([&] {
+            target.poll();
+            return target.datagrams().size() > before;
+        }));
     }
     // One frame into the center, then waits until its datagram is here, and
     // at least a millisecond has passed (a source of at most 1000 frames/s).
     void frame(const OVBlobArray& active, const OVBlobArray& ended = {}) {
         const double start = platform::now();
+        target.poll();
         const std::size_t before = target.datagrams().size();
         center.distributeTrackingDataForActiveBlobs(active, ended);
         ASSERT_TRUE(spinUntil([&] {
@@ -154,10 +168,7 @@ TEST_F(TUIOClientModelTest, RestartsWithAFingerDownLoseNoFrameAndATapAfterwardsE
         } else {
             // A new output, as after a restart of the program (the stopped
             // one stays in the center and drops what it is given).
-            {
-                std::scoped_lock lock(distributor->lock());
-                distributor->stopDistributor();
-            }
+            stopOutput();
             startOutput();
         }
         EXPECT_EQ(deliver(), 1) << "the last frame of the stopped run";
