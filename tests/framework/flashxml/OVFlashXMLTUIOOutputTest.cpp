@@ -186,14 +186,26 @@ TEST_F(FlashOutputTest, OneClientClosingLeavesTheOtherServed) {
     EXPECT_EQ(delegate.died().size(), 1u);
 }
 
-TEST_F(FlashOutputTest, StoppingDisconnectsEveryClientAndClosesTheServer) {
+TEST_F(FlashOutputTest, StoppingSendsALastEmptyFrameThenDisconnectsEveryClientAndClosesTheServer) {
     ASSERT_TRUE(start(loopbackConfiguration()));
     const std::uint16_t port = distributor->port();
     FlashTestClient first, second;
     ASSERT_TRUE(connect(first, port));
     ASSERT_TRUE(connect(second, port));
+    feedFrame();
+    ASSERT_TRUE(receive({&first, &second}, 1));
 
     stop();
+    // Before the clients went: one last frame, nobody alive, the next number.
+    ASSERT_TRUE(receive({&first, &second}, 2));
+    for (const FlashTestClient* client : {&first, &second}) {
+        auto touch = parseXmlFrame(client->texts()[0]);
+        auto last = parseXmlFrame(client->texts()[1]);
+        ASSERT_TRUE(touch && last);
+        EXPECT_EQ(last->shape(), (std::vector<std::string>{"source", "alive", "fseq"}));
+        EXPECT_EQ(last->messages[1].arguments.size(), 1u) << "an alive list without ids";
+        EXPECT_EQ(last->fseq(), touch->fseq() + 1);
+    }
     auto disconnected = delegate.disconnected();
     std::sort(disconnected.begin(), disconnected.end());
     std::vector<std::string> expected{clientID(first), clientID(second)};
