@@ -7,6 +7,10 @@
 #include <cmath>
 #include <mutex>
 
+namespace {
+constexpr double kKeepAliveRecheckSeconds = 1.0;
+} // namespace
+
 OVTUIOTrackingDataDistributor::~OVTUIOTrackingDataDistributor() { stopDistributorAndWait(); }
 
 bool OVTUIOTrackingDataDistributor::isRunning() const {
@@ -109,17 +113,18 @@ void OVTUIOTrackingDataDistributor::runDistributionThread(const std::shared_ptr<
                                                           const std::shared_ptr<PositionMap>& positions,
                                                           const std::shared_ptr<Run>& run) {
     for (;;) {
-        // The one dequeue point. Without a keep-alive it waits for ever; with
-        // one, an empty answer means nothing changed for a whole interval.
+        // The one dequeue point. With a keep-alive, an empty answer means
+        // nothing changed for a whole interval; without one, the wait is
+        // re-checked every second so that turning it on takes effect while idle.
         const double interval = keepAliveInterval();
-        OVTrackingDataRef data = interval > 0 ? queue->dequeueWithin(interval) : queue->dequeue();
+        OVTrackingDataRef data = queue->dequeueWithin(interval > 0 ? interval : kKeepAliveRecheckSeconds);
         if (platform::Thread::currentIsCancelled()) return;
         std::scoped_lock transport(run->transportGuard);
         if (run->ended || run->stopping) return;   // the stop sends the last frame
         if (data) {
             distributeFrame(*data, *positions, *run);
             ++run->frameNumber;   // wraps to 0 after 4294967295
-        } else if (receiverCount() > 0) {
+        } else if (interval > 0 && receiverCount() > 0) {
             // Every living touch is resting here (nothing came for an
             // interval), so all of them are repeated, once per interval.
             distributeTUIOKeepAliveWithLivingTouches(run->living, run->living, run->frameNumber - 1);

@@ -63,7 +63,7 @@ public:
     float motionThreshold() const { return _motionThreshold.load(std::memory_order_relaxed); }
     void setMotionThreshold(float pixels) { _motionThreshold.store(pixels, std::memory_order_relaxed); }
     // Seconds; 0 (or less) turns the keep-alive off. Any thread; a running
-    // run uses the new value from its next wait on.
+    // run uses the new value from its next wait on (within a second while idle).
     double keepAliveInterval() const { return _keepAliveInterval.load(std::memory_order_relaxed); }
     void setKeepAliveInterval(double seconds) { _keepAliveInterval.store(seconds, std::memory_order_relaxed); }
     // The first frame number of a run started at `timeStamp` (seconds since

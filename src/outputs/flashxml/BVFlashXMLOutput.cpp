@@ -22,6 +22,8 @@ BVOutputRegistration BVFlashXMLOutput::registration() {
 // used: the registered fallback is, and the store keeps what it holds.
 BVFlashXMLOutput::BVFlashXMLOutput(const BVOutputLaunchContext& context)
     : _distributor(OVFlashXMLTUIOTrackingDataDistributor::create()) {
+    // Before the start, so that an idle run sends keep-alives from the first interval on.
+    _keepAliveBinding = BVBindKeepAliveInterval(context.defaults, _distributor);
     const std::uint16_t port = context.serverAddressOverride ? 0 : BVSettings::flashXMLServerPort(context.defaults);
     const OVFlashXMLTUIOStartConfiguration configuration{context.serverAddressOverride, port};
     bool started = false;
@@ -30,7 +32,6 @@ BVFlashXMLOutput::BVFlashXMLOutput(const BVOutputLaunchContext& context)
         started = _distributor->startDistributorWithObject(configuration, nullptr);
     }
     _motionThresholdBinding = BVBindMotionThreshold(context.defaults, _distributor);
-    _keepAliveBinding = BVBindKeepAliveInterval(context.defaults, _distributor);
     if (!started && context.alert) {
         context.alert("SetupFlashXMLSocketError",
                       BVLocalizedFormat("SetupFlashXMLSocketErrorDesc", {std::to_string(port)}));

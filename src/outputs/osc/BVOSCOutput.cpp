@@ -23,13 +23,14 @@ BVOutputRegistration BVOSCOutput::registration() {
 // distributor never runs on the framework's own default.
 BVOSCOutput::BVOSCOutput(const BVOutputLaunchContext& context)
     : _distributor(OVTUIOOSCTrackingDataDistributor::create()) {
+    // Before the start, so that an idle run sends keep-alives from the first interval on.
+    _keepAliveBinding = BVBindKeepAliveInterval(context.defaults, _distributor);
     {
         std::scoped_lock guard(_distributor->lock());
         _distributor->startDistributorWithObject(std::any{}, nullptr);
     }
     _distributor->setMotionThreshold(BVSettings::kBuiltInPixelsForMotion);
     _motionThresholdBinding = BVBindMotionThreshold(context.defaults, _distributor);
-    _keepAliveBinding = BVBindKeepAliveInterval(context.defaults, _distributor);
     _timeTagsBinding = BVBindOSCTimeTags(context.defaults, _distributor);
 }
 
