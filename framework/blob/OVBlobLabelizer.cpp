@@ -32,6 +32,12 @@ void OVBlobLabelizer::matchOldBlob(const OVBlobRef& oldBlob, const OVBlobRef& ne
     newBlob->setIsUpdate(true);
     newBlob->setPreviousCreatedAt(oldBlob->createdAt());
     newBlob->setTrackedSince(oldBlob->trackedSince());
+    // Three positions are needed: a touch in its second frame (the old blob
+    // was its first, not an update) has no acceleration yet, not N - 2 O.
+    if (!oldBlob->isUpdate()) {
+        newBlob->setAcceleration(OVBlobPoint::point());
+        return;
+    }
     const OVBlobPoint& now = *newBlob->center();
     const OVBlobPoint& old = *oldBlob->center();
     const OVBlobPoint& before = *oldBlob->previousCenter();

@@ -56,6 +56,15 @@ public:
         return element;
     }
 
+    // As dequeue(), but gives up after `timeoutSeconds` and answers an empty
+    // (default) element then.
+    T dequeueWithin(double timeoutSeconds) {
+        if (!_lock.lockWhenCondition(kHasElementsCondition, timeoutSeconds)) return T{};
+        Unlocker unlock{*this};
+        T element = std::move(_queueElements.front());
+        _queueElements.pop_front();
+        return element;
+    }
     // Never blocks: answers false while another thread holds the lock.
     bool isEmpty() const {
         if (!_lock.tryLock()) return false;

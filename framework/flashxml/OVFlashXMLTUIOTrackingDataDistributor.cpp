@@ -60,6 +60,7 @@ bool OVFlashXMLTUIOTrackingDataDistributor::startDistributorWithObject(const std
 
 void OVFlashXMLTUIOTrackingDataDistributor::stopDistributor() {
     std::scoped_lock lock(this->lock());
+    endRunWithLastFrame();   // sent before the clients are disconnected
     dropServer();
     for (const auto& receiver : receivers()) {
         disconnectTUIOReceiver(std::static_pointer_cast<OVFlashXMLTUIOTrackingDataReceiver>(receiver), false);

@@ -49,8 +49,10 @@ LWOSCBundleRef OVTUIOOSCBundle::tuioBundleForFrameNumber(std::int32_t frameNumbe
     auto bundle = LWOSCBundle::bundleWithTimestamp(timeStamp);
     bundle->reservePackets(3 + movedBlobs.size());
     bundle->attachPacket(tuioSourceMessage());
-    for (const OVBlobRef& blob : movedBlobs) bundle->attachPacket(OVBlobTUIOOSC::tuioSetMessageForCurrentState(*blob));
+    // Alive before the sets: clients that read the messages in order drop a
+    // set for a session id that no alive has announced yet.
     bundle->attachPacket(tuioAliveMessageForBlobs(activeBlobs));
+    for (const OVBlobRef& blob : movedBlobs) bundle->attachPacket(OVBlobTUIOOSC::tuioSetMessageForCurrentState(*blob));
     bundle->attachPacket(tuioFrameSequenceNumberMessageForFrameNumber(frameNumber));
     return bundle;
 }

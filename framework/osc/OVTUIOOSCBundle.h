@@ -26,8 +26,8 @@ public:
     // "fseq" and the frame number (",si"). An unsigned frame count is passed
     // bit for bit: 2147483648 and above read as negative on the wire.
     static LWOSCMessageRef tuioFrameSequenceNumberMessageForFrameNumber(std::int32_t frameNumber);
-    // One frame, stamped with the time of building: source, one set message
-    // per moved blob (in order), alive for the active blobs, fseq.
+    // One frame, stamped with the time of building: source, alive for the
+    // active blobs, one set message per moved blob (in order), fseq.
     static LWOSCBundleRef tuioBundleForFrameNumber(std::int32_t frameNumber, const OVBlobArray& activeBlobs,
                                                    const OVBlobArray& movedBlobs);
     // The same with a given time stamp (seconds since 2001-01-01 UTC).

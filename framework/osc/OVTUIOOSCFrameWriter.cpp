@@ -77,7 +77,16 @@ const LWOSCData& OVTUIOOSCFrameWriter::writeFrame(const OVBlobArray& livingTouch
 
 const LWOSCData& OVTUIOOSCFrameWriter::writeFrame(const OVBlobArray& livingTouches, const OVBlobArray& movedTouches,
                                                   std::uint32_t frameNumber, double timeStamp) {
-    std::uint8_t* out = startFrame(frameSize(livingTouches.size(), movedTouches.size()), timeStamp);
+    return writeFrameWithTimeTag(livingTouches, movedTouches, frameNumber, U::ntpTimeTagFromDate(timeStamp));
+}
+
+const LWOSCData& OVTUIOOSCFrameWriter::writeFrameWithTimeTag(const OVBlobArray& livingTouches,
+                                                             const OVBlobArray& movedTouches,
+                                                             std::uint32_t frameNumber, std::uint64_t timeTag) {
+    std::uint8_t* out = startFrame(frameSize(livingTouches.size(), movedTouches.size()), timeTag);
+    out = writeAliveHead(out, livingTouches.size());
+    for (const OVBlobRef& blob : livingTouches)
+        out = U::writeUInt32(out, static_cast<std::uint32_t>(blob->label()->intLabel()));
     if (!movedTouches.empty()) {
         // One screen for the whole frame (the object model reads it per touch;
         // the bytes differ only if the screen changes inside one frame).
@@ -85,9 +94,6 @@ const LWOSCData& OVTUIOOSCFrameWriter::writeFrame(const OVBlobArray& livingTouch
         for (const OVBlobRef& blob : movedTouches)
             out = writeSet(out, OVBlobTUIO::tuioValues(*blob, screen.width, screen.height));
     }
-    out = writeAliveHead(out, livingTouches.size());
-    for (const OVBlobRef& blob : livingTouches)
-        out = U::writeUInt32(out, static_cast<std::uint32_t>(blob->label()->intLabel()));
     writeFseq(out, frameNumber);
     return _buffer;
 }
@@ -95,21 +101,21 @@ const LWOSCData& OVTUIOOSCFrameWriter::writeFrame(const OVBlobArray& livingTouch
 const LWOSCData& OVTUIOOSCFrameWriter::writeFrameWithValues(std::span<const std::int32_t> livingSessionIDs,
                                                   std::span<const OVTUIOValues> moved, std::uint32_t frameNumber,
                                                   double timeStamp) {
-    std::uint8_t* out = startFrame(frameSize(livingSessionIDs.size(), moved.size()), timeStamp);
-    for (const OVTUIOValues& values : moved) out = writeSet(out, values);
+    std::uint8_t* out = startFrame(frameSize(livingSessionIDs.size(), moved.size()), U::ntpTimeTagFromDate(timeStamp));
     out = writeAliveHead(out, livingSessionIDs.size());
     for (std::int32_t id : livingSessionIDs) out = U::writeUInt32(out, static_cast<std::uint32_t>(id));
+    for (const OVTUIOValues& values : moved) out = writeSet(out, values);
     writeFseq(out, frameNumber);
     return _buffer;
 }
 
 // Sizes the buffer to the frame (no allocation unless it is the largest frame
 // so far) and writes the bundle head and the source element.
-std::uint8_t* OVTUIOOSCFrameWriter::startFrame(std::size_t size, double timeStamp) {
+std::uint8_t* OVTUIOOSCFrameWriter::startFrame(std::size_t size, std::uint64_t timeTag) {
     _buffer.resize(size);
     std::uint8_t* out = _buffer.data();
     std::memcpy(out, kBundleTag, sizeof kBundleTag);
-    out = U::writeUInt64(out + sizeof kBundleTag, U::ntpTimeTagFromDate(timeStamp));
+    out = U::writeUInt64(out + sizeof kBundleTag, timeTag);
     std::memcpy(out, _sourceElement.data(), _sourceElement.size());
     return out + _sourceElement.size();
 }

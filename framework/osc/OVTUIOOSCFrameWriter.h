@@ -2,8 +2,10 @@
 // The TUIO/OSC bytes of one frame, written straight into a buffer kept from
 // frame to frame. The bytes are those of the LWOSC bundle that
 // OVTUIOOSCServer::tuioBundleForFrameNumber() builds for the same frame, to the
-// byte: "#bundle", the time tag, then the elements source, one set per moved
-// touch (in order), alive (every living touch, in order) and fseq.
+// byte: "#bundle", the time tag, then the elements source, alive (every
+// living touch, in order), one set per moved touch (in order) and fseq. Alive
+// comes before the sets because clients that read a bundle's messages in
+// order drop a set for a session id no alive has announced yet.
 //
 // What never changes is encoded once, at construction: the whole source
 // element (the source name is fixed for the run) and the heads of the set,
@@ -40,6 +42,12 @@ public:
     // read as negative). The blobs are only read.
     const LWOSCData& writeFrame(const OVBlobArray& livingTouches, const OVBlobArray& movedTouches,
                                 std::uint32_t frameNumber, double timeStamp);
+    // The same with a time tag as it goes on the wire (kImmediateTimeTag, or
+    // LWOSCDataUtilities::ntpTimeTagFromDate() of a time).
+    const LWOSCData& writeFrameWithTimeTag(const OVBlobArray& livingTouches, const OVBlobArray& movedTouches,
+                                           std::uint32_t frameNumber, std::uint64_t timeTag);
+    // OSC's "immediately" time tag.
+    static constexpr std::uint64_t kImmediateTimeTag = 1;
     // The same, stamped with the time of writing (platform::now()).
     const LWOSCData& writeFrame(const OVBlobArray& livingTouches, const OVBlobArray& movedTouches,
                                 std::uint32_t frameNumber);
@@ -59,7 +67,7 @@ private:
     static constexpr std::size_t kSetHeadSize = 4 + kAddressSize + 12 + 4;   // length, address, tags, "set"
     static constexpr std::size_t kFseqHeadSize = 4 + kAddressSize + 4 + 8;   // length, address, tags, "fseq"
 
-    std::uint8_t* startFrame(std::size_t size, double timeStamp);
+    std::uint8_t* startFrame(std::size_t size, std::uint64_t timeTag);
     std::uint8_t* writeSet(std::uint8_t* out, const OVTUIOValues& values) const;
     std::uint8_t* writeAliveHead(std::uint8_t* out, std::size_t count) const;
     void writeFseq(std::uint8_t* out, std::uint32_t frameNumber) const;

@@ -1,6 +1,5 @@
 #include "framework/osc/OVTUIOOSCTrackingDataDistributor.h"
 
-#include "framework/osc/OVTUIOOSCBundle.h"
 
 OVTUIOOSCTrackingDataDistributor::~OVTUIOOSCTrackingDataDistributor() {
     // No transport call may run once this object's members start to go away,
@@ -28,6 +27,7 @@ bool OVTUIOOSCTrackingDataDistributor::startDistributorWithObject(const std::any
 
 void OVTUIOOSCTrackingDataDistributor::stopDistributor() {
     std::scoped_lock lock(this->lock());
+    endRunWithLastFrame();   // while the server and the targets are still there
     OVTUIOOSCServerRef server;
     {
         std::scoped_lock guard(_serverGuard);
@@ -70,12 +70,18 @@ void OVTUIOOSCTrackingDataDistributor::distributeTUIODataWithLivingTouches(const
                                                                            const OVBlobArray& movedTouches,
                                                                            std::uint32_t frameNumber) {
     const OVTUIOOSCServerRef server = this->server();
-    if (!server) return;
-    const LWOSCData bytes =
-        OVTUIOOSCBundle::tuioBytesForFrameNumber(static_cast<std::int32_t>(frameNumber), livingTouches, movedTouches);
-    // Every receiver of this distributor is a target made by addTUIOClientAtHost().
-    forEachReceiver([&](const OVTrackingDataReceiverRef& receiver) {
-        auto& target = static_cast<OVTUIOOSCTrackingDataReceiver&>(*receiver);
-        target.noteSendResult(server->sendEncodedPacket(bytes, target.peerSocketAddress()));
+    if (!server || receiverCount() == 0) return;
+    _writer.write(livingTouches, movedTouches, frameNumber, [&](const LWOSCData& bytes) {
+        // Every receiver of this distributor is a target made by addTUIOClientAtHost().
+        forEachReceiver([&](const OVTrackingDataReceiverRef& receiver) {
+            auto& target = static_cast<OVTUIOOSCTrackingDataReceiver&>(*receiver);
+            target.noteSendResult(server->sendEncodedPacket(bytes, target.peerSocketAddress()));
+        });
     });
+}
+
+void OVTUIOOSCTrackingDataDistributor::distributeTUIOKeepAliveWithLivingTouches(const OVBlobArray& livingTouches,
+                                                                                const OVBlobArray& restingTouches,
+                                                                                std::uint32_t) {
+    distributeTUIODataWithLivingTouches(livingTouches, restingTouches, OVTUIOOSCSharedWriter::kKeepAliveFrameNumber);
 }

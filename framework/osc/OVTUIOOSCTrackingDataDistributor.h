@@ -10,12 +10,14 @@
 //   server without socket and sends nothing.
 // - addTUIOClientAtHost() and removeTUIOClient() may run on any thread; the
 //   base's add-if-absent and remove-if-present make each one step.
-// - The distribution thread sends each frame under the target table's lock,
-//   and each send takes the UDP socket object's lock: table first, then the
-//   socket. `_serverGuard` only protects the `_server` pointer and is never
+// - stop() sends the last frame (empty alive list) to every target first.
+// - The distribution thread writes each frame with the writer's mutex held,
+//   sends it under the target table's lock, and each send takes the UDP
+//   socket object's lock: writer, table, then the socket. `_serverGuard` only protects the `_server` pointer and is never
 //   held while another lock is taken.
 
 #include "framework/osc/OVTUIOOSCServer.h"
+#include "framework/osc/OVTUIOOSCSharedWriter.h"
 #include "framework/osc/OVTUIOOSCTrackingDataReceiver.h"
 #include "framework/tuio/OVTUIOTrackingDataDistributor.h"
 
@@ -61,12 +63,22 @@ public:
     // The current server, or null while stopped.
     OVTUIOOSCServerRef server() const;
 
+    // True: bundles carry OSC's "immediately" time tag instead of the time
+    // they were written (for receivers that hold bundles until their time
+    // tag and whose clock differs). Any thread.
+    void setImmediateTimeTags(bool immediate) { _writer.setImmediateTimeTags(immediate); }
+    bool immediateTimeTags() const { return _writer.immediateTimeTags(); }
+
 protected:
     void distributeTUIODataWithLivingTouches(const OVBlobArray& livingTouches, const OVBlobArray& movedTouches,
                                              std::uint32_t frameNumber) override;
+    // Keep-alives go out with fseq -1, the mark of a redundant bundle.
+    void distributeTUIOKeepAliveWithLivingTouches(const OVBlobArray& livingTouches, const OVBlobArray& restingTouches,
+                                                  std::uint32_t lastFrameNumber) override;
     std::string distributionThreadName() const override { return "osc-out"; }
 
 private:
     mutable std::mutex _serverGuard;  // leaf lock: guards `_server`
     OVTUIOOSCServerRef _server;
+    OVTUIOOSCSharedWriter _writer;  // every frame's bytes, made once for all targets
 };

@@ -1,10 +1,15 @@
 #include "framework/tuio/OVTUIOTrackingDataDistributor.h"
 
+#include "platform/Clock.h"
 #include "platform/Localization.h"
 #include "platform/Log.h"
 
 #include <cmath>
 #include <mutex>
+
+namespace {
+constexpr double kKeepAliveRecheckSeconds = 1.0;
+} // namespace
 
 OVTUIOTrackingDataDistributor::~OVTUIOTrackingDataDistributor() { stopDistributorAndWait(); }
 
@@ -15,14 +20,16 @@ bool OVTUIOTrackingDataDistributor::isRunning() const {
 
 bool OVTUIOTrackingDataDistributor::startDistributorWithObject(const std::any&, OVError* error) {
     std::scoped_lock guard(lock());
-    if (_thread || _queue || _blobPositions) return true;
+    if (_thread || _queue || _blobPositions || _run) return true;
     joinStoppedThreads(true);
     auto queue = std::make_shared<Queue>();
     auto positions = std::make_shared<PositionMap>();
-    // The thread keeps its own references to the queue and position map of
-    // its run, so that a stop while a frame is in progress leaves them alive.
+    auto run = std::make_shared<Run>();
+    run->frameNumber = firstFrameNumberForTime(platform::now());
+    // The thread keeps its own references to the queue, position map and
+    // transport state of its run, so that a stop leaves them alive for it.
     _thread = std::make_shared<platform::Thread>(
-        [this, queue, positions] { runDistributionThread(queue, positions); }, distributionThreadName());
+        [this, queue, positions, run] { runDistributionThread(queue, positions, run); }, distributionThreadName());
     if (!_thread->start()) {
         // The system refused a thread (a task limit): the output stays stopped
         // and says so; nothing else is affected.
@@ -36,12 +43,35 @@ bool OVTUIOTrackingDataDistributor::startDistributorWithObject(const std::any&, 
     }
     _queue = std::move(queue);
     _blobPositions = std::move(positions);
+    _run = std::move(run);
     return true;
+}
+
+std::uint32_t OVTUIOTrackingDataDistributor::firstFrameNumberForTime(double timeStamp) {
+    constexpr double kModulus = 2147483648.0;   // 2^31
+    const double milliseconds = std::floor(timeStamp * 1000.0);
+    double number = std::fmod(milliseconds, kModulus);
+    if (!(number >= 0)) number = number < 0 ? number + kModulus : 0;   // before 2001, or not a number
+    return static_cast<std::uint32_t>(number);
+}
+
+void OVTUIOTrackingDataDistributor::endRunWithLastFrame() {
+    std::scoped_lock guard(lock());
+    if (!_run) return;
+    // Nothing queued goes out once a stop has begun; the stop waits for a
+    // frame in progress only, and the last frame follows it.
+    _run->stopping = true;
+    std::scoped_lock transport(_run->transportGuard);
+    if (_run->ended) return;
+    _run->ended = true;
+    _run->living.clear();
+    distributeTUIODataWithLivingTouches({}, {}, _run->frameNumber++);
 }
 
 void OVTUIOTrackingDataDistributor::stopDistributor() {
     std::scoped_lock guard(lock());
     if (!_thread) return;
+    endRunWithLastFrame();
     _thread->cancel();
     // Wakes a thread waiting in dequeue; it sees the cancellation and ends
     // without processing this or anything still queued.
@@ -50,6 +80,7 @@ void OVTUIOTrackingDataDistributor::stopDistributor() {
     _thread.reset();
     _queue.reset();
     _blobPositions.reset();
+    _run.reset();
 }
 
 void OVTUIOTrackingDataDistributor::stopDistributorAndWait() {
@@ -79,18 +110,29 @@ void OVTUIOTrackingDataDistributor::distributeTrackingDataDictionary(const OVTra
 }
 
 void OVTUIOTrackingDataDistributor::runDistributionThread(const std::shared_ptr<Queue>& queue,
-                                                          const std::shared_ptr<PositionMap>& positions) {
-    std::uint32_t frameNumber = 0;
+                                                          const std::shared_ptr<PositionMap>& positions,
+                                                          const std::shared_ptr<Run>& run) {
     for (;;) {
-        OVTrackingDataRef data = queue->dequeue();
+        // The one dequeue point. With a keep-alive, an empty answer means
+        // nothing changed for a whole interval; without one, the wait is
+        // re-checked every second so that turning it on takes effect while idle.
+        const double interval = keepAliveInterval();
+        OVTrackingDataRef data = queue->dequeueWithin(interval > 0 ? interval : kKeepAliveRecheckSeconds);
         if (platform::Thread::currentIsCancelled()) return;
-        distributeFrame(*data, *positions, frameNumber);
-        ++frameNumber;   // wraps to 0 after 4294967295
+        std::scoped_lock transport(run->transportGuard);
+        if (run->ended || run->stopping) return;   // the stop sends the last frame
+        if (data) {
+            distributeFrame(*data, *positions, *run);
+            ++run->frameNumber;   // wraps to 0 after 4294967295
+        } else if (interval > 0 && receiverCount() > 0) {
+            // Every living touch is resting here (nothing came for an
+            // interval), so all of them are repeated, once per interval.
+            distributeTUIOKeepAliveWithLivingTouches(run->living, run->living, run->frameNumber - 1);
+        }
     }
 }
 
-void OVTUIOTrackingDataDistributor::distributeFrame(const OVTrackingData& data, PositionMap& positions,
-                                                    std::uint32_t frameNumber) {
+void OVTUIOTrackingDataDistributor::distributeFrame(const OVTrackingData& data, PositionMap& positions, Run& run) {
     const OVBlobArray& newTouches = data.newTouches;
     const OVBlobArray& updatedTouches = data.updatedTouches;
     const OVBlobArray& endedTouches = data.endedTouches;
@@ -123,9 +165,10 @@ void OVTUIOTrackingDataDistributor::distributeFrame(const OVTrackingData& data, 
         }
         moved.push_back(blob);
     }
-    distributeTUIODataWithLivingTouches(living, moved, frameNumber);
+    distributeTUIODataWithLivingTouches(living, moved, run.frameNumber);
     _framesDistributed.fetch_add(1, std::memory_order_relaxed);
-    notifyFrameObserver(living, moved, frameNumber);
+    notifyFrameObserver(living, moved, run.frameNumber);
+    run.living = std::move(living);
 }
 
 void OVTUIOTrackingDataDistributor::setFrameObserver(FrameObserver observer) {

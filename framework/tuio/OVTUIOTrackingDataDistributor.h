@@ -5,8 +5,25 @@
 //
 // Motion filter: a continuing touch is reported again (is "moved") once it is
 // at least motionThreshold pixels from where it was last reported; new touches
-// and touches without a stored position are always reported. Frame numbers
-// count from 0 in every run, one per processed dictionary, wrapping at 2^32.
+// and touches without a stored position are always reported.
+//
+// Frame numbers: a run's first frame takes the clock's milliseconds modulo
+// 2^31, so a later run (in this process or after a restart) begins ahead of
+// every number an earlier one sent; then one more per processed dictionary,
+// wrapping at 2^32. Clients that drop frames numbered behind the highest they
+// saw therefore accept a restarted output at once.
+//
+// A run's end: stopDistributor() first sends one last frame with an empty
+// alive list (so no client keeps a touch alive for ever), then ends the run.
+// Subclasses call endRunWithLastFrame() at the top of their stopDistributor(),
+// while their receivers and sockets are still there.
+//
+// Keep-alive: with an interval > 0, a run whose queue stays empty for that
+// long hands the transport a keep-alive frame (the touches alive in the last
+// frame, all of them as resting touches to repeat), and again every interval
+// while nothing changes. Frames that flow reset the wait, so there is no
+// keep-alive between frames. The distribution thread's own timed wait does
+// this; no thread is added.
 //
 // Threads and locks:
 // - start, stop and distributeTrackingDataDictionary() run under lock() (the
@@ -15,10 +32,12 @@
 // - The distribution thread does all the work and calls the transport. The
 //   position map of a run is used by that run's thread only.
 // - motionThreshold is atomic: set from any thread, read once per frame.
-// - stopDistributor() does not wait: the run's thread ends by itself at its
-//   next dequeue (a frame in progress finishes). A later start begins a new
-//   run on a new thread, so for a moment two runs may call the transport at
-//   once; transports must allow that.
+// - stopDistributor() waits only for a frame in progress (its last frame
+//   follows it), not for the thread: the run's thread ends by itself at its
+//   next dequeue.
+// - Every transport call of a run (frames, keep-alives, the last frame) is
+//   made under that run's transport mutex, taken after lock(): one call at a
+//   time, and none after the last frame. Transports must not take lock().
 // - The destructor stops and joins every thread of every run. Because the
 //   transport is a subclass operation, every subclass's destructor must call
 //   stopDistributorAndWait() first, before its own members go away.
@@ -44,6 +63,13 @@ public:
 
     float motionThreshold() const { return _motionThreshold.load(std::memory_order_relaxed); }
     void setMotionThreshold(float pixels) { _motionThreshold.store(pixels, std::memory_order_relaxed); }
+    // Seconds; 0 (or less) turns the keep-alive off. Any thread; a running
+    // run uses the new value from its next wait on (within a second while idle).
+    double keepAliveInterval() const { return _keepAliveInterval.load(std::memory_order_relaxed); }
+    void setKeepAliveInterval(double seconds) { _keepAliveInterval.store(seconds, std::memory_order_relaxed); }
+    // The first frame number of a run started at `timeStamp` (seconds since
+    // 2001-01-01 UTC): its milliseconds modulo 2^31.
+    static std::uint32_t firstFrameNumberForTime(double timeStamp);
 
     // Starts a run unless one is running; always answers true. `object` is
     // ignored here: subclasses do their own set-up first, then call this.
@@ -72,6 +98,19 @@ protected:
     // sequence number. The blobs are shared and read-only.
     virtual void distributeTUIODataWithLivingTouches(const OVBlobArray& living, const OVBlobArray& moved,
                                                      std::uint32_t frameNumber) = 0;
+    // The keep-alive transport, distribution thread: `living` as in the last
+    // frame, `resting` the touches whose state is repeated, `lastFrameNumber`
+    // the number of the last frame sent. Sends it as a normal frame of that
+    // number unless a subclass marks keep-alives otherwise.
+    virtual void distributeTUIOKeepAliveWithLivingTouches(const OVBlobArray& living, const OVBlobArray& resting,
+                                                          std::uint32_t lastFrameNumber) {
+        distributeTUIODataWithLivingTouches(living, resting, lastFrameNumber);
+    }
+
+    // Sends the run's last frame (no living touch, the next frame number)
+    // and ends the run's transport calls; harmless when stopped or already
+    // done. Under lock().
+    void endRunWithLastFrame();
 
     // stopDistributor(), then waits for the threads of every run to end.
     // Not from the distribution thread itself.
@@ -88,9 +127,19 @@ private:
     };
     // Last reported center by label number (labels compare by number alone).
     using PositionMap = std::unordered_map<std::int32_t, Position>;
+    // What one run's transport calls share. Kept alive by the run's thread
+    // and, while running, by the distributor.
+    struct Run {
+        std::mutex transportGuard;     // held around every transport call of the run
+        std::atomic<bool> stopping{false}; // set before a stop waits for transportGuard
+        bool ended = false;            // guarded by transportGuard: the last frame went out
+        std::uint32_t frameNumber = 0; // guarded by transportGuard: the next frame's number
+        OVBlobArray living;            // guarded by transportGuard: alive in the last frame
+    };
 
-    void runDistributionThread(const std::shared_ptr<Queue>& queue, const std::shared_ptr<PositionMap>& positions);
-    void distributeFrame(const OVTrackingData& data, PositionMap& positions, std::uint32_t frameNumber);
+    void runDistributionThread(const std::shared_ptr<Queue>& queue, const std::shared_ptr<PositionMap>& positions,
+                               const std::shared_ptr<Run>& run);
+    void distributeFrame(const OVTrackingData& data, PositionMap& positions, Run& run);
     void joinStoppedThreads(bool onlyFinished);
 
     void notifyFrameObserver(const OVBlobArray& living, const OVBlobArray& moved, std::uint32_t frameNumber);
@@ -100,10 +149,12 @@ private:
     // A leaf lock: held only to copy or replace the observer pointer.
     std::mutex _frameObserverMutex;
     std::shared_ptr<const FrameObserver> _frameObserver;
-    // Guarded by lock(): the current run, all three present exactly while running.
+    std::atomic<double> _keepAliveInterval{0.0};
+    // Guarded by lock(): the current run, all four present exactly while running.
     platform::ThreadRef _thread;
     std::shared_ptr<Queue> _queue;
     std::shared_ptr<PositionMap> _blobPositions;
+    std::shared_ptr<Run> _run;
     // Threads of stopped runs, joined when they are found finished at the
     // next start, and all of them by the destructor. Guarded by lock().
     std::vector<platform::ThreadRef> _stoppedThreads;

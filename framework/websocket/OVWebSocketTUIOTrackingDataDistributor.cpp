@@ -1,6 +1,5 @@
 #include "framework/websocket/OVWebSocketTUIOTrackingDataDistributor.h"
 
-#include "framework/osc/OVTUIOOSCServer.h"
 
 namespace {
 
@@ -13,6 +12,12 @@ OVError listenError(const std::string& message) {
 OVWebSocketTUIOTrackingDataDistributor::OVWebSocketTUIOTrackingDataDistributor(
     platform::WebSocketServer::Options options)
     : _server(std::move(options)) {
+    // OSC's "immediate" time tag by default, never the clock: browser clients
+    // (osc-js, under npm tuio-client) hold a bundle whose tag lies ahead of
+    // their own clock until then, so a browser whose clock runs behind ours
+    // (or that reads the tag's fraction coarsely, as osc-js 2.4 does) would
+    // get frames late and out of order.
+    _writer.setImmediateTimeTags(true);
     _server.setCallbacks([this](std::uint64_t id, const std::string& peer) { clientConnected(id, peer); },
                          [this](std::uint64_t id, bool died) { clientDisconnected(id, died); });
 }
@@ -38,6 +43,10 @@ bool OVWebSocketTUIOTrackingDataDistributor::startDistributorWithObject(const st
 
 void OVWebSocketTUIOTrackingDataDistributor::stopDistributor() {
     std::scoped_lock lock(this->lock());
+    // The last frame is posted to the main thread ahead of the stop. From
+    // another thread the stop queues behind it; on the main thread the stop
+    // runs at once and the clients are closed before it is sent.
+    endRunWithLastFrame();
     _server.stop();  // each client's disconnection removes its receiver
     OVTUIOTrackingDataDistributor::stopDistributor();
 }
@@ -64,16 +73,12 @@ void OVWebSocketTUIOTrackingDataDistributor::distributeTUIODataWithLivingTouches
     // motion filter would leave out every touch held still (its place was
     // reported before the client came), so this frame reports them all.
     const OVBlobArray& reported = _clientJoined.exchange(false) ? livingTouches : movedTouches;
-    auto bundle = OVTUIOOSCServer::tuioBundleForFrameNumber(static_cast<std::int32_t>(frameNumber), livingTouches,
-                                                            reported);
-    if (!bundle) return;
-    // OSC's "immediate" time tag, never the clock: browser clients (osc-js,
-    // under npm tuio-client) hold a bundle whose tag lies ahead of their own
-    // clock until then, so a browser whose clock runs behind ours (or that
-    // reads the tag's fraction coarsely, as osc-js 2.4 does) would get frames
-    // late and out of order.
-    bundle->setTimeStamp(std::nullopt);
-    _server.broadcast(bundle->packetizedData());
+    _writer.write(livingTouches, reported, frameNumber, [&](const LWOSCData& bytes) { _server.broadcast(bytes); });
+}
+
+void OVWebSocketTUIOTrackingDataDistributor::distributeTUIOKeepAliveWithLivingTouches(
+    const OVBlobArray& livingTouches, const OVBlobArray& restingTouches, std::uint32_t) {
+    distributeTUIODataWithLivingTouches(livingTouches, restingTouches, OVTUIOOSCSharedWriter::kKeepAliveFrameNumber);
 }
 
 void OVWebSocketTUIOTrackingDataDistributor::clientConnected(std::uint64_t clientID, const std::string& peer) {

@@ -18,9 +18,13 @@
 //   thread is waiting for).
 // - Clients connect and disconnect on the main thread, where their receivers
 //   are added to and removed from the table.
-// - The distribution thread builds each frame's bundle and hands the bytes to
-//   the server, which posts them to the main thread: no lock is held there.
+// - The distribution thread writes each frame's bundle (the writer's mutex
+//   held) and hands a copy of the bytes to the server, which posts them to the
+//   main thread. stop() broadcasts the last frame (empty alive list) before
+//   it closes the clients; only a stop from another thread than the main
+//   thread gets it to them (the broadcast is posted, the stop is not).
 
+#include "framework/osc/OVTUIOOSCSharedWriter.h"
 #include "framework/tuio/OVTUIOTrackingDataDistributor.h"
 #include "framework/websocket/OVWebSocketTUIOTrackingDataReceiver.h"
 #include "platform/WebSocketServer.h"
@@ -71,10 +75,17 @@ public:
     // Closes one client's connection; its receiver is removed once closed.
     void disconnectClient(std::uint64_t clientID) { _server.disconnectClient(clientID); }
     const platform::WebSocketServer& server() const { return _server; }
+    // As the UDP output's: OSC's "immediately" time tag instead of the time
+    // of writing. Any thread.
+    void setImmediateTimeTags(bool immediate) { _writer.setImmediateTimeTags(immediate); }
+    bool immediateTimeTags() const { return _writer.immediateTimeTags(); }
 
 protected:
     void distributeTUIODataWithLivingTouches(const OVBlobArray& livingTouches, const OVBlobArray& movedTouches,
                                              std::uint32_t frameNumber) override;
+    // Keep-alives go out with fseq -1, the mark of a redundant bundle.
+    void distributeTUIOKeepAliveWithLivingTouches(const OVBlobArray& livingTouches, const OVBlobArray& restingTouches,
+                                                  std::uint32_t lastFrameNumber) override;
 
 private:
     void clientConnected(std::uint64_t clientID, const std::string& peer);
@@ -86,4 +97,5 @@ private:
     // the distribution thread: that frame sets every living touch.
     std::atomic<bool> _clientJoined{false};
     platform::WebSocketServer _server;  // its callbacks run on the main thread
+    OVTUIOOSCSharedWriter _writer;      // every frame's bytes, made once for all clients
 };

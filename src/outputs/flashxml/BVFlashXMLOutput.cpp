@@ -3,6 +3,7 @@
 #include "src/BVLocalized.h"
 #include "src/BVPreferenceKeys.h"
 #include "src/BVSettings.h"
+#include "src/outputs/BVTUIOOutputSettings.h"
 
 BVOutputRegistration BVFlashXMLOutput::registration() {
     return BVOutputRegistration{
@@ -21,6 +22,8 @@ BVOutputRegistration BVFlashXMLOutput::registration() {
 // used: the registered fallback is, and the store keeps what it holds.
 BVFlashXMLOutput::BVFlashXMLOutput(const BVOutputLaunchContext& context)
     : _distributor(OVFlashXMLTUIOTrackingDataDistributor::create()) {
+    // Before the start, so that an idle run sends keep-alives from the first interval on.
+    _keepAliveBinding = BVBindKeepAliveInterval(context.defaults, _distributor);
     const std::uint16_t port = context.serverAddressOverride ? 0 : BVSettings::flashXMLServerPort(context.defaults);
     const OVFlashXMLTUIOStartConfiguration configuration{context.serverAddressOverride, port};
     bool started = false;

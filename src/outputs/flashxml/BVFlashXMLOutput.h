@@ -22,4 +22,5 @@ private:
     OVFlashXMLTUIOTrackingDataDistributorRef _distributor;
     platform::ObservationRef _motionThresholdBinding;
     std::string _launchFailure;  // the launch alert's words, if it had one
+    platform::ObservationRef _keepAliveBinding;   // "KeepAliveInterval"
 };

@@ -3,6 +3,7 @@
 #include "src/BVLocalized.h"
 #include "src/BVPreferenceKeys.h"
 #include "src/BVSettings.h"
+#include "src/outputs/BVTUIOOutputSettings.h"
 
 #include "framework/osc/OVTUIOOSCTargetLookup.h"
 
@@ -29,12 +30,15 @@ BVOutputRegistration BVOSCOutput::registration() {
 // distributor never runs on the framework's own default.
 BVOSCOutput::BVOSCOutput(const BVOutputLaunchContext& context)
     : _distributor(OVTUIOOSCTrackingDataDistributor::create()) {
+    // Before the start, so that an idle run sends keep-alives from the first interval on.
+    _keepAliveBinding = BVBindKeepAliveInterval(context.defaults, _distributor);
     {
         std::scoped_lock guard(_distributor->lock());
         _distributor->startDistributorWithObject(std::any{}, nullptr);
     }
     _distributor->setMotionThreshold(BVSettings::kBuiltInPixelsForMotion);
     _motionThresholdBinding = BVBindMotionThreshold(context.defaults, _distributor);
+    _timeTagsBinding = BVBindOSCTimeTags(context.defaults, _distributor);
 }
 
 BVOSCOutput::~BVOSCOutput() { cancelLookups(); }

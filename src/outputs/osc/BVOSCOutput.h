@@ -2,7 +2,7 @@
 // TUIO over OSC/UDP to every stored target ("OSCTargets", made from
 // "OSCTargetHost"/"OSCTargetPort" in older settings); the same bundle bytes go
 // to each. Launch: the distributor is started, given the initial threshold and
-// bound to "PixelsForMotion"; once every output is in the center each target's
+// bound to "PixelsForMotion", "KeepAliveInterval" and "OSCTimeTags"; once every output is in the center each target's
 // host is looked up off the main thread and added when it resolves, so the
 // other outputs and the window never wait for a name server.
 //
@@ -36,4 +36,6 @@ private:
     platform::ObservationRef _motionThresholdBinding;
     std::string _launchFailure;  // the launch alert's words, if it had one
     std::vector<OVNameLookupRef> _lookups;
+    platform::ObservationRef _keepAliveBinding;   // "KeepAliveInterval"
+    platform::ObservationRef _timeTagsBinding;    // "OSCTimeTags"
 };

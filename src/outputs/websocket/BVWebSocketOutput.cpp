@@ -1,5 +1,7 @@
 #include "src/outputs/websocket/BVWebSocketOutput.h"
 
+#include "src/outputs/BVTUIOOutputSettings.h"
+
 #include "src/BVLocalized.h"
 #include "src/BVPreferenceKeys.h"
 #include "src/BVSettings.h"
@@ -46,6 +48,7 @@ BVWebSocketOutput::BVWebSocketOutput(const BVOutputLaunchContext& context)
     _distributor->setDelegate(this);
     _distributor->setMotionThreshold(BVSettings::kBuiltInPixelsForMotion);
     _motionThresholdBinding = BVBindMotionThreshold(context.defaults, _distributor);
+    _keepAliveBinding = BVBindKeepAliveInterval(context.defaults, _distributor);
     // Tests and benchmarks: a port the system picks (the server always
     // listens on every address).
     const std::uint16_t port =

@@ -51,5 +51,6 @@ private:
 
     OVWebSocketTUIOTrackingDataDistributorRef _distributor;
     platform::ObservationRef _motionThresholdBinding;
+    platform::ObservationRef _keepAliveBinding;  // "KeepAliveInterval"
     std::string _launchFailure;  // the launch alert's message; empty once a port change succeeded
 };

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 OVBlobRef blobAt(float x, float y) { return OVBlob::blobWithCenter(OVBlobPoint::pointWithX(x, y)); }
@@ -26,6 +29,7 @@ TEST(OVBlobLabelizerTest, MatchContinuesTheTouchInTheNewBlob) {
     oldBlob->setPreviousCenter(OVBlobPoint::pointWithX(10, 10));
     oldBlob->setTrackedSince(3.0);
     labelizer.initializeNewBlob(oldBlob);
+    oldBlob->setIsUpdate(true);   // a touch in at least its second frame
     auto newBlob = blobAt(15, 10);
 
     labelizer.matchOldBlob(oldBlob, newBlob);
@@ -39,13 +43,34 @@ TEST(OVBlobLabelizerTest, MatchContinuesTheTouchInTheNewBlob) {
     EXPECT_EQ(newBlob->trackedSince(), 3.0);
     EXPECT_FLOAT_EQ(newBlob->acceleration()->x(), 1);
     EXPECT_FLOAT_EQ(newBlob->acceleration()->y(), 0);
+}
 
-    // In its second frame a touch's old previous center is still (0, 0).
-    auto third = blobAt(20, 4);
-    auto second = blobAt(7, 3);
-    labelizer.matchOldBlob(second, third);
-    EXPECT_FLOAT_EQ(third->acceleration()->x(), 20 - 2 * 7);
-    EXPECT_FLOAT_EQ(third->acceleration()->y(), 4 - 2 * 3);
+// Acceleration needs three positions: a touch resting at (500, 500) has none
+// in its second frame (not N - 2 O, which would be (-500, -500)).
+TEST(OVBlobLabelizerTest, AccelerationByFrameOfATouch) {
+    struct Case {
+        std::vector<std::pair<float, float>> path;   // the touch's centers, frame by frame
+        float ax, ay;                                // acceleration in the last frame
+    };
+    const Case cases[] = {
+        {{{500, 500}, {500, 500}}, 0, 0},
+        {{{7, 3}, {20, 4}}, 0, 0},
+        {{{500, 500}, {500, 500}, {500, 500}}, 0, 0},
+        {{{10, 10}, {12, 10}, {15, 10}}, 1, 0},
+        {{{0, 0}, {2, 5}, {4, 4}, {9, 1}}, 3, -2},
+    };
+    for (const Case& c : cases) {
+        OVBlobLabelizer labelizer;
+        OVBlobRef blob = blobAt(c.path[0].first, c.path[0].second);
+        labelizer.initializeNewBlob(blob);
+        for (std::size_t i = 1; i < c.path.size(); ++i) {
+            OVBlobRef next = blobAt(c.path[i].first, c.path[i].second);
+            labelizer.matchOldBlob(blob, next);
+            blob = next;
+        }
+        EXPECT_FLOAT_EQ(blob->acceleration()->x(), c.ax) << c.path.size() << " frames";
+        EXPECT_FLOAT_EQ(blob->acceleration()->y(), c.ay) << c.path.size() << " frames";
+    }
 }
 
 TEST(OVBlobLabelizerTest, RemovalGivesTheLabelBackAndTheBlobKeepsIt) {

@@ -114,16 +114,19 @@ protected:
     int frames = 0;
 };
 
-// Every text is one well-formed frame; their frame numbers run 0, 1, 2, ...
+// Every text is one well-formed frame; their frame numbers run on by one from
+// the first (which the clock gives).
 void expectFrames(const FlashTestClient& client, std::size_t count, const std::string& address, std::uint16_t port) {
     ASSERT_EQ(client.texts().size(), count);
     EXPECT_TRUE(client.partial().empty()) << "bytes after the last zero byte";
+    long long first = 0;
     for (std::size_t i = 0; i < count; ++i) {
         auto frame = parseXmlFrame(client.texts()[i]);
         ASSERT_TRUE(frame) << client.texts()[i];
         EXPECT_EQ(frame->address, address);
         EXPECT_EQ(frame->port, std::to_string(port));
-        EXPECT_EQ(frame->fseq(), static_cast<long long>(i));
+        if (i == 0) first = frame->fseq();
+        EXPECT_EQ(frame->fseq(), first + static_cast<long long>(i));
         EXPECT_EQ(frame->shape().front(), "source");
     }
 }
@@ -183,14 +186,26 @@ TEST_F(FlashOutputTest, OneClientClosingLeavesTheOtherServed) {
     EXPECT_EQ(delegate.died().size(), 1u);
 }
 
-TEST_F(FlashOutputTest, StoppingDisconnectsEveryClientAndClosesTheServer) {
+TEST_F(FlashOutputTest, StoppingSendsALastEmptyFrameThenDisconnectsEveryClientAndClosesTheServer) {
     ASSERT_TRUE(start(loopbackConfiguration()));
     const std::uint16_t port = distributor->port();
     FlashTestClient first, second;
     ASSERT_TRUE(connect(first, port));
     ASSERT_TRUE(connect(second, port));
+    feedFrame();
+    ASSERT_TRUE(receive({&first, &second}, 1));
 
     stop();
+    // Before the clients went: one last frame, nobody alive, the next number.
+    ASSERT_TRUE(receive({&first, &second}, 2));
+    for (const FlashTestClient* client : {&first, &second}) {
+        auto touch = parseXmlFrame(client->texts()[0]);
+        auto last = parseXmlFrame(client->texts()[1]);
+        ASSERT_TRUE(touch && last);
+        EXPECT_EQ(last->shape(), (std::vector<std::string>{"source", "alive", "fseq"}));
+        EXPECT_EQ(last->messages[1].arguments.size(), 1u) << "an alive list without ids";
+        EXPECT_EQ(last->fseq(), touch->fseq() + 1);
+    }
     auto disconnected = delegate.disconnected();
     std::sort(disconnected.begin(), disconnected.end());
     std::vector<std::string> expected{clientID(first), clientID(second)};

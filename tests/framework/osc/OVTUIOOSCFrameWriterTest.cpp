@@ -50,6 +50,9 @@ LWOSCData objectModelFrame(const std::string& sourceName, const std::vector<std:
         source->attachArgument(LWOSCArgument::argumentWithString(sourceName));
         return source;
     }());
+    auto alive = message(kOVTUIOAliveArgumentName);
+    for (std::int32_t id : living) alive->attachArgument(LWOSCArgument::argumentWithInt(id));
+    bundle->attachPacket(alive);
     for (const OVTUIOValues& v : moved) {
         auto set = message(kOVTUIOSetArgumentName);
         set->attachArgument(LWOSCArgument::argumentWithInt(v.sessionID));
@@ -57,9 +60,6 @@ LWOSCData objectModelFrame(const std::string& sourceName, const std::vector<std:
             set->attachArgument(LWOSCArgument::argumentWithFloat(f));
         bundle->attachPacket(set);
     }
-    auto alive = message(kOVTUIOAliveArgumentName);
-    for (std::int32_t id : living) alive->attachArgument(LWOSCArgument::argumentWithInt(id));
-    bundle->attachPacket(alive);
     auto fseq = message(kOVTUIOFrameSequenceNumberArgumentName);
     fseq->attachArgument(LWOSCArgument::argumentWithInt(static_cast<std::int32_t>(frameNumber)));
     bundle->attachPacket(fseq);

@@ -2,6 +2,7 @@
 // distribution center and come out of UDP sockets that liblo (an OSC
 // implementation we did not write) or plain sockets read.
 
+#include "framework/osc/OVTUIOOSCFrameWriter.h"
 #include "framework/osc/OVTUIOOSCTrackingDataDistributor.h"
 #include "framework/tuio/OVTUIOConstants.h"
 #include "tests/support/LoTuioPeer.h"
@@ -84,32 +85,33 @@ TEST_F(OSCOutputTest, LibloDecodesEveryFrameWithItsMessagesAndValues) {
     ASSERT_EQ(bundles.size(), 3u);
     EXPECT_EQ(peer.looseMessages(), 0);
 
-    EXPECT_EQ(shape(bundles[0]), (std::vector<std::string>{"source:ss", "set:sifffff", "set:sifffff", "alive:sii", "fseq:si"}));
-    EXPECT_EQ(shape(bundles[1]), (std::vector<std::string>{"source:ss", "set:sifffff", "alive:sii", "fseq:si"}));
+    EXPECT_EQ(shape(bundles[0]), (std::vector<std::string>{"source:ss", "alive:sii", "set:sifffff", "set:sifffff", "fseq:si"}));
+    EXPECT_EQ(shape(bundles[1]), (std::vector<std::string>{"source:ss", "alive:sii", "set:sifffff", "fseq:si"}));
     EXPECT_EQ(shape(bundles[2]), (std::vector<std::string>{"source:ss", "alive:si", "fseq:si"}));
 
     for (std::size_t i = 0; i < bundles.size(); ++i) {
         const auto& m = bundles[i].messages;
         EXPECT_EQ(stringArg(m.front(), 1), OVTUIOConstantsSourceName());
-        EXPECT_EQ(intArg(m.back(), 1), static_cast<std::int32_t>(i)) << "fseq of bundle " << i;
+        EXPECT_EQ(intArg(m.back(), 1), intArg(bundles[0].messages.back(), 1) + static_cast<std::int32_t>(i))
+            << "fseq of bundle " << i;
         // A real time tag, not "immediately".
         EXPECT_FALSE(bundles[i].time.sec == 0 && bundles[i].time.frac == 1);
     }
     // Frame 0: A at (500, 250) -> (0.5, 0.5); B at (100, 400) -> (0.1, 0.2).
-    const auto& setA = bundles[0].messages[1];
+    const auto& setA = bundles[0].messages[2];
     EXPECT_EQ(intArg(setA, 1), 1);
     EXPECT_FLOAT_EQ(floatArg(setA, 2), 0.5f);
     EXPECT_FLOAT_EQ(floatArg(setA, 3), 0.5f);
     for (std::size_t i = 4; i <= 6; ++i) EXPECT_FLOAT_EQ(floatArg(setA, i), 0.0f);
-    const auto& setB = bundles[0].messages[2];
+    const auto& setB = bundles[0].messages[3];
     EXPECT_EQ(intArg(setB, 1), 2);
     EXPECT_FLOAT_EQ(floatArg(setB, 2), 0.1f);
     EXPECT_FLOAT_EQ(floatArg(setB, 3), 0.2f);
-    EXPECT_EQ(intArg(bundles[0].messages[3], 1), 1);
-    EXPECT_EQ(intArg(bundles[0].messages[3], 2), 2);
+    EXPECT_EQ(intArg(bundles[0].messages[1], 1), 1);
+    EXPECT_EQ(intArg(bundles[0].messages[1], 2), 2);
     // Frame 1: only A moved, to x 0.6; both are alive.
-    EXPECT_EQ(intArg(bundles[1].messages[1], 1), 1);
-    EXPECT_FLOAT_EQ(floatArg(bundles[1].messages[1], 2), 0.6f);
+    EXPECT_EQ(intArg(bundles[1].messages[2], 1), 1);
+    EXPECT_FLOAT_EQ(floatArg(bundles[1].messages[2], 2), 0.6f);
     // Frame 2: only B is alive.
     EXPECT_EQ(intArg(bundles[2].messages[1], 1), 2);
 }
@@ -188,7 +190,7 @@ TEST(OSCTargetTest, ReceiverIdInfoAndAddressOfLocalhost) {
     for (std::size_t i = 8; i < 16; ++i) EXPECT_EQ(sa[i], 0u);
 }
 
-TEST_F(OSCOutputTest, StopRemovesEveryTargetAndSendsNothingAfterwards) {
+TEST_F(OSCOutputTest, StopSendsALastEmptyFrameRemovesEveryTargetAndSendsNothingAfterwards) {
     osc_test::RawUdpReceiver first, second;
     ASSERT_TRUE(distributor->addTUIOClientAtHost(std::string("127.0.0.1"), first.port()));
     ASSERT_TRUE(distributor->addTUIOClientAtHost(std::string("127.0.0.1"), second.port()));
@@ -212,6 +214,21 @@ TEST_F(OSCOutputTest, StopRemovesEveryTargetAndSendsNothingAfterwards) {
                                       "127.0.0.1:" + std::to_string(second.port()) + ":TUIO:OSC:UDP"};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(removed, expected);
+    // Before the targets went: one last frame, nobody alive, the next number.
+    ASSERT_TRUE(spinUntil([&] {
+        first.poll();
+        second.poll();
+        return first.datagrams().size() == 2 && second.datagrams().size() == 2;
+    }));
+    for (const auto* peer : {&first, &second}) {
+        const auto& last = peer->datagrams()[1];
+        EXPECT_EQ(last.size(), OVTUIOOSCFrameWriter().frameSize(0, 0)) << "source, empty alive, fseq";
+        auto fseqOf = [](const std::vector<std::uint8_t>& bytes) {
+            const std::uint8_t* p = bytes.data() + bytes.size() - 4;
+            return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+        };
+        EXPECT_EQ(fseqOf(last), fseqOf(peer->datagrams()[0]) + 1);
+    }
 
     for (int i = 0; i < 5; ++i) feed({touch(label, 1, 1, true)});
     // A restarted output with one new target: once its first frame arrives,
@@ -229,8 +246,8 @@ TEST_F(OSCOutputTest, StopRemovesEveryTargetAndSendsNothingAfterwards) {
     }));
     first.poll();
     second.poll();
-    EXPECT_EQ(first.datagrams().size(), 1u);
-    EXPECT_EQ(second.datagrams().size(), 1u);
+    EXPECT_EQ(first.datagrams().size(), 2u);
+    EXPECT_EQ(second.datagrams().size(), 2u);
 }
 
 TEST_F(OSCOutputTest, ForeignReceiversAndOtherObjectsAreIgnored) {

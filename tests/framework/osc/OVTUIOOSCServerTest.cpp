@@ -48,9 +48,9 @@ TEST_F(OVTUIOOSCServerTest, OneTouchFrameIsTheGolden180Bytes) {
     const std::string address = "2f 74 75 69 6f 2f 32 44 63 75 72 00";
     append(expected, hexBytes("00 00 00 28 " + address + " 2c 73 73 00  73 6f 75 72 63 65 00 00"));
     append(expected, oscString(name));
+    append(expected, hexBytes("00 00 00 1c " + address + " 2c 73 69 00  61 6c 69 76 65 00 00 00  00 00 00 05"));
     append(expected, hexBytes("00 00 00 34 " + address + " 2c 73 69 66 66 66 66 66 00 00 00 00  73 65 74 00"
                               " 00 00 00 05  3f 00 00 00  3f 00 00 00  00 00 00 00  00 00 00 00  00 00 00 00"));
-    append(expected, hexBytes("00 00 00 1c " + address + " 2c 73 69 00  61 6c 69 76 65 00 00 00  00 00 00 05"));
     append(expected, hexBytes("00 00 00 1c " + address + " 2c 73 69 00  66 73 65 71 00 00 00 00  00 00 00 07"));
     EXPECT_EQ(bytes.size(), 180u);
     EXPECT_EQ(bytes, expected);
@@ -156,15 +156,17 @@ void expectFrameReadsBack(const LWOSCData& bytes, const OVBlobArray& active, con
 
     EXPECT_EQ(messages.front().types, "ss");
     EXPECT_EQ(messages.front().strings, (std::vector<std::string>{"source", OVTUIOConstantsSourceName()}));
+    // Alive comes before the sets (a client reading in order knows every id
+    // a set names).
     for (std::size_t i = 0; i < moved.size(); ++i) {
-        const DecodedMessage& set = messages[1 + i];
+        const DecodedMessage& set = messages[2 + i];
         OVTUIOValues v = OVBlobTUIO::tuioValues(*moved[i]);
         EXPECT_EQ(set.types, "sifffff");
         EXPECT_EQ(set.strings, std::vector<std::string>{"set"});
         EXPECT_EQ(set.ints, std::vector<std::int32_t>{v.sessionID});
         EXPECT_EQ(set.floats, (std::vector<float>{v.x, v.y, v.motionX, v.motionY, v.acceleration}));
     }
-    const DecodedMessage& alive = messages[1 + moved.size()];
+    const DecodedMessage& alive = messages[1];
     EXPECT_EQ(alive.types, "s" + std::string(static_cast<std::size_t>(n), 'i'));
     EXPECT_EQ(alive.strings, std::vector<std::string>{"alive"});
     std::vector<std::int32_t> ids;
@@ -206,9 +208,9 @@ TEST_F(OVTUIOOSCServerTest, LivingAndMovedListsAreIndependent) {
         auto message = std::dynamic_pointer_cast<LWOSCMessage>(bundle->packets()[element]);
         return message->arguments()[1]->intValue();
     };
-    EXPECT_EQ(sessionOf(1), 102);
-    EXPECT_EQ(sessionOf(2), 100);
-    auto alive = std::dynamic_pointer_cast<LWOSCMessage>(bundle->packets()[3]);
+    EXPECT_EQ(sessionOf(2), 102);
+    EXPECT_EQ(sessionOf(3), 100);
+    auto alive = std::dynamic_pointer_cast<LWOSCMessage>(bundle->packets()[1]);
     ASSERT_EQ(alive->arguments().size(), 3u);
     EXPECT_EQ(alive->arguments()[1]->intValue(), 100);
     EXPECT_EQ(alive->arguments()[2]->intValue(), 101);

@@ -1,8 +1,10 @@
 #include "framework/tuio/OVTUIOTrackingDataDistributor.h"
+#include "platform/Clock.h"
 #include "tests/framework/distribution/FakeDistribution.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -16,7 +18,11 @@ using Labels = std::vector<int>;
 struct ObservedFrame {
     Labels living, moved;
     std::uint32_t number;
+    bool keepAlive = false;
 };
+
+// The clock's milliseconds modulo 2^31, as a run's first frame number.
+std::uint32_t clockFrameNumber() { return OVTUIOTrackingDataDistributor::firstFrameNumberForTime(platform::now()); }
 
 // A TUIO distributor whose transport records every frame; the transport can be
 // held at a gate to keep a frame "in progress".
@@ -60,6 +66,12 @@ protected:
         _changed.notify_all();
         _changed.wait(guard, [&] { return _gateOpen; });
         _frames.push_back({labelsOf(living), labelsOf(moved), frameNumber});
+        _changed.notify_all();
+    }
+    void distributeTUIOKeepAliveWithLivingTouches(const OVBlobArray& living, const OVBlobArray& resting,
+                                                  std::uint32_t lastFrameNumber) override {
+        std::scoped_lock guard(_mutex);
+        _frames.push_back({labelsOf(living), labelsOf(resting), lastFrameNumber, true});
         _changed.notify_all();
     }
 
@@ -138,7 +150,7 @@ TEST_P(TUIODistributorMotionTest, LivingMovedAndFrameNumbers) {
     for (std::size_t i = 0; i < frames.size(); ++i) {
         EXPECT_EQ(frames[i].living, c.expected[i].first) << "frame " << i;
         EXPECT_EQ(frames[i].moved, c.expected[i].second) << "frame " << i;
-        EXPECT_EQ(frames[i].number, i);
+        EXPECT_EQ(frames[i].number, frames[0].number + i);
     }
 }
 
@@ -189,20 +201,35 @@ TEST_F(TUIODistributorFixture, DefaultsAndIdempotentStartStop) {
     EXPECT_TRUE(distributor->startDistributorWithObject({}));
     send({.updated = {{1, 9, 0}}});
     ASSERT_TRUE(distributor->waitForFrames(2));
-    EXPECT_EQ(distributor->frames()[1].number, 1u) << "same run, numbering goes on";
+    EXPECT_EQ(distributor->frames()[1].number, distributor->frames()[0].number + 1) << "same run, numbering goes on";
     EXPECT_EQ(distributor->frames()[1].moved, Labels{1});
 
     distributor->stopDistributor();
-    distributor->stopDistributor();   // harmless
+    distributor->stopDistributor();   // harmless: no second last frame
     EXPECT_FALSE(distributor->isRunning());
     send({.added = {{2, 0, 0}}});    // dropped while stopped
+    const std::uint32_t before = clockFrameNumber();
     ASSERT_TRUE(distributor->startDistributorWithObject({}));
+    const std::uint32_t after = clockFrameNumber();
     send({.updated = {{1, 9, 0}}});
-    ASSERT_TRUE(distributor->waitForFrames(3));
+    ASSERT_TRUE(distributor->waitForFrames(4));
     auto frames = distributor->frames();
-    ASSERT_EQ(frames.size(), 3u);
-    EXPECT_EQ(frames[2].number, 0u) << "a new run counts from 0";
-    EXPECT_EQ(frames[2].moved, Labels{1}) << "a new run has no stored positions";
+    ASSERT_EQ(frames.size(), 4u);
+    EXPECT_EQ(frames[2].living, Labels{}) << "the run's last frame lets every touch go";
+    EXPECT_EQ(frames[2].number, frames[1].number + 1);
+    if (before <= after) {   // the clock did not wrap at 2^31 ms in between
+        EXPECT_GE(frames[3].number, before) << "a new run counts from the clock's milliseconds";
+        EXPECT_LE(frames[3].number, after);
+    }
+    EXPECT_EQ(frames[3].moved, Labels{1}) << "a new run has no stored positions";
+}
+
+TEST(TUIOFrameNumberTest, FirstNumberIsTheClocksMillisecondsModulo2To31) {
+    EXPECT_EQ(OVTUIOTrackingDataDistributor::firstFrameNumberForTime(0.0), 0u);
+    EXPECT_EQ(OVTUIOTrackingDataDistributor::firstFrameNumberForTime(1.2345), 1234u);
+    EXPECT_EQ(OVTUIOTrackingDataDistributor::firstFrameNumberForTime(2147483.647), 2147483647u);
+    EXPECT_EQ(OVTUIOTrackingDataDistributor::firstFrameNumberForTime(2147483.648), 0u);
+    EXPECT_EQ(OVTUIOTrackingDataDistributor::firstFrameNumberForTime(-0.001), 2147483647u);
 }
 
 TEST_F(TUIODistributorFixture, WithoutReceiversDictionariesAreDropped) {
@@ -215,31 +242,66 @@ TEST_F(TUIODistributorFixture, WithoutReceiversDictionariesAreDropped) {
     send({.updated = {{1, 1, 0}, {2, 0, 0}}});
     ASSERT_TRUE(distributor->waitForFrames(2));
     ObservedFrame frame = distributor->frames()[1];
-    EXPECT_EQ(frame.number, 1u);
+    EXPECT_EQ(frame.number, distributor->frames()[0].number + 1);
     EXPECT_EQ(frame.living, (Labels{1, 2}));
     EXPECT_EQ(frame.moved, Labels{2}) << "1 is still near its stored position; 2 was never stored";
 }
 
-TEST_F(TUIODistributorFixture, StopDropsQueuedFramesAndLetsTheFrameInProgressFinish) {
+TEST_F(TUIODistributorFixture, StopDropsQueuedFramesAndSendsTheLastFrameAfterTheOneInProgress) {
     distributor->closeGate();
     send({.added = {{1, 0, 0}}});
     ASSERT_TRUE(distributor->waitForTransportEntered(1));
     send({.added = {{2, 0, 0}}});
     send({.added = {{3, 0, 0}}});
-    distributor->stopDistributor();      // does not wait for the frame at the gate
-    EXPECT_TRUE(distributor->frames().empty());
+    std::thread stopper([&] { distributor->stopDistributor(); });
+    // The stop holds the distributor's lock while it waits for the frame at the gate.
+    while (distributor->lock().try_lock()) distributor->lock().unlock();
     distributor->openGate();
-    ASSERT_TRUE(distributor->waitForFrames(1));
+    stopper.join();
+    auto frames = distributor->frames();
+    ASSERT_EQ(frames.size(), 2u) << "the frame in progress, then the last frame; queued ones dropped";
+    EXPECT_EQ(frames[0].living, Labels{1});
+    EXPECT_EQ(frames[1].living, Labels{});
+    EXPECT_EQ(frames[1].number, frames[0].number + 1);
 
-    // A new run while the old thread may still be ending; its frames start at 0.
     ASSERT_TRUE(distributor->startDistributorWithObject({}));
     send({.added = {{4, 0, 0}}});
-    ASSERT_TRUE(distributor->waitForFrames(2));
+    ASSERT_TRUE(distributor->waitForFrames(3));
+    EXPECT_EQ(distributor->frames()[2].living, Labels{4});
+}
+
+// Keep-alive: an idle run repeats the last alive list, all of it as resting
+// touches, with the last frame's number; frames that flow get none in between.
+TEST_F(TUIODistributorFixture, KeepAliveWhileIdleOnly) {
+    auto keepAlives = [](const std::vector<ObservedFrame>& frames) {
+        return std::count_if(frames.begin(), frames.end(), [](const ObservedFrame& f) { return f.keepAlive; });
+    };
+    send({.added = {{1, 10, 10}, {2, 20, 20}}});
+    ASSERT_TRUE(distributor->waitForFrames(1));
+    distributor->setKeepAliveInterval(0.05);
+    send({.updated = {{1, 10, 10}, {2, 20, 20}}});   // the next wait is a timed one
+    ASSERT_TRUE(distributor->waitForFrames(5));
     auto frames = distributor->frames();
-    ASSERT_EQ(frames.size(), 2u);
-    EXPECT_EQ(frames[0].living, Labels{1});
-    EXPECT_EQ(frames[1].living, Labels{4});
-    EXPECT_EQ(frames[1].number, 0u);
+    ASSERT_FALSE(frames[1].keepAlive);
+    for (std::size_t i = 2; i < 5; ++i) {
+        EXPECT_TRUE(frames[i].keepAlive) << i;
+        EXPECT_EQ(frames[i].living, (Labels{1, 2}));
+        EXPECT_EQ(frames[i].moved, (Labels{1, 2})) << "resting touches are repeated";
+        EXPECT_EQ(frames[i].number, frames[1].number) << "the last frame's number";
+    }
+
+    // A burst of frames, queued faster than the interval: none in between.
+    distributor->closeGate();
+    send({.updated = {{1, 10, 10}}});
+    ASSERT_TRUE(distributor->waitForTransportEntered(3));
+    const std::size_t start = distributor->frames().size();
+    for (int i = 0; i < 30; ++i) send({.updated = {{1, 10, 10}}});
+    distributor->openGate();
+    ASSERT_TRUE(distributor->waitForFrames(start + 31));
+    frames = distributor->frames();
+    for (std::size_t i = start; i < start + 31; ++i) EXPECT_FALSE(frames[i].keepAlive) << i;
+    EXPECT_EQ(frames.back().living, Labels{1});
+    EXPECT_GE(keepAlives(frames), 3);
 }
 
 TEST_F(TUIODistributorFixture, ThresholdMayChangeFromAnotherThreadWhileFramesRun) {
@@ -254,7 +316,7 @@ TEST_F(TUIODistributorFixture, ThresholdMayChangeFromAnotherThreadWhileFramesRun
     setter.join();
     auto frames = distributor->frames();
     for (std::size_t i = 0; i < frames.size(); ++i) {
-        EXPECT_EQ(frames[i].number, i);
+        EXPECT_EQ(frames[i].number, frames[0].number + i);
         EXPECT_EQ(frames[i].living, Labels{1});
     }
 }

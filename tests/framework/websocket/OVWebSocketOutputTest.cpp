@@ -90,8 +90,15 @@ TEST_F(WebSocketOutputTest, EveryFrameIsOneMessageWithTheUdpBundleAndDecodesElse
         return client.messages.size() >= kFrames + 1 && udp.datagrams().size() >= kFrames + 1;
     }));
     ASSERT_EQ(client.messages.size(), udp.datagrams().size());
+    // The same bundles but for the time tag and the frame numbers: each output
+    // numbers its own run from the moment it started.
+    auto withoutFseq = [](std::vector<std::uint8_t> bytes) {
+        bytes = withoutTimeTag(bytes);
+        bytes.resize(bytes.size() - 4);
+        return bytes;
+    };
     for (std::size_t i = 0; i < client.messages.size(); ++i) {
-        EXPECT_EQ(withoutTimeTag(client.messages[i]), withoutTimeTag(udp.datagrams()[i])) << "frame " << i;
+        EXPECT_EQ(withoutFseq(client.messages[i]), withoutFseq(udp.datagrams()[i])) << "frame " << i;
     }
 
     osc_test::LoTuioServer lo;
@@ -101,13 +108,14 @@ TEST_F(WebSocketOutputTest, EveryFrameIsOneMessageWithTheUdpBundleAndDecodesElse
         lo.poll();
         return lo.bundles().size() == client.messages.size();
     }));
-    const auto& firstFrame = lo.bundles().front().messages;  // source, set, set, alive, fseq
+    const auto& firstFrame = lo.bundles().front().messages;  // source, alive, set, set, fseq
     ASSERT_EQ(firstFrame.size(), 5u);
-    EXPECT_EQ(std::get<std::string>(firstFrame[1].args[0]), "set");
-    EXPECT_EQ(std::get<std::int32_t>(firstFrame[1].args[1]), 3);
-    EXPECT_FLOAT_EQ(std::get<float>(firstFrame[1].args[2]), 0.25f);
-    EXPECT_FLOAT_EQ(std::get<float>(firstFrame[1].args[3]), 0.8f) << "TUIO counts y from the top";
-    EXPECT_EQ(std::get<std::int32_t>(firstFrame[2].args[1]), 9);
+    EXPECT_EQ(std::get<std::string>(firstFrame[1].args[0]), "alive");
+    EXPECT_EQ(std::get<std::string>(firstFrame[2].args[0]), "set");
+    EXPECT_EQ(std::get<std::int32_t>(firstFrame[2].args[1]), 3);
+    EXPECT_FLOAT_EQ(std::get<float>(firstFrame[2].args[2]), 0.25f);
+    EXPECT_FLOAT_EQ(std::get<float>(firstFrame[2].args[3]), 0.8f) << "TUIO counts y from the top";
+    EXPECT_EQ(std::get<std::int32_t>(firstFrame[3].args[1]), 9);
     EXPECT_EQ(lo.bundles().back().messages[1].args.size(), 1u) << "the last frame has nobody alive";
 
     // oscpack reads every message as a bundle of well-formed messages.

@@ -1,0 +1,256 @@
+// What a TUIO client that follows the frame sequence numbers sees of the UDP
+// output: the reference client's rule as a small model, fed with the real
+// bytes (decoded by oscpack) that reached a socket on 127.0.0.1. A frame with
+// fseq <= 0 is always applied and leaves the highest number alone; a frame
+// with fseq > 0 is applied when it is >= the highest seen or more than 100
+// below it, and dropped as late otherwise.
+
+#include "framework/osc/OVTUIOOSCTrackingDataDistributor.h"
+#include "platform/Clock.h"
+#include "tests/framework/osc/OutputTestSupport.h"
+#include "tests/support/LoTuioPeer.h"
+#include "tests/support/MainLoopSpin.h"
+
+#include <osc/OscReceivedElements.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <optional>
+
+using namespace output_test;
+using testing_support::spinUntil;
+
+namespace {
+
+class TUIOClientModel {
+public:
+    // One datagram as it arrived; answers whether the frame was applied.
+    bool receive(const std::vector<std::uint8_t>& bytes) {
+        osc::ReceivedPacket packet(reinterpret_cast<const char*>(bytes.data()),
+                                   static_cast<osc::osc_bundle_element_size_t>(bytes.size()));
+        if (!packet.IsBundle()) return false;
+        std::vector<std::int32_t> alive;
+        std::map<std::int32_t, std::pair<float, float>> sets;
+        std::int32_t fseq = 0;
+        osc::ReceivedBundle bundle(packet);
+        for (auto e = bundle.ElementsBegin(); e != bundle.ElementsEnd(); ++e) {
+            osc::ReceivedMessage message(*e);
+            auto arg = message.ArgumentsBegin();
+            const std::string command = arg->AsString();
+            ++arg;
+            if (command == "alive") {
+                for (; arg != message.ArgumentsEnd(); ++arg) alive.push_back(arg->AsInt32());
+            } else if (command == "set") {
+                const std::int32_t id = (arg++)->AsInt32();
+                const float x = (arg++)->AsFloat();
+                sets[id] = {x, arg->AsFloat()};
+            } else if (command == "fseq") {
+                fseq = arg->AsInt32();
+            }
+        }
+        if (fseq > 0 && highest && fseq < *highest && fseq >= *highest - 100) {
+            ++dropped;
+            return false;
+        }
+        if (fseq > 0) highest = fseq;
+        apply(alive, sets);
+        return true;
+    }
+
+    std::map<std::int32_t, std::pair<float, float>> cursors;   // alive now, with their positions
+    int added = 0, removed = 0, dropped = 0;
+    std::optional<std::int32_t> highest;
+
+private:
+    void apply(const std::vector<std::int32_t>& alive, const std::map<std::int32_t, std::pair<float, float>>& sets) {
+        for (auto it = cursors.begin(); it != cursors.end();) {
+            if (std::find(alive.begin(), alive.end(), it->first) == alive.end()) {
+                it = cursors.erase(it);
+                ++removed;
+            } else {
+                ++it;
+            }
+        }
+        for (std::int32_t id : alive) {
+            if (cursors.count(id) == 0) ++added;
+            auto set = sets.find(id);
+            if (set != sets.end()) cursors[id] = set->second;
+            else cursors.try_emplace(id, std::make_pair(0.0f, 0.0f));
+        }
+    }
+};
+
+bool isKeepAlive(const std::vector<std::uint8_t>& bytes) {
+    const std::uint8_t* p = bytes.data() + bytes.size() - 4;
+    return p[0] == 0xff && p[1] == 0xff && p[2] == 0xff && p[3] == 0xff;   // fseq -1
+}
+
+class TUIOClientModelTest : public ::testing::Test {
+protected:
+    void SetUp() override { startOutput(); }
+    void TearDown() override { center.invalidate(); }
+
+    void startOutput() {
+        distributor = OVTUIOOSCTrackingDataDistributor::create();
+        distributor->setMotionThreshold(0);   // every position reaches the client
+        ASSERT_TRUE(distributor->startDistributorWithObject({}));
+        ASSERT_TRUE(distributor->addTUIOClientAtHost(std::string("127.0.0.1"), target.port()));
+        center.addDistributor(distributor);
+    }
+    // A Preferences-style restart of the output: stop, new settings, start.
+    void restartOutput() {
+        stopOutput();
+        {
+            std::scoped_lock lock(distributor->lock());
+            ASSERT_TRUE(distributor->startDistributorWithObject({}));
+        }
+        ASSERT_TRUE(distributor->addTUIOClientAtHost(std::string("127.0.0.1"), target.port()));
+    }
+    // Stops the output and waits for the datagram of its last frame.
+    void stopOutput() {
+        target.poll();
+        const std::size_t before = target.datagrams().size();
+        {
+            std::scoped_lock lock(distributor->lock());
+            distributor->stopDistributor();
+        }
+        ASSERT_TRUE(spinUntil([&] {
+            target.poll();
+            return target.datagrams().size() > before;
+        }));
+    }
+    // One frame into the center, then waits until its datagram is here, and
+    // at least a millisecond has passed (a source of at most 1000 frames/s).
+    void frame(const OVBlobArray& active, const OVBlobArray& ended = {}) {
+        const double start = platform::now();
+        target.poll();
+        const std::size_t before = target.datagrams().size();
+        center.distributeTrackingDataForActiveBlobs(active, ended);
+        ASSERT_TRUE(spinUntil([&] {
+            target.poll();
+            return target.datagrams().size() > before && platform::now() >= start + 0.001;
+        }));
+    }
+    // Hands every datagram not yet seen to the client; answers how many it applied.
+    int deliver(const std::function<bool(const std::vector<std::uint8_t>&)>& drop = nullptr) {
+        target.poll();
+        int applied = 0;
+        for (; delivered < target.datagrams().size(); ++delivered) {
+            const auto& bytes = target.datagrams()[delivered];
+            if (drop && drop(bytes)) continue;
+            applied += client.receive(bytes) ? 1 : 0;
+        }
+        return applied;
+    }
+
+    ScopedScreen screen;
+    osc_test::RawUdpReceiver target;
+    OVTrackingDataDistributionCenter center;
+    OVTUIOOSCTrackingDataDistributorRef distributor;
+    TUIOClientModel client;
+    std::size_t delivered = 0;
+};
+
+// A restart with a finger down (of the output, or of a whole new output as
+// after a restart of the program) loses no frame at the client, and a short
+// tap afterwards ends there.
+TEST_F(TUIOClientModelTest, RestartsWithAFingerDownLoseNoFrameAndATapAfterwardsEnds) {
+    auto finger = OVBlobLabel::labelWithInteger(1);
+    for (int i = 0; i < 20; ++i) frame({touch(finger, 100.0f + static_cast<float>(i), 100, i > 0)});
+    EXPECT_EQ(deliver(), 20);
+
+    for (int restart = 0; restart < 2; ++restart) {
+        if (restart == 0) {
+            restartOutput();
+        } else {
+            // A new output, as after a restart of the program (the stopped
+            // one stays in the center and drops what it is given).
+            stopOutput();
+            startOutput();
+        }
+        EXPECT_EQ(deliver(), 1) << "the last frame of the stopped run";
+        EXPECT_TRUE(client.cursors.empty()) << "the stop lets the finger go";
+        for (int i = 0; i < 20; ++i) frame({touch(finger, 500.0f + static_cast<float>(i), 200, true)});
+        EXPECT_EQ(deliver(), 20) << "restart " << restart;
+        ASSERT_EQ(client.cursors.count(1), 1u);
+        EXPECT_FLOAT_EQ(client.cursors[1].first, 0.519f);
+        frame({}, {touch(finger, 519, 200, true)});
+        EXPECT_EQ(deliver(), 1);
+        EXPECT_TRUE(client.cursors.empty());
+    }
+
+    restartOutput();
+    auto tap = OVBlobLabel::labelWithInteger(2);
+    frame({touch(tap, 300, 300, false)});
+    frame({}, {touch(tap, 300, 300, true)});
+    deliver();
+    EXPECT_EQ(client.dropped, 0);
+    EXPECT_TRUE(client.cursors.empty()) << "the tap ended";
+}
+
+// With the bundle of the last lift lost on the way, the keep-alive ends the
+// touch at the client; a resting finger stays one touch meanwhile.
+TEST_F(TUIOClientModelTest, KeepAliveEndsATouchWhoseLiftWasLostAndKeepsARestingOne) {
+    constexpr double kInterval = 0.2;
+    distributor->setKeepAliveInterval(kInterval);
+    auto resting = OVBlobLabel::labelWithInteger(4);
+    auto lifted = OVBlobLabel::labelWithInteger(5);
+    frame({touch(resting, 250, 250, false), touch(lifted, 750, 250, false)});
+    frame({touch(resting, 250, 250, true), touch(lifted, 750, 250, true)});
+    deliver();
+    ASSERT_EQ(client.cursors.size(), 2u);
+
+    frame({touch(resting, 250, 250, true)}, {touch(lifted, 750, 250, true)});
+    bool lost = false;
+    deliver([&](const std::vector<std::uint8_t>&) { return lost ? false : (lost = true); });
+    ASSERT_TRUE(lost);
+    EXPECT_EQ(client.cursors.count(5), 1u) << "the lift is lost: the client still has the touch";
+
+    ASSERT_TRUE(spinUntil([&] {
+        deliver();
+        return client.cursors.count(5) == 0;
+    }, kInterval + 2.0)) << "the keep-alive ends it";
+    int keepAlives = 0;
+    ASSERT_TRUE(spinUntil([&] {
+        target.poll();
+        keepAlives = 0;
+        for (const auto& bytes : target.datagrams()) keepAlives += isKeepAlive(bytes) ? 1 : 0;
+        deliver();
+        return keepAlives >= 4;
+    }));
+    EXPECT_EQ(client.cursors.size(), 1u);
+    EXPECT_FLOAT_EQ(client.cursors[4].first, 0.25f);
+    EXPECT_EQ(client.added, 2) << "a resting finger is never removed and added again";
+    EXPECT_EQ(client.removed, 1);
+}
+
+// An idle output sends keep-alive bundles and nothing else: source, an empty
+// alive list, fseq -1.
+TEST_F(TUIOClientModelTest, AnIdleOutputSendsOnlyKeepAlives) {
+    distributor->setKeepAliveInterval(0.05);
+    frame({}, {});   // wakes the distribution thread into its timed waits
+    const std::size_t first = target.datagrams().size();
+    ASSERT_TRUE(spinUntil([&] {
+        target.poll();
+        return target.datagrams().size() >= first + 5;
+    }));
+    for (std::size_t i = first; i < target.datagrams().size(); ++i) {
+        const auto& bytes = target.datagrams()[i];
+        EXPECT_TRUE(isKeepAlive(bytes)) << i;
+        EXPECT_EQ(bytes.size(), OVTUIOOSCFrameWriter().frameSize(0, 0)) << i;
+    }
+    distributor->setImmediateTimeTags(true);
+    const std::size_t now = target.datagrams().size();
+    ASSERT_TRUE(spinUntil([&] {
+        target.poll();
+        return target.datagrams().size() >= now + 2;
+    }));
+    const auto& last = target.datagrams().back();
+    const std::vector<std::uint8_t> immediate = {0, 0, 0, 0, 0, 0, 0, 1};
+    EXPECT_EQ(std::vector<std::uint8_t>(last.begin() + 8, last.begin() + 16), immediate) << "OSC's immediate time tag";
+}
+
+} // namespace
