@@ -1,5 +1,7 @@
 #include "framework/tuio/OVTUIOTrackingDataDistributor.h"
 
+#include "framework/distribution/OVTrackingDataMerge.h"
+
 #include "platform/Localization.h"
 #include "platform/Log.h"
 
@@ -82,8 +84,11 @@ void OVTUIOTrackingDataDistributor::runDistributionThread(const std::shared_ptr<
                                                           const std::shared_ptr<PositionMap>& positions) {
     std::uint32_t frameNumber = 0;
     for (;;) {
-        OVTrackingDataRef data = queue->dequeue();
+        // Everything waiting becomes one frame, so a transport that falls
+        // behind never lets the queue grow and loses no touch end.
+        const std::vector<OVTrackingDataRef> waiting = queue->dequeueAll();
         if (platform::Thread::currentIsCancelled()) return;
+        const OVTrackingDataRef data = OVMergeTrackingData(waiting);
         distributeFrame(*data, *positions, frameNumber);
         ++frameNumber;   // wraps to 0 after 4294967295
     }
