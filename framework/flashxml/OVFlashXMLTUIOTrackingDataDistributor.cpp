@@ -105,6 +105,12 @@ void OVFlashXMLTUIOTrackingDataDistributor::disconnectTUIOReceiver(const OVFlash
     removeReceiverIfPresent(receiver, connectionDied, [&] { receiver->closeConnection(); });
 }
 
+void OVFlashXMLTUIOTrackingDataDistributor::deliverHeldBackFrameOf(const OVFlashXMLTUIOTrackingDataReceiverRef& receiver) {
+    forEachReceiver([&](const OVTrackingDataReceiverRef& each) {
+        if (each == receiver) receiver->retryHeldBack();
+    });
+}
+
 void OVFlashXMLTUIOTrackingDataDistributor::flashXmlTuioServerDidAcceptConnectionWithSocket(
     const std::shared_ptr<OVIPStreamSocket>& socket) {
     auto receiver = OVFlashXMLTUIOTrackingDataReceiver::create(socket);

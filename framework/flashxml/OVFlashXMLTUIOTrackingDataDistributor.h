@@ -76,6 +76,10 @@ public:
     // Nothing happens for a receiver of another distributor or one already gone.
     void disconnectTUIOReceiver(const OVFlashXMLTUIOTrackingDataReceiverRef& receiver, bool connectionDied);
 
+    // Main thread (a receiver's retry): `receiver`'s held-back frame, under the
+    // receiver table's lock, if it is still one of this distributor's clients.
+    void deliverHeldBackFrameOf(const OVFlashXMLTUIOTrackingDataReceiverRef& receiver);
+
     // The server's delegate (main thread).
     void flashXmlTuioServerDidAcceptConnectionWithSocket(const std::shared_ptr<OVIPStreamSocket>& socket) override;
 

@@ -182,13 +182,16 @@ void OVFlashXMLTUIOTrackingDataReceiver::scheduleRetryLocked() {
         auto self = std::static_pointer_cast<OVFlashXMLTUIOTrackingDataReceiver>(weak.lock());
         if (!self) return;
         self->_retryTimer = platform::OneShotTimer::schedule(kOVFlashXMLClientRetrySeconds, [weak](platform::OneShotTimer&) {
-            if (auto receiver = std::static_pointer_cast<OVFlashXMLTUIOTrackingDataReceiver>(weak.lock()))
-                receiver->retryHeldBack();
+            auto receiver = std::static_pointer_cast<OVFlashXMLTUIOTrackingDataReceiver>(weak.lock());
+            if (!receiver) return;
+            // Through the distributor: the table's lock comes before ours.
+            auto owner = std::dynamic_pointer_cast<OVFlashXMLTUIOTrackingDataDistributor>(receiver->owningDistributor());
+            if (owner) owner->deliverHeldBackFrameOf(receiver);
         });
     });
 }
 
-// Main thread.
+// Main thread, under the receiver table's lock.
 void OVFlashXMLTUIOTrackingDataReceiver::retryHeldBack() {
     bool stalled = false;
     {
@@ -198,7 +201,6 @@ void OVFlashXMLTUIOTrackingDataReceiver::retryHeldBack() {
         stalled = platform::now() - _heldBack->since >= kOVFlashXMLClientStalledSeconds;
         if (!stalled) scheduleRetryLocked();
     }
-    // Dropped outside the guard: the table's lock comes first.
     if (stalled) dropAsStalled();
 }
 

@@ -89,6 +89,10 @@ public:
     bool connectionDidDie() const { return _connectionDidDie; }
     // Frames this client could not take when they came (any thread).
     std::uint64_t framesHeldBack() const { return _framesHeldBack; }
+    // Main thread, under the receiver table's lock (the owning distributor's
+    // deliverHeldBackFrameOf() calls it): the held-back frame, if the client
+    // can take it now; otherwise another retry, or the drop of a stalled client.
+    void retryHeldBack();
 
     // Socket delegate (main thread).
     void socketDataIsAvailableWithLength(OVSocket* socket, unsigned dataLength) override;
@@ -114,7 +118,6 @@ private:
     bool canTakeFrameLocked() const;
     bool deliverHeldBackLocked();
     void scheduleRetryLocked();
-    void retryHeldBack();
     void dropAsStalled();
 
     mutable std::recursive_mutex _socketGuard;  // see the header comment
