@@ -323,7 +323,7 @@ struct ChainOptions {
     int flashClients = 1;
     // The first `slowFlashClients` of them read over `slowLink`.
     int slowFlashClients = 0;
-    SlowLink slowLink;
+    SlowLink slowLink{};
     // True: the loop's clock and sleep are the bench's (cycle starts recorded,
     // report k delivered before cycle k, the rate kept by sleeping and then
     // spinning the last 300 us). False: the application's own clock and sleep,

@@ -35,3 +35,15 @@ OVTrackingDataRef OVMergeTrackingData(std::span<const OVTrackingDataRef> frames)
     }
     return merged;
 }
+
+std::vector<OVTrackingDataRef> OVMergeTrackingDataRuns(std::span<const OVTrackingDataRef> frames) {
+    std::vector<OVTrackingDataRef> merged;
+    std::size_t runStart = 0;
+    for (std::size_t i = 1; i <= frames.size(); ++i) {
+        const bool endsRun = i == frames.size() || (frames[i] && !frames[i]->endedTouches.empty());
+        if (!endsRun) continue;
+        merged.push_back(OVMergeTrackingData(frames.subspan(runStart, i - runStart)));
+        runStart = i;
+    }
+    return merged;
+}

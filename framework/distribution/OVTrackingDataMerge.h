@@ -17,5 +17,15 @@
 #include "framework/distribution/OVTrackingData.h"
 
 #include <span>
+#include <vector>
 
 OVTrackingDataRef OVMergeTrackingData(std::span<const OVTrackingDataRef> frames);
+
+// What a consumer that fell behind processes instead of `frames`: one merged
+// frame per run, where a new run begins at every frame (but the first) that
+// ends a touch. So the last values of a touch reach the consumer before its
+// end does (merged across its end, a touch that moved and then ended would be
+// removed at a position it never had on the wire). The result has at most one
+// frame more than `frames` has frames with ends, and is `frames` itself when
+// each of them ends a touch.
+std::vector<OVTrackingDataRef> OVMergeTrackingDataRuns(std::span<const OVTrackingDataRef> frames);

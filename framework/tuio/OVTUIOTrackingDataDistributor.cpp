@@ -84,13 +84,16 @@ void OVTUIOTrackingDataDistributor::runDistributionThread(const std::shared_ptr<
                                                           const std::shared_ptr<PositionMap>& positions) {
     std::uint32_t frameNumber = 0;
     for (;;) {
-        // Everything waiting becomes one frame, so a transport that falls
-        // behind never lets the queue grow and loses no touch end.
+        // Everything waiting is merged (one frame per run up to a touch end),
+        // so a transport that falls behind never lets the queue grow, and no
+        // touch end nor a touch's last values before it are lost.
         const std::vector<OVTrackingDataRef> waiting = queue->dequeueAll();
         if (platform::Thread::currentIsCancelled()) return;
-        const OVTrackingDataRef data = OVMergeTrackingData(waiting);
-        distributeFrame(*data, *positions, frameNumber);
-        ++frameNumber;   // wraps to 0 after 4294967295
+        for (const OVTrackingDataRef& data : OVMergeTrackingDataRuns(waiting)) {
+            if (platform::Thread::currentIsCancelled()) return;
+            distributeFrame(*data, *positions, frameNumber);
+            ++frameNumber;   // wraps to 0 after 4294967295
+        }
     }
 }
 

@@ -7,9 +7,10 @@
 // at least motionThreshold pixels from where it was last reported; new touches
 // and touches without a stored position are always reported. Frame numbers
 // count from 0 in every run, one per processed dictionary, wrapping at 2^32.
-// Dictionaries that wait while a frame is being sent are merged into one
-// (OVMergeTrackingData) when the thread comes back for more, so the queue
-// holds only what arrives during one frame's sending, whatever the load.
+// Dictionaries that wait while a frame is being sent are merged when the
+// thread comes back for more (OVMergeTrackingDataRuns: one frame, or one more
+// per touch end among them), so the queue holds only what arrives during one
+// frame's sending, whatever the load.
 //
 // Threads and locks:
 // - start, stop and distributeTrackingDataDictionary() run under lock() (the

@@ -122,6 +122,38 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// Runs: a new merged frame begins at every frame (but the first) that ends a
+// touch; each run is merged as above. Sizes of the runs, by case.
+TEST(TrackingDataMergeRunsTest, ARunEndsBeforeEachFrameThatEndsATouch) {
+    struct RunCase {
+        const char* name;
+        std::vector<QueuedFrame> queued;
+        std::vector<std::size_t> runs;   // frames merged into each result
+    };
+    const RunCase cases[] = {
+        {"no ends: one frame", {{.updated = {1}}, {.updated = {1}}, {.updated = {1}}}, {3}},
+        {"an end first: still one", {{.updated = {1}, .ended = {2}}, {.updated = {1}}}, {2}},
+        {"an end in the middle", {{.updated = {1, 2}}, {.updated = {1, 2}}, {.updated = {1}, .ended = {2}}, {.updated = {1}}},
+         {2, 2}},
+        {"the last lift", {{.updated = {1}}, {.updated = {1}}, {.ended = {1}}}, {2, 1}},
+        {"every frame ends one", {{.ended = {1}}, {.ended = {2}}, {.ended = {3}}}, {1, 1, 1}},
+    };
+    for (const RunCase& c : cases) {
+        QueuedFrames queued(c.queued);
+        const std::vector<OVTrackingDataRef> runs = OVMergeTrackingDataRuns(queued.frames());
+        ASSERT_EQ(runs.size(), c.runs.size()) << c.name;
+        std::size_t start = 0;
+        for (std::size_t r = 0; r < runs.size(); ++r) {
+            std::span<const OVTrackingDataRef> part(queued.frames().data() + start, c.runs[r]);
+            OVTrackingDataRef expected = OVMergeTrackingData(part);
+            EXPECT_EQ(runs[r]->newTouches, expected->newTouches) << c.name << ", run " << r;
+            EXPECT_EQ(runs[r]->updatedTouches, expected->updatedTouches) << c.name << ", run " << r;
+            EXPECT_EQ(runs[r]->endedTouches, expected->endedTouches) << c.name << ", run " << r;
+            start += c.runs[r];
+        }
+    }
+}
+
 TEST(TrackingDataMergeEdgeTest, OneFrameIsItselfAndNoneIsNull) {
     auto only = std::make_shared<const OVTrackingData>();
     std::vector<OVTrackingDataRef> one{only};

@@ -246,27 +246,32 @@ TEST_F(TUIODistributorFixture, StopDropsQueuedFramesAndLetsTheFrameInProgressFin
     EXPECT_EQ(frames[1].number, 0u);
 }
 
-// A transport that falls behind finds everything that waited merged into one
-// frame: the newest alive list, every touch that started since reported as
-// new, the ended ones gone; one frame number for all of them.
-TEST_F(TUIODistributorFixture, FramesThatWaitedAreMergedIntoOne) {
+// A transport that falls behind finds everything that waited merged: the
+// newest alive list, every touch that started since reported as new, one
+// frame number for all of them; a frame that ends a touch starts a new merged
+// frame, so the ended touch's last values go out before its end.
+TEST_F(TUIODistributorFixture, FramesThatWaitedAreMergedUpToEachTouchEnd) {
     distributor->closeGate();
     send({.added = {{1, 0, 0}, {2, 0, 0}}});
     ASSERT_TRUE(distributor->waitForTransportEntered(1));
     send({.updated = {{1, 1, 0}, {2, 50, 0}}});
-    send({.added = {{3, 7, 7}}, .updated = {{1, 2, 0}, {2, 60, 0}}});
+    send({.added = {{3, 7, 7}}, .updated = {{1, 20, 0}, {2, 60, 0}}});
     send({.updated = {{2, 61, 0}, {3, 8, 7}}, .ended = {1}});
+    send({.updated = {{2, 70, 0}, {3, 8, 7}}});
     distributor->openGate();
-    ASSERT_TRUE(distributor->waitForFrames(2));
-    send({.updated = {{2, 61, 0}, {3, 8, 7}}});
     ASSERT_TRUE(distributor->waitForFrames(3));
+    send({.updated = {{2, 70, 0}, {3, 8, 7}}});
+    ASSERT_TRUE(distributor->waitForFrames(4));
     auto frames = distributor->frames();
-    ASSERT_EQ(frames.size(), 3u) << "three queued dictionaries became one frame";
-    EXPECT_EQ(frames[1].living, (Labels{3, 2}));
-    EXPECT_EQ(frames[1].moved, (Labels{3, 2})) << "3 is new; 2 moved 61 px from where it was reported";
+    ASSERT_EQ(frames.size(), 4u) << "four queued dictionaries became two frames";
+    EXPECT_EQ(frames[1].living, (Labels{3, 1, 2}));
+    EXPECT_EQ(frames[1].moved, (Labels{3, 1, 2})) << "1's last values (20 px away) go out before its end";
     EXPECT_EQ(frames[1].number, 1u);
-    EXPECT_EQ(frames[2].moved, Labels{}) << "the merged frame stored the newest positions";
+    EXPECT_EQ(frames[2].living, (Labels{2, 3})) << "the end, merged with the frame after it";
+    EXPECT_EQ(frames[2].moved, (Labels{2})) << "2 moved 10 px in the frame after the end";
     EXPECT_EQ(frames[2].number, 2u);
+    EXPECT_EQ(frames[3].moved, Labels{}) << "the merged frames stored the newest positions";
+    EXPECT_EQ(frames[3].number, 3u);
 }
 
 TEST_F(TUIODistributorFixture, ThresholdMayChangeFromAnotherThreadWhileFramesRun) {
