@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -151,6 +153,24 @@ std::pair<std::vector<std::string>, std::vector<std::string>> aliveAndSet(const 
         if (m.arguments[0].second == "set" && m.arguments.size() > 1) set.push_back(m.arguments[1].second);
     }
     return {alive, set};
+}
+
+// What a client knows after applying its texts in order, as a TUIO client
+// does: the x and y of every living session, from the last set it got.
+std::map<std::string, std::pair<std::string, std::string>> viewAfter(const FlashTestClient& client) {
+    std::map<std::string, std::pair<std::string, std::string>> view;
+    for (const std::string& text : client.texts()) {
+        auto frame = parseXmlFrame(text);
+        if (!frame) continue;
+        for (const auto& m : frame->messages)
+            if (m.arguments.size() >= 4 && m.arguments[0].second == "set")
+                view[m.arguments[1].second] = {m.arguments[2].second, m.arguments[3].second};
+        auto alive = aliveAndSet(*frame).first;
+        std::erase_if(view, [&](const auto& entry) {
+            return std::find(alive.begin(), alive.end(), entry.first) == alive.end();
+        });
+    }
+    return view;
 }
 
 } // namespace
@@ -397,14 +417,22 @@ TEST_F(FlashOutputTest, AClientThatStopsReadingAndResumesGetsTheCurrentFrame) {
     auto slowReceiver =
         std::static_pointer_cast<OVFlashXMLTUIOTrackingDataReceiver>(distributor->receivers().front());
 
-    // 40 moving touches per frame until the slow client is held back twice.
+    // 40 moving touches per frame until the slow client has been held back
+    // for many of them (its receive window is full by then).
     ASSERT_TRUE(spinUntil([&] {
         feedFrame(40);
         reader.poll();
-        return slowReceiver->framesHeldBack() >= 2;
+        return slowReceiver->framesHeldBack() >= 50;
     }));
-    // The state changes while it does not read: only touches 1 to 3 stay,
-    // and only touch 2 moves from now on.
+    // One more frame where every touch moves, taken by the output on its own
+    // (the reader gets it), then the state changes while the slow client
+    // still does not read: only touches 1 to 3 stay, and only touch 2 moves.
+    const std::size_t readerBefore = reader.texts().size();
+    feedFrame(40);
+    ASSERT_TRUE(spinUntil([&] {
+        reader.poll();
+        return reader.texts().size() > readerBefore;
+    }));
     OVBlobArray three;
     for (int i = 0; i < 3; ++i)
         three.push_back(touch(labels[static_cast<std::size_t>(i)], i == 1 ? 777.0f : 10.0f * static_cast<float>(frames - 1),
@@ -425,12 +453,15 @@ TEST_F(FlashOutputTest, AClientThatStopsReadingAndResumesGetsTheCurrentFrame) {
     }));
     expectOrderedWholeFrames(slow);
     expectOrderedWholeFrames(reader);
-    EXPECT_LT(slow.texts().size(), reader.texts().size()) << "it skipped frames rather than queueing them";
     auto last = parseXmlFrame(slow.texts().back());
     ASSERT_TRUE(last);
-    auto [alive, set] = aliveAndSet(*last);
-    std::sort(set.begin(), set.end());
-    EXPECT_EQ(set, (std::vector<std::string>{"1", "2", "3"})) << "every touch that moved since its last frame";
     EXPECT_EQ(last->fseq(), parseXmlFrame(reader.texts().back())->fseq()) << "the current frame number";
+    EXPECT_LT(static_cast<long long>(slow.texts().size()), last->fseq() + 1)
+        << "it skipped frames rather than queueing them";
+    // Its frames carried every touch that moved while it was held back: it
+    // knows the very positions the reader knows.
+    const auto view = viewAfter(slow);
+    EXPECT_EQ(view.size(), 3u);
+    EXPECT_EQ(view, viewAfter(reader));
     EXPECT_TRUE(delegate.died().empty());
 }
