@@ -235,11 +235,21 @@ private:
     std::uint16_t _port = 0;
 };
 
-// A Flash client: splits the stream at zero bytes.
+// A slow link for a Flash client: a small receive window, read at a bounded rate.
+struct SlowLink {
+    int receiveWindow = 0;      // bytes; 0: the system's default
+    double bytesPerSecond = 0;  // 0: read as fast as it comes
+};
+
+// A Flash client: splits the stream at zero bytes; keeps the last text.
 class TcpSink : public Sink {
 public:
-    TcpSink(std::uint16_t port, FrameCallback callback = {}) : _buffer(1 << 16) {
+    TcpSink(std::uint16_t port, FrameCallback callback = {}, SlowLink link = {}) : _buffer(1 << 16), _link(link) {
         _fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (link.receiveWindow > 0)
+            ::setsockopt(_fd, SOL_SOCKET, SO_RCVBUF, &link.receiveWindow, sizeof link.receiveWindow);
+        _text.reserve(1 << 16);
+        _lastText.reserve(1 << 16);
         sockaddr_in sa = loopback(port);
         _connected = ::connect(_fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
         startThread(std::move(callback));
@@ -247,10 +257,31 @@ public:
     ~TcpSink() override { stop(); }
     bool connected() const { return _connected; }
     bool closedByPeer() const { return _closed.load(); }
+    bool isSlow() const { return _link.bytesPerSecond > 0; }
+    // The last whole text received (empty before the first).
+    std::string lastText() const {
+        std::scoped_lock guard(_lastGuard);
+        return _lastText;
+    }
 
 private:
+    // How many bytes the link lets through now.
+    std::size_t budget() {
+        if (_link.bytesPerSecond <= 0) return _buffer.size();
+        const std::int64_t now = nowNs();
+        if (_linkStart == 0) _linkStart = now;
+        const double allowed = _link.bytesPerSecond * static_cast<double>(now - _linkStart) / 1e9;
+        return static_cast<std::size_t>(std::clamp(allowed - static_cast<double>(_taken), 0.0,
+                                                   static_cast<double>(_buffer.size())));
+    }
     bool readOnce() override {
-        const ssize_t n = ::recv(_fd, _buffer.data(), _buffer.size(), MSG_DONTWAIT);
+        const std::size_t room = budget();
+        if (room == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            return true;
+        }
+        const ssize_t n = ::recv(_fd, _buffer.data(), room, MSG_DONTWAIT);
+        if (n > 0) _taken += static_cast<std::uint64_t>(n);
         if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
             _closed = true;
             return false;
@@ -264,12 +295,21 @@ private:
             }
             deliver(xmlFrameNumber(_text.data(), _text.size()), t, reinterpret_cast<const std::uint8_t*>(_text.data()),
                     _text.size());
+            {
+                std::scoped_lock guard(_lastGuard);
+                _lastText.assign(_text);
+            }
             _text.clear();
         }
         return true;
     }
     std::vector<std::uint8_t> _buffer;
     std::string _text;
+    SlowLink _link;
+    std::int64_t _linkStart = 0;
+    std::uint64_t _taken = 0;
+    mutable std::mutex _lastGuard;
+    std::string _lastText;
     bool _connected = false;
     std::atomic<bool> _closed{false};
 };
@@ -281,6 +321,9 @@ struct ChainOptions {
     double framesPerSecond = 240;
     std::vector<std::uint16_t> oscTargetPorts;  // UDP receivers on 127.0.0.1
     int flashClients = 1;
+    // The first `slowFlashClients` of them read over `slowLink`.
+    int slowFlashClients = 0;
+    SlowLink slowLink{};
     // True: the loop's clock and sleep are the bench's (cycle starts recorded,
     // report k delivered before cycle k, the rate kept by sleeping and then
     // spinning the last 300 us). False: the application's own clock and sleep,
@@ -318,7 +361,8 @@ public:
     // output has registered them all.
     bool connectClients(const std::function<FrameCallback(int index)>& callbackFor) {
         for (int i = 0; i < _options.flashClients; ++i) {
-            _clients.push_back(std::make_unique<TcpSink>(_flash->port(), callbackFor ? callbackFor(i) : FrameCallback{}));
+            _clients.push_back(std::make_unique<TcpSink>(_flash->port(), callbackFor ? callbackFor(i) : FrameCallback{},
+                                                         i < _options.slowFlashClients ? _options.slowLink : SlowLink{}));
             if (!_clients.back()->connected()) return false;
         }
         return waitUntil([&] { return _flash->receiverCount() == static_cast<std::size_t>(_options.flashClients); }, 30);
@@ -370,6 +414,8 @@ public:
     // Start of cycle k (steady ns), 0 if it has not started.
     std::int64_t cycleStart(std::size_t k) const { return k < _cycleSlots ? _cycleStarts[k].load() : 0; }
     std::uint64_t cycles() const { return _cycles.load(); }
+    // Cycles of the loop on the application's own timing (benchTiming false).
+    std::uint64_t appCycles() const { return _appClockReadings.load() / 2; }
     std::int64_t startNs() const { return _startNs; }
     // The touches of a frame that reached the source as the bench stops.
     void liftAll() { deliverReport(SIZE_MAX); }
@@ -407,6 +453,13 @@ private:
         if (_options.benchTiming)
             _chain->pollingLoop().setLoopTiming(BVPollingLoop::LoopTiming{
                 [this] { return clockReading(); }, [this](double) { return sleepUntilNextCycle(); }});
+        else  // the steady clock, counted (a cycle reads it twice); the loop's own sleep
+            _chain->pollingLoop().setLoopTiming(BVPollingLoop::LoopTiming{
+                [this] {
+                    _appClockReadings.fetch_add(1, std::memory_order_relaxed);
+                    return static_cast<double>(nowNs()) / 1e9;
+                },
+                {}});
     }
     void tearDown() {
         // The loop first (it is waited for), then the source and the vendor
@@ -478,6 +531,7 @@ private:
     std::size_t _reportedCycles = 0;
     std::atomic<std::uint64_t> _cycles{0};
     std::uint64_t _readings = 0;
+    std::atomic<std::uint64_t> _appClockReadings{0};
     std::int64_t _currentCycleStart = 0;
     std::int64_t _startNs = 0;
     std::thread _driver;

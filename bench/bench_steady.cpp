@@ -6,6 +6,11 @@
 //   memory, threads and open files at the start and the end, and the bridge's
 //   CPU time per frame (the process's CPU time less that of the bench's own
 //   receiver and device threads);
+// - slow: the same load with 10 of the 100 Flash clients on a slow link (a
+//   32 KiB receive window, read at 50 kB/s);
+// In both, after the window every touch is lifted: each Flash client's last
+// text must show no living touch, and the time from the lift to that text is
+// reported (slowest of the slow clients and of the others).
 // - idle: the bridge with a device but no touches at the default 60 frames
 //   per second, one OSC target and one Flash client: CPU share of one core.
 // - load with the main window open: the same load with the program's main
@@ -35,6 +40,45 @@ struct Figures {
     long threads, files;
     std::uint64_t frames;  // received by the first receiver so far
 };
+
+// The alive message without arguments: the frame of a screen with no touch.
+bool showsEveryTouchEnded(const std::string& text) {
+    return text.find("VALUE=\"alive\" /></MESSAGE>") != std::string::npos;
+}
+
+// Lifts every touch and waits until every Flash client's last text shows it
+// (or `seconds` pass); answers the slowest time from the lift, in seconds, of
+// the slow clients and of the others, and how many never showed it.
+struct FinalState {
+    double slowSeconds = 0, otherSeconds = 0;
+    int missing = 0;
+};
+
+FinalState liftAndWaitForTheFinalState(BridgeChain& chain, double seconds) {
+    const auto& clients = chain.clients();
+    std::vector<double> seen(clients.size(), -1);
+    const std::int64_t lift = nowNs();
+    chain.liftAll();
+    BridgeChain::waitUntil([&] {
+        bool all = true;
+        for (std::size_t i = 0; i < clients.size(); ++i) {
+            if (seen[i] >= 0 || clients[i]->closedByPeer()) continue;
+            if (showsEveryTouchEnded(clients[i]->lastText())) seen[i] = static_cast<double>(nowNs() - lift) / 1e9;
+            else all = false;
+        }
+        return all;
+    }, seconds);
+    FinalState result;
+    for (std::size_t i = 0; i < clients.size(); ++i) {
+        if (seen[i] < 0) {
+            ++result.missing;
+            continue;
+        }
+        double& slowest = clients[i]->isSlow() ? result.slowSeconds : result.otherSeconds;
+        slowest = std::max(slowest, seen[i]);
+    }
+    return result;
+}
 
 Figures figuresNow(BridgeChain& chain, std::vector<std::unique_ptr<UdpSink>>& targets) {
     double bench = chain.driverCpuSeconds();
@@ -91,6 +135,7 @@ void run(benchmark::State& state, const ChainOptions& base, int oscTargets, doub
         std::this_thread::sleep_for(std::chrono::seconds(2));  // warm-up
         const auto switchesBefore = switchesByThreadName();
         const Figures begin = figuresNow(chain, targets);
+        const std::uint64_t cyclesBegin = chain.appCycles();
         std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
         const Figures end = figuresNow(chain, targets);
         auto switchesAfter = switchesByThreadName();
@@ -101,6 +146,9 @@ void run(benchmark::State& state, const ChainOptions& base, int oscTargets, doub
                 state.counters["wakeups_per_s_" + name] = static_cast<double>(count - std::min(count, was)) / seconds;
             }
         }
+        const std::uint64_t cyclesEnd = chain.appCycles();
+        chain.stopDriver();
+        const FinalState final = options.touches > 0 ? liftAndWaitForTheFinalState(chain, 10) : FinalState{};
         // The window goes on the main thread, before the chain it watches.
         if (mainWindow) platform::runOnMainThread([&] { mainWindow.reset(); }, true);
         chain.stop();
@@ -110,21 +158,25 @@ void run(benchmark::State& state, const ChainOptions& base, int oscTargets, doub
         for (auto& t : targets) last = std::max(last, t->lastFrameNumber());
         for (auto& c : chain.clients()) last = std::max(last, c->lastFrameNumber());
         const auto sent = static_cast<std::uint64_t>(last + 1);
+        // Every OSC target gets every frame the output sent; a Flash client
+        // gets fewer when it cannot keep up (frames built for it skip the
+        // ones it could not take), so its count is reported, not compared.
         auto allDelivered = [&] {
             for (auto& t : targets) if (t->frames() < sent) return false;
-            for (auto& c : chain.clients()) if (c->frames() < sent && !c->closedByPeer()) return false;
             return true;
         };
         BridgeChain::waitUntil(allDelivered, 20);
-        std::uint64_t minUdp = sent, minTcp = sent, lost = 0;
-        int dropped = 0;
+        std::uint64_t minUdp = sent, lost = 0;
+        std::uint64_t minFast = UINT64_MAX, minSlow = UINT64_MAX, sumFast = 0, sumSlow = 0;
+        int dropped = 0, fast = 0, slow = 0;
         for (auto& t : targets) {
             minUdp = std::min(minUdp, t->frames());
             lost += sent - std::min(sent, t->frames());
         }
         for (auto& c : chain.clients()) {
-            minTcp = std::min(minTcp, c->frames());
-            lost += sent - std::min(sent, c->frames());
+            (c->isSlow() ? minSlow : minFast) = std::min(c->isSlow() ? minSlow : minFast, c->frames());
+            (c->isSlow() ? sumSlow : sumFast) += c->frames();
+            ++(c->isSlow() ? slow : fast);
             dropped += c->closedByPeer();
         }
         const double wall = end.wall - begin.wall;
@@ -132,8 +184,21 @@ void run(benchmark::State& state, const ChainOptions& base, int oscTargets, doub
         state.SetIterationTime(wall);
         state.counters["frames_sent"] = static_cast<double>(sent);
         if (oscTargets > 0) state.counters["min_recv_udp"] = static_cast<double>(minUdp);
-        if (options.flashClients > 0) state.counters["min_recv_tcp"] = static_cast<double>(minTcp);
-        state.counters["lost"] = static_cast<double>(lost);
+        if (fast > 0) {
+            state.counters["tcp_frames_min"] = static_cast<double>(minFast);
+            state.counters["tcp_frames_mean"] = static_cast<double>(sumFast) / fast;
+        }
+        if (slow > 0) {
+            state.counters["slow_frames_min"] = static_cast<double>(minSlow);
+            state.counters["slow_frames_mean"] = static_cast<double>(sumSlow) / slow;
+            state.counters["slow_final_s"] = final.slowSeconds;
+        }
+        if (options.touches > 0) {
+            state.counters["final_s"] = final.otherSeconds;
+            state.counters["final_missing"] = final.missing;
+        }
+        state.counters["udp_lost"] = static_cast<double>(lost);
+        state.counters["cycles_per_s"] = static_cast<double>(cyclesEnd - cyclesBegin) / wall;
         state.counters["dropped_clients"] = dropped;
         state.counters["rss_start_MiB"] = begin.rss;
         state.counters["rss_end_MiB"] = end.rss;
@@ -164,6 +229,17 @@ void BM_SteadyLoadWindowOpen(benchmark::State& state) {
     options.flashClients = 100;
     options.benchTiming = false;
     run(state, options, 10, longRuns() ? 120 : 10, true);
+}
+
+void BM_SteadyLoadSlowClients(benchmark::State& state) {
+    ChainOptions options;
+    options.touches = 10;
+    options.framesPerSecond = 1000;
+    options.flashClients = 100;
+    options.slowFlashClients = 10;
+    options.slowLink = SlowLink{32 * 1024, 50e3};
+    options.benchTiming = false;
+    run(state, options, 10, longRuns() ? 120 : 10);
 }
 
 // Argument 0: "reports" pacing, 1: "fixed". Keep-alive off.
@@ -212,6 +288,7 @@ void BM_BareFlashFanOut(benchmark::State& state) {
 BENCHMARK(BM_BareFlashFanOut)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_SteadyLoad)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_SteadyLoadWindowOpen)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_SteadyLoadSlowClients)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_Idle)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 } // namespace

@@ -2,7 +2,8 @@
 // The hand-over point between producing threads and one consuming thread: an
 // unbounded FIFO whose dequeue() blocks while it is empty. Consumers stop by
 // dequeuing a stop element that their owner enqueues; the queue has no notion
-// of closing. Nothing is ever dropped or merged.
+// of closing. Nothing is dropped or merged here; dequeueAll() lets a consumer
+// that fell behind take everything waiting at once and merge it itself.
 //
 // Built on a condition lock whose condition is 1 exactly when the queue holds
 // an element (whenever the lock is free). Elements are stored as given (a
@@ -20,6 +21,7 @@
 #include <memory>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace ov_queue_detail {
 template <typename T> struct IsNullable : std::is_pointer<T> {};
@@ -56,15 +58,19 @@ public:
         return element;
     }
 
-    // As dequeue(), but gives up after `timeoutSeconds` and answers an empty
-    // (default) element then.
-    T dequeueWithin(double timeoutSeconds) {
-        if (!_lock.lockWhenCondition(kHasElementsCondition, timeoutSeconds)) return T{};
-        Unlocker unlock{*this};
-        T element = std::move(_queueElements.front());
-        _queueElements.pop_front();
-        return element;
+    // Removes and answers every element waiting, oldest first, waiting while
+    // there is none: at least one element, and the queue is empty afterwards.
+    std::vector<T> dequeueAll() {
+        _lock.lockWhenCondition(kHasElementsCondition);
+        return takeAll();
     }
+    // As dequeueAll(), but gives up after `timeoutSeconds` and answers no
+    // element then.
+    std::vector<T> dequeueAllWithin(double timeoutSeconds) {
+        if (!_lock.lockWhenCondition(kHasElementsCondition, timeoutSeconds)) return {};
+        return takeAll();
+    }
+
     // Never blocks: answers false while another thread holds the lock.
     bool isEmpty() const {
         if (!_lock.tryLock()) return false;
@@ -84,6 +90,15 @@ public:
     platform::ConditionLock& conditionLock() const { return _lock; }
 
 private:
+    // With the lock held: everything waiting, oldest first; unlocks.
+    std::vector<T> takeAll() {
+        Unlocker unlock{*this};
+        std::vector<T> elements(std::make_move_iterator(_queueElements.begin()),
+                                std::make_move_iterator(_queueElements.end()));
+        _queueElements.clear();
+        return elements;
+    }
+
     // Held lock to released lock, setting the condition from what the queue
     // holds then, so the invariant survives an allocation that throws.
     struct Unlocker {

@@ -1,6 +1,7 @@
 #include "framework/flashxml/OVFlashXMLTUIOTrackingDataDistributor.h"
 
 #include "framework/flashxml/OVFlashXMLTUIOBundle.h"
+#include "platform/Clock.h"
 
 OVFlashXMLTUIOTrackingDataDistributor::~OVFlashXMLTUIOTrackingDataDistributor() {
     // No transport call may run once this object's members start to go away,
@@ -105,6 +106,12 @@ void OVFlashXMLTUIOTrackingDataDistributor::disconnectTUIOReceiver(const OVFlash
     removeReceiverIfPresent(receiver, connectionDied, [&] { receiver->closeConnection(); });
 }
 
+void OVFlashXMLTUIOTrackingDataDistributor::deliverHeldBackFrameOf(const OVFlashXMLTUIOTrackingDataReceiverRef& receiver) {
+    forEachReceiver([&](const OVTrackingDataReceiverRef& each) {
+        if (each == receiver) receiver->retryHeldBack();
+    });
+}
+
 void OVFlashXMLTUIOTrackingDataDistributor::flashXmlTuioServerDidAcceptConnectionWithSocket(
     const std::shared_ptr<OVIPStreamSocket>& socket) {
     auto receiver = OVFlashXMLTUIOTrackingDataReceiver::create(socket);
@@ -127,9 +134,13 @@ void OVFlashXMLTUIOTrackingDataDistributor::distributeTUIODataWithLivingTouches(
         address = _localAddr;
         port = _port;
     }
-    // Built once per frame, with its terminating zero byte, for every client.
-    OVFlashXMLTUIOEncodedFrame frame{OVFlashXMLTUIOBundle(livingTouches, movedTouches, address, port, frameNumber)};
-    frame.bytesWithTerminator.push_back('\0');
-    const std::any data(std::move(frame));
+    // Built once per frame, with its terminating zero byte, for every client;
+    // a client that missed frames builds its own from the same values.
+    std::scoped_lock writing(_writerGuard);
+    const double timeStamp = platform::now();
+    if (!_writer) _writer = std::make_unique<OVFlashXMLTUIOFrameWriter>();
+    _writer->writeFrame(livingTouches, movedTouches, address, port, frameNumber, timeStamp);
+    const std::any data(OVFlashXMLTUIOFrame{_writer->textWithTerminator(), &livingTouches, &movedTouches, address, port,
+                                            frameNumber, timeStamp});
     forEachReceiver([&](const OVTrackingDataReceiverRef& receiver) { receiver->consumeTrackingData(data); });
 }

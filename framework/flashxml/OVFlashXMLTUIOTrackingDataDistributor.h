@@ -13,8 +13,11 @@
 //   receiver's socket guard, then the socket object's lock. The base's
 //   add-if-absent and remove-if-present make a client's arrival and removal
 //   one step each. `_addressGuard` guards `_localAddr`/`_port` and is a leaf
-//   lock.
+//   lock. `_writerGuard` (the frame writer) comes before the table's lock.
+// - A client that reads more slowly than frames come gets fewer frames, each
+//   built for it with the newest state (see OVFlashXMLTUIOTrackingDataReceiver).
 
+#include "framework/flashxml/OVFlashXMLTUIOFrameWriter.h"
 #include "framework/flashxml/OVFlashXMLTUIOServer.h"
 #include "framework/flashxml/OVFlashXMLTUIOTrackingDataReceiver.h"
 #include "framework/tuio/OVTUIOTrackingDataDistributor.h"
@@ -73,6 +76,10 @@ public:
     // Nothing happens for a receiver of another distributor or one already gone.
     void disconnectTUIOReceiver(const OVFlashXMLTUIOTrackingDataReceiverRef& receiver, bool connectionDied);
 
+    // Main thread (a receiver's retry): `receiver`'s held-back frame, under the
+    // receiver table's lock, if it is still one of this distributor's clients.
+    void deliverHeldBackFrameOf(const OVFlashXMLTUIOTrackingDataReceiverRef& receiver);
+
     // The server's delegate (main thread).
     void flashXmlTuioServerDidAcceptConnectionWithSocket(const std::shared_ptr<OVIPStreamSocket>& socket) override;
 
@@ -92,6 +99,12 @@ private:
     void dropServer();
 
     OVFlashXMLTUIOServerRef _server;  // under the distributor's own lock
+
+    // The frame text, kept from frame to frame. Two runs may briefly send at
+    // once (a stop does not wait), so the writer has a guard of its own,
+    // taken before the receiver table's lock.
+    std::mutex _writerGuard;
+    std::unique_ptr<OVFlashXMLTUIOFrameWriter> _writer;   // made at the first frame (fixes the source name)
 
     mutable std::mutex _addressGuard;  // leaf lock: guards the two fields below
     std::string _localAddr;

@@ -4,7 +4,17 @@
 #include "framework/OVLocalizedFormat.h"
 #include "framework/net/OVSocketThread.h"
 #include "platform/AppInfo.h"
+#include "platform/Clock.h"
 #include "platform/Log.h"
+#include "platform/MainLoop.h"
+#include "platform/Timer.h"
+
+#include <linux/sockios.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 
 namespace {
 
@@ -54,6 +64,10 @@ OVFlashXMLTUIOTrackingDataReceiverRef OVFlashXMLTUIOTrackingDataReceiver::create
     receiver->setInfoDictionary(clientInfo(receiver->receiverID(), peer));
     socket->setDelegate(std::weak_ptr<OVSocketDelegate>(receiver));
     if (auto* tcp = dynamic_cast<OVIPTCPSocket*>(socket.get())) tcp->setTCPNoDelay(true);
+    // The kernel keeps at most this much unsent (beyond what is in flight),
+    // and reports the socket writable only below it.
+    const int lowWater = kOVFlashXMLClientLowWaterBytes;
+    ::setsockopt(socket->nativeSocketHandle(), IPPROTO_TCP, TCP_NOTSENT_LOWAT, &lowWater, sizeof lowWater);
     auto thread = OVStartSocketThread(socket, "xml-client");
     if (!thread) {
         // A task limit below the file limit: this client cannot be served, the
@@ -73,6 +87,9 @@ OVFlashXMLTUIOTrackingDataReceiver::~OVFlashXMLTUIOTrackingDataReceiver() {
     // call a receiver that is gone; the threads are cancelled and joined by
     // their destructors.
     if (auto socket = this->socket()) socket->setDelegate({});
+    // The retry timer belongs to the main thread; its callback holds only a
+    // weak reference, so it does nothing once this receiver is gone.
+    if (_retryTimer) platform::runOnMainThread([timer = std::move(_retryTimer)] { timer->stop(); });
 }
 
 std::shared_ptr<OVIPStreamSocket> OVFlashXMLTUIOTrackingDataReceiver::socket() const {
@@ -81,13 +98,119 @@ std::shared_ptr<OVIPStreamSocket> OVFlashXMLTUIOTrackingDataReceiver::socket() c
 }
 
 void OVFlashXMLTUIOTrackingDataReceiver::consumeTrackingData(const std::any& data) {
+    if (auto* frame = std::any_cast<OVFlashXMLTUIOFrame>(&data)) {
+        consumeFrame(*frame);
+        return;
+    }
     std::scoped_lock guard(_socketGuard);
     if (!_socket) return;
-    if (auto* frame = std::any_cast<OVFlashXMLTUIOEncodedFrame>(&data)) {
-        _socket->write(frame->bytesWithTerminator.data(), frame->bytesWithTerminator.size());
-    } else if (auto* text = std::any_cast<std::string>(&data)) {
-        _socket->writeString(*text);
+    if (auto* text = std::any_cast<std::string>(&data)) _socket->writeString(*text);
+}
+
+void OVFlashXMLTUIOTrackingDataReceiver::consumeFrame(const OVFlashXMLTUIOFrame& frame) {
+    bool stalled = false;
+    {
+        std::scoped_lock guard(_socketGuard);
+        if (!_socket) return;
+        if (!_heldBack && canTakeFrameLocked()) {
+            _socket->write(frame.bytesWithTerminator.data(), frame.bytesWithTerminator.size());
+            return;
+        }
+        holdBack(frame);
+        if (deliverHeldBackLocked()) return;
+        stalled = platform::now() - _heldBack->since >= kOVFlashXMLClientStalledSeconds;
+        if (!stalled) scheduleRetryLocked();
     }
+    if (stalled) dropAsStalled();
+}
+
+// Under _socketGuard: the newest state replaces the older one; what moved adds up.
+void OVFlashXMLTUIOTrackingDataReceiver::holdBack(const OVFlashXMLTUIOFrame& frame) {
+    ++_framesHeldBack;
+    if (!_heldBack) {
+        _heldBack = std::make_unique<HeldBackFrame>();
+        _heldBack->since = platform::now();
+    }
+    HeldBackFrame& held = *_heldBack;
+    held.living = *frame.living;
+    for (const OVBlobRef& blob : *frame.moved) held.moved.insert(blob->label()->intLabel());
+    held.host.assign(frame.host);
+    held.port = frame.port;
+    held.frameNumber = frame.frameNumber;
+    held.timeStamp = frame.timeStamp;
+}
+
+// Under _socketGuard. Below the low-water mark counting both the kernel's
+// unsent bytes and the socket's own out-buffer.
+bool OVFlashXMLTUIOTrackingDataReceiver::canTakeFrameLocked() const {
+    std::scoped_lock socketGuard(_socket->lock());
+    if (!_socket->isConnected()) return false;
+    const int fd = _socket->nativeSocketHandle();
+    int kernelUnsent = 0;
+    if (::ioctl(fd, SIOCOUTQNSD, &kernelUnsent) != 0) {
+        // Without the count, the low-water mark's own writability answers.
+        pollfd probe{fd, POLLOUT, 0};
+        if (::poll(&probe, 1, 0) != 1 || (probe.revents & POLLOUT) == 0) return false;
+        kernelUnsent = 0;
+    }
+    return static_cast<std::size_t>(kernelUnsent) + _socket->unsentLength() <
+           static_cast<std::size_t>(kOVFlashXMLClientLowWaterBytes);
+}
+
+// Under _socketGuard: one frame built for this client, if it can take it now.
+bool OVFlashXMLTUIOTrackingDataReceiver::deliverHeldBackLocked() {
+    if (!_heldBack || !_socket || !canTakeFrameLocked()) return false;
+    const HeldBackFrame& held = *_heldBack;
+    OVBlobArray moved;
+    for (const OVBlobRef& blob : held.living)
+        if (held.moved.contains(blob->label()->intLabel())) moved.push_back(blob);
+    if (!_ownWriter) _ownWriter = std::make_unique<OVFlashXMLTUIOFrameWriter>();
+    _ownWriter->writeFrame(held.living, moved, held.host, held.port, held.frameNumber, held.timeStamp);
+    const std::string_view bytes = _ownWriter->textWithTerminator();
+    _heldBack.reset();
+    _socket->write(bytes.data(), bytes.size());
+    return true;
+}
+
+// Under _socketGuard (any thread): a main-thread retry until the held-back
+// frame is delivered or the connection ends.
+void OVFlashXMLTUIOTrackingDataReceiver::scheduleRetryLocked() {
+    if (_retryScheduled) return;
+    _retryScheduled = true;
+    std::weak_ptr<OVTrackingDataReceiver> weak = weak_from_this();
+    platform::runOnMainThread([weak] {
+        auto self = std::static_pointer_cast<OVFlashXMLTUIOTrackingDataReceiver>(weak.lock());
+        if (!self) return;
+        self->_retryTimer = platform::OneShotTimer::schedule(kOVFlashXMLClientRetrySeconds, [weak](platform::OneShotTimer&) {
+            auto receiver = std::static_pointer_cast<OVFlashXMLTUIOTrackingDataReceiver>(weak.lock());
+            if (!receiver) return;
+            // Through the distributor: the table's lock comes before ours.
+            auto owner = std::dynamic_pointer_cast<OVFlashXMLTUIOTrackingDataDistributor>(receiver->owningDistributor());
+            if (owner) owner->deliverHeldBackFrameOf(receiver);
+        });
+    });
+}
+
+// Main thread, under the receiver table's lock.
+void OVFlashXMLTUIOTrackingDataReceiver::retryHeldBack() {
+    bool stalled = false;
+    {
+        std::scoped_lock guard(_socketGuard);
+        _retryScheduled = false;
+        if (!_socket || !_heldBack || deliverHeldBackLocked()) return;
+        stalled = platform::now() - _heldBack->since >= kOVFlashXMLClientStalledSeconds;
+        if (!stalled) scheduleRetryLocked();
+    }
+    if (stalled) dropAsStalled();
+}
+
+// A client that took nothing for kOVFlashXMLClientStalledSeconds is gone, as
+// a broken connection is.
+void OVFlashXMLTUIOTrackingDataReceiver::dropAsStalled() {
+    auto owner = std::dynamic_pointer_cast<OVFlashXMLTUIOTrackingDataDistributor>(owningDistributor());
+    if (!owner) return;
+    _connectionDidDie = true;
+    owner->disconnectTUIOReceiver(std::static_pointer_cast<OVFlashXMLTUIOTrackingDataReceiver>(shared_from_this()), true);
 }
 
 void OVFlashXMLTUIOTrackingDataReceiver::closeConnection() {

@@ -10,24 +10,57 @@
 // around each write and the close, so a close never interleaves with a write
 // made through this receiver. It is recursive: a write that finds the
 // connection broken removes the receiver on that same thread.
+//
+// Slow clients: a client takes a frame only while the bytes it has not sent
+// yet (the kernel's unsent bytes, capped by TCP_NOTSENT_LOWAT, plus the
+// socket's own out-buffer) are below kOVFlashXMLClientLowWaterBytes, so a
+// slow link holds a frame or two of old data at most. A frame it cannot take
+// is held back: it keeps the newest alive list and every touch that moved
+// since the last frame it got, and gets them as one frame built for it as soon
+// as it can take one (at the next frame, or from a main-thread retry every
+// kOVFlashXMLClientRetrySeconds, so the final state arrives also when frames
+// stop). Every write is one whole text, so no client sees a torn document. A
+// client held back for kOVFlashXMLClientStalledSeconds is taken as gone.
+//
+// Lock order: the receiver table's lock, `_socketGuard`, the socket's lock.
 
 #include "framework/distribution/OVTrackingDataReceiver.h"
+#include "framework/flashxml/OVFlashXMLTUIOFrameWriter.h"
 #include "framework/net/OVIPStreamSocketDelegate.h"
 #include "framework/net/OVIPTCPSocket.h"
 #include "platform/Thread.h"
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
+#include <unordered_set>
+
+namespace platform {
+class OneShotTimer;
+}
+
+inline constexpr int kOVFlashXMLClientLowWaterBytes = 16 * 1024;
+inline constexpr double kOVFlashXMLClientRetrySeconds = 0.02;
+inline constexpr double kOVFlashXMLClientStalledSeconds = 5.0;
 
 class OVFlashXMLTUIOTrackingDataReceiver;
 using OVFlashXMLTUIOTrackingDataReceiverRef = std::shared_ptr<OVFlashXMLTUIOTrackingDataReceiver>;
 
-// A frame's text with its terminating zero byte: the distributor builds it
-// once per frame and hands it to every client instead of the bare string.
-struct OVFlashXMLTUIOEncodedFrame {
-    std::string bytesWithTerminator;
+// One frame as the distributor hands it to every client (distribution
+// thread): its text with the terminating zero byte, built once for all, and
+// what a client that missed frames needs to build one of its own. The views
+// and arrays are valid only during consumeTrackingData().
+struct OVFlashXMLTUIOFrame {
+    std::string_view bytesWithTerminator;
+    const OVBlobArray* living = nullptr;
+    const OVBlobArray* moved = nullptr;
+    std::string_view host;
+    std::uint16_t port = 0;
+    std::uint32_t frameNumber = 0;
+    double timeStamp = 0;
 };
 
 class OVFlashXMLTUIOTrackingDataReceiver : public OVTrackingDataReceiver,
@@ -43,8 +76,8 @@ public:
     // "<peer address>:<peer port>:TUIO:FLASH:XML-SOCKET"
     static std::string receiverIDForPeer(const std::string& peerNameString);
 
-    // A string (or an OVFlashXMLTUIOEncodedFrame) is written, followed by one
-    // zero byte; anything else is ignored.
+    // An OVFlashXMLTUIOFrame is written (or held back, see above); a string
+    // is written followed by one zero byte; anything else is ignored.
     void consumeTrackingData(const std::any& data) override;
     // Ends the connection and, unless the client went away by itself, has the
     // owning distributor remove this receiver.
@@ -54,6 +87,12 @@ public:
     void closeConnection();
 
     bool connectionDidDie() const { return _connectionDidDie; }
+    // Frames this client could not take when they came (any thread).
+    std::uint64_t framesHeldBack() const { return _framesHeldBack; }
+    // Main thread, under the receiver table's lock (the owning distributor's
+    // deliverHeldBackFrameOf() calls it): the held-back frame, if the client
+    // can take it now; otherwise another retry, or the drop of a stalled client.
+    void retryHeldBack();
 
     // Socket delegate (main thread).
     void socketDataIsAvailableWithLength(OVSocket* socket, unsigned dataLength) override;
@@ -62,7 +101,24 @@ public:
     OVFlashXMLTUIOTrackingDataReceiver() = default;
 
 private:
+    // A frame this client has not had yet: the newest state, built for it.
+    struct HeldBackFrame {
+        OVBlobArray living;
+        std::unordered_set<std::int32_t> moved;   // label numbers since the last frame it got
+        std::string host;
+        std::uint16_t port = 0;
+        std::uint32_t frameNumber = 0;
+        double timeStamp = 0;
+        double since = 0;                          // when it first could not take a frame
+    };
+
     std::shared_ptr<OVIPStreamSocket> socket() const;
+    void consumeFrame(const OVFlashXMLTUIOFrame& frame);
+    void holdBack(const OVFlashXMLTUIOFrame& frame);
+    bool canTakeFrameLocked() const;
+    bool deliverHeldBackLocked();
+    void scheduleRetryLocked();
+    void dropAsStalled();
 
     mutable std::recursive_mutex _socketGuard;  // see the header comment
     std::shared_ptr<OVIPStreamSocket> _socket;
@@ -71,4 +127,11 @@ private:
     // runs on a thread that a socket callback is blocking.
     std::unique_ptr<platform::Thread> _retiredThread;
     std::atomic<bool> _connectionDidDie{false};
+    std::atomic<std::uint64_t> _framesHeldBack{0};
+    // Under `_socketGuard`.
+    std::unique_ptr<HeldBackFrame> _heldBack;
+    std::unique_ptr<OVFlashXMLTUIOFrameWriter> _ownWriter;   // made for the first frame built for it
+    bool _retryScheduled = false;
+    // Main thread only (the destructor hands it there).
+    std::shared_ptr<platform::OneShotTimer> _retryTimer;
 };

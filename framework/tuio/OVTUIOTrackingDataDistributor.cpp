@@ -1,5 +1,6 @@
 #include "framework/tuio/OVTUIOTrackingDataDistributor.h"
 
+#include "framework/distribution/OVTrackingDataMerge.h"
 #include "platform/Clock.h"
 #include "platform/Localization.h"
 #include "platform/Log.h"
@@ -113,17 +114,23 @@ void OVTUIOTrackingDataDistributor::runDistributionThread(const std::shared_ptr<
                                                           const std::shared_ptr<PositionMap>& positions,
                                                           const std::shared_ptr<Run>& run) {
     for (;;) {
-        // The one dequeue point. With a keep-alive, an empty answer means
-        // nothing changed for a whole interval; without one, the wait is
-        // re-checked every second so that turning it on takes effect while idle.
+        // The one dequeue point. Everything waiting is merged (one frame per
+        // run up to a touch end), so a transport that falls behind never lets
+        // the queue grow, and no touch end nor a touch's last values before it
+        // are lost. With a keep-alive, an empty answer means nothing changed
+        // for a whole interval; without one, the wait is re-checked every
+        // second so that turning it on takes effect while idle.
         const double interval = keepAliveInterval();
-        OVTrackingDataRef data = queue->dequeueWithin(interval > 0 ? interval : kKeepAliveRecheckSeconds);
+        const std::vector<OVTrackingDataRef> waiting =
+            queue->dequeueAllWithin(interval > 0 ? interval : kKeepAliveRecheckSeconds);
         if (platform::Thread::currentIsCancelled()) return;
         std::scoped_lock transport(run->transportGuard);
         if (run->ended || run->stopping) return;   // the stop sends the last frame
-        if (data) {
-            distributeFrame(*data, *positions, *run);
-            ++run->frameNumber;   // wraps to 0 after 4294967295
+        if (!waiting.empty()) {
+            for (const OVTrackingDataRef& data : OVMergeTrackingDataRuns(waiting)) {
+                distributeFrame(*data, *positions, *run);
+                ++run->frameNumber;   // wraps to 0 after 4294967295
+            }
         } else if (interval > 0 && receiverCount() > 0) {
             // Every living touch is resting here (nothing came for an
             // interval), so all of them are repeated, once per interval.

@@ -25,6 +25,11 @@
 // keep-alive between frames. The distribution thread's own timed wait does
 // this; no thread is added.
 //
+// Dictionaries that wait while a frame is being sent are merged when the
+// thread comes back for more (OVMergeTrackingDataRuns: one frame, or one more
+// per touch end among them), so the queue holds only what arrives during one
+// frame's sending, whatever the load.
+//
 // Threads and locks:
 // - start, stop and distributeTrackingDataDictionary() run under lock() (the
 //   distributor's own recursive lock; the center already holds it around its

@@ -48,6 +48,29 @@ TEST(OVThreadMessagingQueueTest, ElementsComeOutInOrderAndTheConditionFollows) {
     EXPECT_EQ(queue.queueLength(), 0);
 }
 
+// Taking everything waiting: all of it, oldest first, the very objects, and
+// the queue is empty afterwards; a consumer waiting on an empty queue wakes
+// for the next element.
+TEST(OVThreadMessagingQueueTest, DequeueAllTakesEverythingWaitingAndWaitsWhileEmpty) {
+    StringQueue queue;
+    auto a = text("A");
+    queue.enqueue(a);
+    queue.enqueue(text("B"));
+    std::vector<std::shared_ptr<std::string>> all = queue.dequeueAll();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0], a);
+    EXPECT_EQ(*all[1], "B");
+    EXPECT_EQ(queue.conditionLock().condition(), StringQueue::kEmptyCondition);
+    EXPECT_EQ(queue.queueLength(), 0);
+
+    std::vector<std::shared_ptr<std::string>> later;
+    std::thread consumer([&] { later = queue.dequeueAll(); });
+    queue.enqueue(text("C"));
+    consumer.join();
+    ASSERT_FALSE(later.empty());
+    EXPECT_EQ(*later.front(), "C");
+}
+
 TEST(OVThreadMessagingQueueTest, DequeueBlocksUntilAnElementArrivesAndNullWakesNobody) {
     StringQueue queue;
     std::atomic<bool> waiting{false};

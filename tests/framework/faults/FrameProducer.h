@@ -4,7 +4,10 @@
 
 #include "tests/framework/osc/OutputTestSupport.h"
 
+#include "tests/support/MainLoopSpin.h"
+
 #include <atomic>
+#include <functional>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -49,5 +52,27 @@ private:
     std::atomic<int> _fed{0};
     std::thread _thread;
 };
+
+// Feeds `count` frames of `touches` moving touches from the calling thread,
+// each only once `arrived(n)` holds for the n frames fed so far (frames that
+// wait together in an output are merged into one, so a test that counts
+// frames feeds them one at a time).
+inline bool feedOneAtATime(OVTrackingDataDistributionCenter& center, int touches, int count,
+                           const std::function<bool(std::size_t)>& arrived) {
+    std::vector<OVBlobLabelRef> labels;
+    for (int i = 0; i < touches; ++i) labels.push_back(OVBlobLabel::labelWithInteger(i + 1));
+    for (int frame = 0; frame < count; ++frame) {
+        OVBlobArray active;
+        for (size_t i = 0; i < labels.size(); ++i)
+            active.push_back(touch(labels[i], 4.0f * static_cast<float>(frame), 10.0f * static_cast<float>(i), frame > 0));
+        {
+            std::scoped_lock guard(center.lock());
+            center.distributeTrackingDataForActiveBlobs(active, {});
+        }
+        const auto fed = static_cast<std::size_t>(frame) + 1;
+        if (!testing_support::spinUntil([&] { return arrived(fed); })) return false;
+    }
+    return true;
+}
 
 } // namespace output_test

@@ -90,11 +90,10 @@ TEST_F(HostileEnvironmentTest, ClientsWithoutAThreadAreClosedAndLoggedOnceTheOth
     FlashTestClient after;
     ASSERT_TRUE(after.connectTo(flash->port()));
     ASSERT_TRUE(spinUntil([&] { return flash->receiverCount() == 2; })) << "the server still accepts";
-    FrameProducer producer(center, 2, 5);
-    EXPECT_TRUE(spinUntil([&] {
+    EXPECT_TRUE(feedOneAtATime(center, 2, 5, [&](std::size_t n) {
         before.poll();
         after.poll();
-        return before.texts().size() == 5 && after.texts().size() == 5;
+        return before.texts().size() == n && after.texts().size() == n;
     }));
 }
 

@@ -6,6 +6,7 @@
 #include "framework/osc/OVTUIOOSCTrackingDataDistributor.h"
 #include "tests/framework/faults/FrameProducer.h"
 #include "tests/framework/flashxml/FlashTestClient.h"
+#include "tests/framework/flashxml/FlashXmlFrame.h"
 #include "tests/support/LoTuioPeer.h"
 #include "tests/framework/osc/OutputTestSupport.h"
 #include "tests/support/MainLoopSpin.h"
@@ -85,11 +86,22 @@ TEST_F(OutputFaultTest, AClientThatNeverReadsIsDroppedAt1000FramesPerSecond) {
 
     EXPECT_EQ(delegate.died(), std::vector<std::string>{"127.0.0.1:" + std::to_string(stalled.localPort()) + ":TUIO:FLASH:XML-SOCKET"});
     EXPECT_EQ(flash->receiverCount(), 1u);
-    ASSERT_TRUE(spinUntil([&] {
+    // The reader is served throughout: whole frames in order, and the next
+    // frames reach it one by one. (Frames that waited are merged, so it may
+    // get fewer texts than were fed.)
+    const std::size_t before = reader.texts().size();
+    EXPECT_GT(before, fed / 2) << "the reading client got " << before << " of " << fed << " frames";
+    EXPECT_TRUE(feedOneAtATime(center, 20, 3, [&](std::size_t n) {
         reader.poll();
-        return reader.texts().size() >= fed;
-    })) << "the reading client got " << reader.texts().size() << " of " << fed << " frames";
-    EXPECT_EQ(reader.texts().size(), fed);
+        return reader.texts().size() >= before + n;
+    }));
+    long long last = -1;
+    for (const std::string& text : reader.texts()) {
+        auto frame = flash_test::parseXmlFrame(text);
+        ASSERT_TRUE(frame) << "torn or malformed: " << text.substr(0, 200);
+        EXPECT_GT(frame->fseq(), last);
+        last = frame->fseq();
+    }
     EXPECT_TRUE(spinUntil([&] {
         stalled.poll();
         return stalled.peerClosed();
@@ -135,10 +147,9 @@ TEST_F(OutputFaultTest, TwoThousandClientsInBurstsLeaveNoFilesOrThreadsBehindAnd
 
     FlashTestClient late;
     ASSERT_TRUE(connect(late));
-    FrameProducer producer(center, 2, 5);
-    EXPECT_TRUE(spinUntil([&] {
+    EXPECT_TRUE(feedOneAtATime(center, 2, 5, [&](std::size_t n) {
         late.poll();
-        return late.texts().size() == 5;
+        return late.texts().size() == n;
     }));
 }
 

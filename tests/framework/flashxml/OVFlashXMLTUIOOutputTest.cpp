@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -131,6 +133,49 @@ void expectFrames(const FlashTestClient& client, std::size_t count, const std::s
     }
 }
 
+// Every text is one well-formed frame, none torn; frame numbers only grow
+// (frames that waited are merged, so numbers may be skipped).
+void expectOrderedWholeFrames(const FlashTestClient& client) {
+    EXPECT_TRUE(client.partial().empty()) << "bytes after the last zero byte";
+    long long last = -1;
+    for (const std::string& text : client.texts()) {
+        auto frame = parseXmlFrame(text);
+        ASSERT_TRUE(frame) << "torn or malformed: " << text.substr(0, 200);
+        EXPECT_GT(frame->fseq(), last);
+        last = frame->fseq();
+    }
+}
+
+// The session ids of the alive message and of the set messages of a frame.
+std::pair<std::vector<std::string>, std::vector<std::string>> aliveAndSet(const flash_test::XmlFrame& frame) {
+    std::vector<std::string> alive, set;
+    for (const auto& m : frame.messages) {
+        if (m.arguments.empty()) continue;
+        if (m.arguments[0].second == "alive")
+            for (std::size_t i = 1; i < m.arguments.size(); ++i) alive.push_back(m.arguments[i].second);
+        if (m.arguments[0].second == "set" && m.arguments.size() > 1) set.push_back(m.arguments[1].second);
+    }
+    return {alive, set};
+}
+
+// What a client knows after applying its texts in order, as a TUIO client
+// does: the x and y of every living session, from the last set it got.
+std::map<std::string, std::pair<std::string, std::string>> viewAfter(const FlashTestClient& client) {
+    std::map<std::string, std::pair<std::string, std::string>> view;
+    for (const std::string& text : client.texts()) {
+        auto frame = parseXmlFrame(text);
+        if (!frame) continue;
+        for (const auto& m : frame->messages)
+            if (m.arguments.size() >= 4 && m.arguments[0].second == "set")
+                view[m.arguments[1].second] = {m.arguments[2].second, m.arguments[3].second};
+        auto alive = aliveAndSet(*frame).first;
+        std::erase_if(view, [&](const auto& entry) {
+            return std::find(alive.begin(), alive.end(), entry.first) == alive.end();
+        });
+    }
+    return view;
+}
+
 } // namespace
 
 TEST_F(FlashOutputTest, TwoClientsEachReceiveEveryFrameAndTheirDataGetsNoAnswer) {
@@ -155,9 +200,12 @@ TEST_F(FlashOutputTest, TwoClientsEachReceiveEveryFrameAndTheirDataGetsNoAnswer)
     first.poll();
     EXPECT_TRUE(first.texts().empty()) << "the server answered the client's data";
 
+    // One at a time: frames that wait together are merged into one.
     constexpr int kFrames = 10;
-    for (int i = 0; i < kFrames; ++i) feedFrame(2);
-    ASSERT_TRUE(receive({&first, &second}, kFrames));
+    for (int i = 0; i < kFrames; ++i) {
+        feedFrame(2);
+        ASSERT_TRUE(receive({&first, &second}, static_cast<std::size_t>(i) + 1));
+    }
     expectFrames(first, kFrames, "127.0.0.1", port);
     expectFrames(second, kFrames, "127.0.0.1", port);
     EXPECT_EQ(parseXmlFrame(first.texts()[0])->shape(),
@@ -180,8 +228,10 @@ TEST_F(FlashOutputTest, OneClientClosingLeavesTheOtherServed) {
     EXPECT_TRUE(delegate.disconnected().empty());
     EXPECT_EQ(distributor->receiverCount(), 1u);
 
-    for (int i = 0; i < 4; ++i) feedFrame();
-    ASSERT_TRUE(receive({&staying}, 5));
+    for (std::size_t i = 2; i <= 5; ++i) {
+        feedFrame();
+        ASSERT_TRUE(receive({&staying}, i));
+    }
     expectFrames(staying, 5, "127.0.0.1", distributor->port());
     EXPECT_EQ(delegate.died().size(), 1u);
 }
@@ -357,11 +407,76 @@ TEST_F(FlashOutputTest, AClientThatNeverReadsIsDroppedWhileAnotherGetsEveryFrame
     EXPECT_EQ(delegate.died(), std::vector<std::string>{stalledID});
     EXPECT_EQ(distributor->receiverCount(), 1u);
 
-    for (int i = 0; i < 3; ++i) feedFrame(40);
-    ASSERT_TRUE(receive({&reader}, static_cast<std::size_t>(frames)));
-    expectFrames(reader, static_cast<std::size_t>(frames), "127.0.0.1", distributor->port());
+    // The reader kept up: whole frames, in order, and it gets each new one.
+    for (int i = 0; i < 3; ++i) {
+        const std::size_t before = reader.texts().size();
+        feedFrame(40);
+        ASSERT_TRUE(receive({&reader}, before + 1));
+    }
+    expectOrderedWholeFrames(reader);
     ASSERT_TRUE(spinUntil([&] {
         stalled.poll();
         return stalled.peerClosed();
     }));
+}
+
+// A client that stops reading gets no frames meanwhile and is not cut off;
+// when it reads again, it gets one frame built for it with the current state
+// (the newest alive list, every touch that moved since its last frame), and
+// every text it ever received is whole.
+TEST_F(FlashOutputTest, AClientThatStopsReadingAndResumesGetsTheCurrentFrame) {
+    ASSERT_TRUE(start(loopbackConfiguration()));
+    FlashTestClient slow, reader;
+    ASSERT_TRUE(connect(slow, distributor->port(), 4096));
+    ASSERT_TRUE(connect(reader, distributor->port()));
+    auto slowReceiver =
+        std::static_pointer_cast<OVFlashXMLTUIOTrackingDataReceiver>(distributor->receivers().front());
+
+    // 40 moving touches per frame until the slow client has been held back
+    // for many of them (its receive window is full by then).
+    ASSERT_TRUE(spinUntil([&] {
+        feedFrame(40);
+        reader.poll();
+        return slowReceiver->framesHeldBack() >= 50;
+    }));
+    // One more frame where every touch moves, taken by the output on its own
+    // (the reader gets it), then the state changes while the slow client
+    // still does not read: only touches 1 to 3 stay, and only touch 2 moves.
+    const std::size_t readerBefore = reader.texts().size();
+    feedFrame(40);
+    ASSERT_TRUE(spinUntil([&] {
+        reader.poll();
+        return reader.texts().size() > readerBefore;
+    }));
+    OVBlobArray three;
+    for (int i = 0; i < 3; ++i)
+        three.push_back(touch(labels[static_cast<std::size_t>(i)], i == 1 ? 777.0f : 10.0f * static_cast<float>(frames - 1),
+                              5.0f * static_cast<float>(i), true));
+    center.distributeTrackingDataForActiveBlobs(three, {});
+    EXPECT_TRUE(delegate.died().empty()) << "a slow client is not cut off";
+
+    // It reads again: its last text shows the current state.
+    auto current = [](const FlashTestClient& client) {
+        if (client.texts().empty()) return false;
+        auto frame = parseXmlFrame(client.texts().back());
+        return frame && aliveAndSet(*frame).first == std::vector<std::string>{"1", "2", "3"};
+    };
+    ASSERT_TRUE(spinUntil([&] {
+        slow.poll();
+        reader.poll();
+        return current(slow) && current(reader);
+    }));
+    expectOrderedWholeFrames(slow);
+    expectOrderedWholeFrames(reader);
+    auto last = parseXmlFrame(slow.texts().back());
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->fseq(), parseXmlFrame(reader.texts().back())->fseq()) << "the current frame number";
+    EXPECT_LT(static_cast<long long>(slow.texts().size()), last->fseq() + 1)
+        << "it skipped frames rather than queueing them";
+    // Its frames carried every touch that moved while it was held back: it
+    // knows the very positions the reader knows.
+    const auto view = viewAfter(slow);
+    EXPECT_EQ(view.size(), 3u);
+    EXPECT_EQ(view, viewAfter(reader));
+    EXPECT_TRUE(delegate.died().empty());
 }

@@ -73,14 +73,19 @@ TEST_F(OSCOutputTest, LibloDecodesEveryFrameWithItsMessagesAndValues) {
     auto b = OVBlobLabel::labelWithInteger(2);
     // Frame 0: two new touches. Frame 1: A moves 100 px, B stays. Frame 2: A
     // has ended, B stays.
+    // One at a time: frames that wait together are merged into one.
+    auto arrived = [&](std::size_t count) {
+        return spinUntil([&] {
+            peer.poll();
+            return peer.bundles().size() >= count;
+        });
+    };
     feed({touch(a, 500, 250, false), touch(b, 100, 400, false)});
+    ASSERT_TRUE(arrived(1));
     feed({touch(a, 600, 250, true), touch(b, 100, 400, true)});
+    ASSERT_TRUE(arrived(2));
     feed({touch(b, 100, 400, true)}, {touch(a, 600, 250, true)});
-
-    ASSERT_TRUE(spinUntil([&] {
-        peer.poll();
-        return peer.bundles().size() >= 3;
-    }));
+    ASSERT_TRUE(arrived(3));
     const auto& bundles = peer.bundles();
     ASSERT_EQ(bundles.size(), 3u);
     EXPECT_EQ(peer.looseMessages(), 0);
@@ -124,13 +129,15 @@ TEST_F(OSCOutputTest, EveryTargetReceivesIdenticalBytesForEveryFrame) {
 
     auto label = OVBlobLabel::labelWithInteger(7);
     constexpr int kFrames = 20;
-    for (int i = 0; i < kFrames; ++i) feed({touch(label, 10.0f * static_cast<float>(i), 100, i > 0)});
-
-    ASSERT_TRUE(spinUntil([&] {
-        first.poll();
-        second.poll();
-        return first.datagrams().size() >= kFrames && second.datagrams().size() >= kFrames;
-    }));
+    for (int i = 0; i < kFrames; ++i) {
+        feed({touch(label, 10.0f * static_cast<float>(i), 100, i > 0)});
+        ASSERT_TRUE(spinUntil([&] {   // one at a time: frames that wait together are merged
+            first.poll();
+            second.poll();
+            const auto count = static_cast<std::size_t>(i) + 1;
+            return first.datagrams().size() >= count && second.datagrams().size() >= count;
+        }));
+    }
     ASSERT_EQ(first.datagrams().size(), static_cast<std::size_t>(kFrames));
     EXPECT_EQ(first.datagrams(), second.datagrams());
     EXPECT_EQ(std::memcmp(first.datagrams()[0].data(), "#bundle", 8), 0);

@@ -143,8 +143,11 @@ class TUIODistributorMotionTest : public TUIODistributorFixture, public ::testin
 TEST_P(TUIODistributorMotionTest, LivingMovedAndFrameNumbers) {
     const MotionCase& c = GetParam();
     distributor->setMotionThreshold(c.threshold);
-    for (const FrameCase& frame : c.frames) send(frame);
-    ASSERT_TRUE(distributor->waitForFrames(c.expected.size()));
+    // One at a time: frames that wait together are merged (see below).
+    for (std::size_t i = 0; i < c.frames.size(); ++i) {
+        send(c.frames[i]);
+        ASSERT_TRUE(distributor->waitForFrames(i + 1));
+    }
     auto frames = distributor->frames();
     ASSERT_EQ(frames.size(), c.expected.size());
     for (std::size_t i = 0; i < frames.size(); ++i) {
@@ -198,6 +201,7 @@ TEST_F(TUIODistributorFixture, DefaultsAndIdempotentStartStop) {
     EXPECT_EQ(std::make_shared<RecordingTUIODistributor>()->motionThreshold(), 5.0f);
     EXPECT_TRUE(distributor->startDistributorWithObject({}));   // running: changes nothing
     send({.added = {{1, 0, 0}}});
+    ASSERT_TRUE(distributor->waitForFrames(1));
     EXPECT_TRUE(distributor->startDistributorWithObject({}));
     send({.updated = {{1, 9, 0}}});
     ASSERT_TRUE(distributor->waitForFrames(2));
@@ -304,14 +308,45 @@ TEST_F(TUIODistributorFixture, KeepAliveWhileIdleOnly) {
     EXPECT_GE(keepAlives(frames), 3);
 }
 
+// A transport that falls behind finds everything that waited merged: the
+// newest alive list, every touch that started since reported as new, one
+// frame number for all of them; a frame that ends a touch starts a new merged
+// frame, so the ended touch's last values go out before its end.
+TEST_F(TUIODistributorFixture, FramesThatWaitedAreMergedUpToEachTouchEnd) {
+    distributor->closeGate();
+    send({.added = {{1, 0, 0}, {2, 0, 0}}});
+    ASSERT_TRUE(distributor->waitForTransportEntered(1));
+    send({.updated = {{1, 1, 0}, {2, 50, 0}}});
+    send({.added = {{3, 7, 7}}, .updated = {{1, 20, 0}, {2, 60, 0}}});
+    send({.updated = {{2, 61, 0}, {3, 8, 7}}, .ended = {1}});
+    send({.updated = {{2, 70, 0}, {3, 8, 7}}});
+    distributor->openGate();
+    ASSERT_TRUE(distributor->waitForFrames(3));
+    send({.updated = {{2, 70, 0}, {3, 8, 7}}});
+    ASSERT_TRUE(distributor->waitForFrames(4));
+    auto frames = distributor->frames();
+    ASSERT_EQ(frames.size(), 4u) << "four queued dictionaries became two frames";
+    EXPECT_EQ(frames[1].living, (Labels{3, 1, 2}));
+    EXPECT_EQ(frames[1].moved, (Labels{3, 1, 2})) << "1's last values (20 px away) go out before its end";
+    EXPECT_EQ(frames[1].number, 1u);
+    EXPECT_EQ(frames[2].living, (Labels{2, 3})) << "the end, merged with the frame after it";
+    EXPECT_EQ(frames[2].moved, (Labels{2})) << "2 moved 10 px in the frame after the end";
+    EXPECT_EQ(frames[2].number, 2u);
+    EXPECT_EQ(frames[3].moved, Labels{}) << "the merged frames stored the newest positions";
+    EXPECT_EQ(frames[3].number, 3u);
+}
+
 TEST_F(TUIODistributorFixture, ThresholdMayChangeFromAnotherThreadWhileFramesRun) {
     std::atomic<bool> done{false};
     std::thread setter([&] {
         for (int i = 0; !done; ++i) distributor->setMotionThreshold(static_cast<float>(i % 7));
     });
     send({.added = {{1, 0, 0}}});
-    for (int i = 1; i <= 200; ++i) send({.updated = {{1, static_cast<float>(i), 0}}});
-    ASSERT_TRUE(distributor->waitForFrames(201));
+    ASSERT_TRUE(distributor->waitForFrames(1));
+    for (int i = 1; i <= 200; ++i) {
+        send({.updated = {{1, static_cast<float>(i), 0}}});
+        ASSERT_TRUE(distributor->waitForFrames(static_cast<std::size_t>(i) + 1));
+    }
     done = true;
     setter.join();
     auto frames = distributor->frames();

@@ -81,14 +81,20 @@ TEST_F(WebSocketOutputTest, EveryFrameIsOneMessageWithTheUdpBundleAndDecodesElse
 
     auto first = OVBlobLabel::labelWithInteger(3), second = OVBlobLabel::labelWithInteger(9);
     constexpr int kFrames = 30;
+    // One at a time: frames that wait together in an output are merged, and
+    // each output merges on its own.
+    auto arrived = [&](std::size_t count) {
+        return spinUntil([&] {
+            udp.poll();
+            return client.messages.size() >= count && udp.datagrams().size() >= count;
+        });
+    };
     for (int i = 0; i < kFrames; ++i) {
         feed({touch(first, 250, 100 + 10.0f * static_cast<float>(i), i > 0), touch(second, 750, 400, i > 0)});
+        ASSERT_TRUE(arrived(static_cast<std::size_t>(i) + 1));
     }
     feed({}, {touch(first, 250, 390, true), touch(second, 750, 400, true)});
-    ASSERT_TRUE(spinUntil([&] {
-        udp.poll();
-        return client.messages.size() >= kFrames + 1 && udp.datagrams().size() >= kFrames + 1;
-    }));
+    ASSERT_TRUE(arrived(kFrames + 1));
     ASSERT_EQ(client.messages.size(), udp.datagrams().size());
     // The same bundles but for the time tag and the frame numbers: each output
     // numbers its own run from the moment it started.
