@@ -173,8 +173,8 @@ void OVTUIOTrackingDataDistributor::distributeFrame(const OVTrackingData& data, 
         moved.push_back(blob);
     }
     distributeTUIODataWithLivingTouches(living, moved, run.frameNumber);
-    _framesDistributed.fetch_add(1, std::memory_order_relaxed);
     notifyFrameObserver(living, moved, run.frameNumber);
+    _framesDistributed.fetch_add(1, std::memory_order_relaxed);  // counted once fully handed on
     run.living = std::move(living);
 }
 

@@ -37,6 +37,8 @@ protected:
     OutputStatePanelTest() {
         defaults.store().setString(PrefKeyOSCTargetHost, "127.0.0.1");
         defaults.store().setInteger(PrefKeyOSCTargetPort, oscTarget.port());
+        // Never the default port, which another test's program may hold.
+        defaults.store().setInteger(PrefKeyWebSocketServerPort, testing_support::freeTcpPort());
     }
     ~OutputStatePanelTest() override {
         panel.setOutputs({});

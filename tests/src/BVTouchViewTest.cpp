@@ -160,9 +160,12 @@ TEST_F(TouchFrameSlotTest, KeepsOnlyTheLatestFrameAndNothingWhileDisabled) {
     EXPECT_FALSE(slot->take(&generation, &snapshot)) << "a disabled slot keeps nothing";
 
     slot->setEnabled(true);
-    for (int i = 1; i <= 20; ++i)
+    // One frame at a time (frames that wait together would be merged), none
+    // taken in between.
+    for (int i = 1; i <= 20; ++i) {
         distributor->distributeTrackingDataDictionary(frame({}, {touch(1, 100.0f + 10 * i, 100)}));
-    ASSERT_TRUE(spinUntil([&] { return distributor->framesDistributed() >= 21; }));
+        ASSERT_TRUE(spinUntil([&] { return distributor->framesDistributed() >= static_cast<std::uint64_t>(i + 1); }));
+    }
     ASSERT_TRUE(slot->take(&generation, &snapshot));
     EXPECT_EQ(snapshot, (BVTouchSnapshot{{1, .3f, .8f}}));
     EXPECT_FALSE(slot->take(&generation, &snapshot));

@@ -10,6 +10,7 @@
 #include "platform/Log.h"
 #include "platform/Screen.h"
 #include "src/AppDelegate.h"
+#include "src/outputs/osc/BVOSCOutput.h"
 #include "src/BVLocalized.h"
 #include "src/BVMainWindow.h"
 #include "src/BVNextwindowTouchInputSource.h"
@@ -103,6 +104,9 @@ protected:
         app->addTouchSource(BVNextwindowTouchInputSource::registration());
         app->prepareAfterLayoutLoaded();
         app->applicationDidFinishLaunching();
+        // The OSC target joins once its lookup has answered; touches before
+        // that would reach nobody.
+        if (auto* osc = app->chain().output<BVOSCOutput>()) spinUntil([&] { return !osc->isLookingUp(); });
     }
     std::string cell(int row) const {
         return window->deviceInfoTableView()->model()->index(row, 1).data().toString().toStdString();

@@ -45,8 +45,11 @@ std::vector<std::uint8_t> timeTagOf(const std::vector<std::uint8_t>& bundle) {
     return {bundle.begin() + 8, bundle.begin() + 16};
 }
 
-std::vector<std::uint8_t> withoutTimeTag(std::vector<std::uint8_t> bundle) {
-    if (bundle.size() >= 16) std::fill(bundle.begin() + 8, bundle.begin() + 16, 0);
+std::vector<std::uint8_t> withoutTimeTagAndFrameNumber(std::vector<std::uint8_t> bundle) {
+    if (bundle.size() >= 20) {
+        std::fill(bundle.begin() + 8, bundle.begin() + 16, 0);
+        std::fill(bundle.end() - 4, bundle.end(), 0);
+    }
     return bundle;
 }
 
@@ -106,7 +109,7 @@ protected:
 
 } // namespace
 
-TEST_F(WebSocketBridgeTest, EveryFrameIsOneMessageWithTheUdpDatagramOfTheSameFrameNumber) {
+TEST_F(WebSocketBridgeTest, EveryFrameIsOneMessageWithTheUdpDatagramOfTheSameFrame) {
     QWebSocket browser;
     std::vector<std::vector<std::uint8_t>> messages;
     QObject::connect(&browser, &QWebSocket::binaryMessageReceived,
@@ -122,19 +125,23 @@ TEST_F(WebSocketBridgeTest, EveryFrameIsOneMessageWithTheUdpDatagramOfTheSameFra
         deliver(fingers(100.0f + 20.0f * static_cast<float>(i), i < kMoves));
         ASSERT_TRUE(spinUntil([&] { return messages.size() > before; })) << "report " << i;
     }
-    const std::int32_t last = frameNumberOf(messages.back());
     ASSERT_TRUE(spinUntil([&] {
         target.poll();
-        return !target.datagrams().empty() && frameNumberOf(target.datagrams().back()) >= last;
+        return target.datagrams().size() >= messages.size();
     }));
+    EXPECT_EQ(target.datagrams().size(), messages.size()) << "one message per frame";
+    // Each output numbers its runs from the clock at its own start, so the two
+    // counts run side by side at a fixed distance: the same frame is the UDP
+    // datagram numbered that distance further.
+    const std::int32_t distance = frameNumberOf(target.datagrams().front()) - frameNumberOf(messages.front());
     std::map<std::int32_t, std::vector<std::uint8_t>> udpByFrame;
     for (const auto& datagram : target.datagrams()) udpByFrame[frameNumberOf(datagram)] = datagram;
-    EXPECT_EQ(udpByFrame.size(), messages.size()) << "one message per frame";
     const std::vector<std::uint8_t> immediate{0, 0, 0, 0, 0, 0, 0, 1};
     for (const auto& message : messages) {
-        const std::int32_t frame = frameNumberOf(message);
+        const std::int32_t frame = frameNumberOf(message) + distance;
         ASSERT_EQ(udpByFrame.count(frame), 1u) << "frame " << frame << " never reached the UDP target";
-        EXPECT_EQ(withoutTimeTag(message), withoutTimeTag(udpByFrame[frame])) << "frame " << frame;
+        EXPECT_EQ(withoutTimeTagAndFrameNumber(message), withoutTimeTagAndFrameNumber(udpByFrame[frame]))
+            << "frame " << frame;
         EXPECT_EQ(timeTagOf(message), immediate) << "frame " << frame;
     }
 

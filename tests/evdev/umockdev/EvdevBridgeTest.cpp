@@ -13,6 +13,7 @@
 #include "src/BVMainWindow.h"
 #include "src/BVNextwindowTouchInputSource.h"
 #include "src/BVPreferenceKeys.h"
+#include "src/outputs/osc/BVOSCOutput.h"
 #include "tests/evdev/umockdev/MockInputBed.h"
 #include "tests/support/LoTuioPeer.h"
 #include "tests/support/Loopback.h"
@@ -84,6 +85,9 @@ protected:
         app->addTouchSource(BVNextwindowTouchInputSource::registration());
         app->prepareAfterLayoutLoaded();
         app->applicationDidFinishLaunching();
+        // The OSC target joins once its lookup has answered; touches before
+        // that would reach nobody.
+        if (auto* osc = app->chain().output<BVOSCOutput>()) testing_support::spinUntil([&] { return !osc->isLookingUp(); });
     }
     // The device table as the main window shows it: label -> value.
     std::map<std::string, std::string> table() const {

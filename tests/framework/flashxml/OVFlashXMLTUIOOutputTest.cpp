@@ -429,15 +429,21 @@ TEST_F(FlashOutputTest, AClientThatStopsReadingAndResumesGetsTheCurrentFrame) {
     FlashTestClient slow, reader;
     ASSERT_TRUE(connect(slow, distributor->port(), 4096));
     ASSERT_TRUE(connect(reader, distributor->port()));
-    auto slowReceiver =
-        std::static_pointer_cast<OVFlashXMLTUIOTrackingDataReceiver>(distributor->receivers().front());
+    // The slow client's receiver, by its peer's port (the table is kept by id).
+    ASSERT_TRUE(spinUntil([&] { return distributor->receiverCount() == 2; }));
+    std::shared_ptr<OVFlashXMLTUIOTrackingDataReceiver> slowReceiver;
+    for (const auto& receiver : distributor->receivers()) {
+        if (receiver->receiverID().find(":" + std::to_string(slow.localPort()) + ":") != std::string::npos)
+            slowReceiver = std::static_pointer_cast<OVFlashXMLTUIOTrackingDataReceiver>(receiver);
+    }
+    ASSERT_NE(slowReceiver, nullptr);
 
     // 40 moving touches per frame until the slow client has been held back
     // for many of them (its receive window is full by then).
     ASSERT_TRUE(spinUntil([&] {
         feedFrame(40);
         reader.poll();
-        return slowReceiver->framesHeldBack() >= 50;
+        return slowReceiver->framesHeldBack() >= 10;
     }));
     // One more frame where every touch moves, taken by the output on its own
     // (the reader gets it), then the state changes while the slow client

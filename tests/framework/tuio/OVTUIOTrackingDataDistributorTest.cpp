@@ -294,17 +294,20 @@ TEST_F(TUIODistributorFixture, KeepAliveWhileIdleOnly) {
         EXPECT_EQ(frames[i].number, frames[1].number) << "the last frame's number";
     }
 
-    // A burst of frames, queued faster than the interval: none in between.
+    // A burst of frames queued while the transport is busy (faster than the
+    // interval) is merged into the next frame: no keep-alive in between.
     distributor->closeGate();
     send({.updated = {{1, 10, 10}}});
     ASSERT_TRUE(distributor->waitForTransportEntered(3));
     const std::size_t start = distributor->frames().size();
     for (int i = 0; i < 30; ++i) send({.updated = {{1, 10, 10}}});
     distributor->openGate();
-    ASSERT_TRUE(distributor->waitForFrames(start + 31));
+    ASSERT_TRUE(distributor->waitForFrames(start + 2));
     frames = distributor->frames();
-    for (std::size_t i = start; i < start + 31; ++i) EXPECT_FALSE(frames[i].keepAlive) << i;
-    EXPECT_EQ(frames.back().living, Labels{1});
+    EXPECT_FALSE(frames[start].keepAlive) << "the frame that was in the transport";
+    EXPECT_FALSE(frames[start + 1].keepAlive) << "the burst, merged";
+    EXPECT_EQ(frames[start + 1].number, frames[start].number + 1) << "one frame number for the whole burst";
+    EXPECT_EQ(frames[start + 1].living, Labels{1});
     EXPECT_GE(keepAlives(frames), 3);
 }
 
@@ -328,12 +331,12 @@ TEST_F(TUIODistributorFixture, FramesThatWaitedAreMergedUpToEachTouchEnd) {
     ASSERT_EQ(frames.size(), 4u) << "four queued dictionaries became two frames";
     EXPECT_EQ(frames[1].living, (Labels{3, 1, 2}));
     EXPECT_EQ(frames[1].moved, (Labels{3, 1, 2})) << "1's last values (20 px away) go out before its end";
-    EXPECT_EQ(frames[1].number, 1u);
+    EXPECT_EQ(frames[1].number, frames[0].number + 1);
     EXPECT_EQ(frames[2].living, (Labels{2, 3})) << "the end, merged with the frame after it";
     EXPECT_EQ(frames[2].moved, (Labels{2})) << "2 moved 10 px in the frame after the end";
-    EXPECT_EQ(frames[2].number, 2u);
+    EXPECT_EQ(frames[2].number, frames[0].number + 2);
     EXPECT_EQ(frames[3].moved, Labels{}) << "the merged frames stored the newest positions";
-    EXPECT_EQ(frames[3].number, 3u);
+    EXPECT_EQ(frames[3].number, frames[0].number + 3);
 }
 
 TEST_F(TUIODistributorFixture, ThresholdMayChangeFromAnotherThreadWhileFramesRun) {

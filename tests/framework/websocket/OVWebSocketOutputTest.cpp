@@ -143,7 +143,9 @@ TEST_F(WebSocketOutputTest, AClientThatJoinsGetsEveryLivingTouchSetInItsFirstFra
     WsClient first(ws->port());
     ASSERT_TRUE(spinUntil([&] { return ws->receiverCount() == 1; }));
     auto held = OVBlobLabel::labelWithInteger(4), moving = OVBlobLabel::labelWithInteger(5);
+    // One frame at a time: frames that wait together are merged.
     feed({touch(held, 300, 300, false), touch(moving, 600, 100, false)});
+    ASSERT_TRUE(spinUntil([&] { return first.messages.size() == 1; }));
     feed({touch(held, 300, 300, true), touch(moving, 600, 150, true)});
     ASSERT_TRUE(spinUntil([&] { return first.messages.size() == 2; }));
 
