@@ -100,7 +100,7 @@ TEST(PreferencesScreenshots, SaveThePreferencesWindow) {
         TempDefaults defaults;
         UdpReceiver target;
         const std::uint16_t flashPort = freeTcpPort();
-        defaults.store().setString("OSCTargets", "127.0.0.1:39300, 192.168.1.20:3333");
+        defaults.store().setString("OSCTargets", "127.0.0.1:39300, 127.0.0.2:3333");
         PreferencesRig rig;
         ASSERT_TRUE(rig.start(defaults.store(), std::make_shared<RecordingPresenter>(), target.port(), flashPort));
         QWidget* window = rig.controller->window();
