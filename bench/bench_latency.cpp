@@ -15,10 +15,9 @@
 // (or a later report: a report merged into the next cycle is carried by that
 // one), for a device reporting at 100 Hz and a limit of 60 frames per second,
 // with "reports" and with "fixed" pacing, on the application's own loop timing.
-// "prompt" counts the reports carried within 1 ms (with "reports", those that
-// came at least an interval after the last cycle) and gives their median: the
-// bridge's own cost without the wait for the limit. A third row, a 50 Hz
-// device (slower than the limit), has every report start a cycle at once.
+// "prompt" counts the reports carried within 1 ms and gives their median. A
+// third row, a 50 Hz device (slower than the limit), has every report start a
+// cycle at once: the bridge's own cost without the wait for the limit.
 
 #include "bench/BenchChain.h"
 
