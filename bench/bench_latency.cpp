@@ -8,8 +8,20 @@
 //
 // Frames per run: 10,000 (after 20 warm-up frames); at 60 frames per second
 // 1,000 by default (17 s per run) and 10,000 with BRENVO_BENCH_LONG=1.
+//
+// BM_ReportToDatagram: from the moment a touch report is handed to the
+// stand-in touch library (which delivers it to the source on its own thread)
+// to the moment the UDP receiver's thread has the first datagram carrying it
+// (or a later report: a report merged into the next cycle is carried by that
+// one), for a device reporting at 100 Hz and a limit of 60 frames per second,
+// with "reports" and with "fixed" pacing, on the application's own loop timing.
+// "prompt" counts the reports carried within 1 ms and gives their median. A
+// third row, a 50 Hz device (slower than the limit), has every report start a
+// cycle at once: the bridge's own cost without the wait for the limit.
 
 #include "bench/BenchChain.h"
+
+#include <iterator>
 
 using namespace bench_chain;
 
@@ -152,6 +164,149 @@ void BM_EndToEndLatency(benchmark::State& state) {
 BENCHMARK(BM_EndToEndLatency)
     ->ArgNames({"touches", "fps"})
     ->ArgsProduct({{1, 10, 32}, {60, 240, 1000}})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
+// ---- report delivered by the library -> datagram -------------------------------
+
+constexpr std::size_t kReportWarmUp = 20;
+// One touch, 4 pixels to the right per report (above the 3-pixel motion
+// threshold, so every frame sends it); report k is at x = 100 + 4 k pixels of
+// the 1920-pixel screen, which names the report in the datagram.
+constexpr float kFirstX = 100, kStepX = 4, kScreenWidth = 1920;
+
+// 4 s of reports per case (after the warm-up): at 100 Hz the touch travels
+// to x = 100 + 4 * 419 = 1776 pixels, still on the screen, so no long variant.
+std::size_t reportsPerCase(double deviceHz) {
+    return kReportWarmUp + static_cast<std::size_t>(4 * deviceHz);
+}
+
+// The x of the first "set" message of a /tuio/2Dcur bundle: after the "set"
+// argument come the session id and x (big-endian float32). NAN if none.
+float firstSetX(const std::uint8_t* bytes, std::size_t length) {
+    static const char set[4] = {'s', 'e', 't', '\0'};
+    for (std::size_t at = 0; at + 12 <= length; at += 4) {
+        if (std::memcmp(bytes + at, set, 4) != 0) continue;
+        std::uint32_t raw;
+        std::memcpy(&raw, bytes + at + 8, 4);
+        raw = ntohl(raw);
+        float x;
+        std::memcpy(&x, &raw, 4);
+        return x;
+    }
+    return NAN;
+}
+
+// The report a normalised x belongs to, or -1 if it is none of them.
+long reportAt(float x, std::size_t reports) {
+    const double step = (static_cast<double>(x) * kScreenWidth - kFirstX) / kStepX;
+    const double k = std::round(step);
+    if (!(std::fabs(step - k) < 0.25) || k < 0 || k >= static_cast<double>(reports)) return -1;
+    return static_cast<long>(k);
+}
+
+bool deliverMovingReport(std::size_t k) {
+    NWSimReport report{};
+    report.status = DS_TOUCH_INFO;
+    report.packetID = static_cast<std::uint32_t>(k + 1);
+    NWSimTouch& touch = report.touches[report.touchCount++];
+    touch.slot = 0;
+    touch.x = kFirstX + kStepX * static_cast<float>(k);
+    touch.y = 300;
+    touch.eventType = TE_TOUCHING;
+    return NWSimDeliverReport(1, &report) == 1;
+}
+
+// Report k's latency: the first arrival of a datagram carrying report k or a
+// later one (datagrams on loopback arrive in order), minus k's hand-over.
+std::vector<double> reportLatencies(const std::vector<std::int64_t>& handedNs, const Arrivals& arrivals) {
+    std::vector<double> samples;
+    std::int64_t firstLater = 0;
+    std::vector<std::int64_t> reached(handedNs.size(), 0);
+    for (std::size_t k = handedNs.size(); k-- > 0;) {
+        const std::int64_t t = arrivals.times[k].load();
+        if (t > 0 && (firstLater == 0 || t < firstLater)) firstLater = t;
+        reached[k] = firstLater;
+    }
+    for (std::size_t k = kReportWarmUp; k < handedNs.size(); ++k)
+        if (reached[k] > 0 && handedNs[k] > 0) samples.push_back(static_cast<double>(reached[k] - handedNs[k]) / 1e3);
+    return samples;
+}
+
+void BM_ReportToDatagram(benchmark::State& state) {
+    const std::string pacing = state.range(0) == 0 ? "reports" : "fixed";
+    const double deviceHz = static_cast<double>(state.range(1));
+    const std::size_t reports = reportsPerCase(deviceHz);
+    for (auto _ : state) {
+        Arrivals carried(reports);
+        std::atomic<std::uint64_t> unnamed{0};
+        UdpSink target([&](std::uint32_t, std::int64_t t, const std::uint8_t* bytes, std::size_t length) {
+            const float x = firstSetX(bytes, length);
+            if (std::isnan(x)) return;  // a frame without a moved touch (none expected)
+            const long k = reportAt(x, reports);
+            if (k < 0) unnamed.fetch_add(1);
+            else carried.record(static_cast<std::uint32_t>(k), t);
+        });
+        std::vector<std::int64_t> handedNs(reports, 0);
+        std::uint64_t cycles = 0;
+        double seconds = 0;
+        {
+            ChainOptions options{1, 60, {target.port()}, 0};
+            options.benchTiming = false;
+            options.pacing = pacing;
+            BridgeChain chain(options);
+            // Report 0 (the touch going down at x = 100) is delivered by start().
+            if (!chain.start(1)) {
+                state.SkipWithError("the chain could not be set up");
+                return;
+            }
+            const auto period = std::chrono::nanoseconds(static_cast<std::int64_t>(1e9 / deviceHz));
+            auto due = std::chrono::steady_clock::now();
+            const std::int64_t begin = nowNs();
+            for (std::size_t k = 1; k < reports; ++k) {
+                due += period;
+                std::this_thread::sleep_until(due);
+                handedNs[k] = nowNs();
+                if (!deliverMovingReport(k)) {
+                    state.SkipWithError("the library refused a report");
+                    return;
+                }
+            }
+            BridgeChain::waitUntil([&] { return carried.times[reports - 1].load() > 0; }, 5);
+            seconds = static_cast<double>(nowNs() - begin) / 1e9;
+            cycles = chain.appCycles();
+            chain.liftAll();
+            chain.stop();
+        }
+        target.stop();
+        const std::vector<double> samples = reportLatencies(handedNs, carried);
+        std::size_t own = 0;
+        for (std::size_t k = kReportWarmUp; k < reports; ++k) own += carried.times[k].load() > 0;
+        const Summary s = summarize(samples);
+        std::vector<double> prompt;
+        std::copy_if(samples.begin(), samples.end(), std::back_inserter(prompt), [](double us) { return us < 1000; });
+        const Summary p = summarize(prompt);
+        state.SetIterationTime(seconds);
+        state.counters["reports"] = static_cast<double>(reports - kReportWarmUp);
+        state.counters["med_us"] = s.median;
+        state.counters["p99_us"] = s.p99;
+        state.counters["max_us"] = s.max;
+        state.counters["prompt"] = static_cast<double>(prompt.size());
+        state.counters["prompt_med_us"] = p.median;
+        state.counters["own_frame"] = static_cast<double>(own);  // reports with a datagram of their own
+        state.counters["unreached"] = static_cast<double>(reports - kReportWarmUp - samples.size());
+        state.counters["unnamed"] = static_cast<double>(unnamed.load());
+        state.counters["cycles_s"] = seconds > 0 ? static_cast<double>(cycles) / seconds : 0;
+        if (samples.empty()) state.SkipWithError("no datagram carried a report");
+    }
+}
+
+BENCHMARK(BM_ReportToDatagram)
+    ->ArgNames({"fixed", "device_hz"})
+    ->Args({0, 100})
+    ->Args({1, 100})
+    ->Args({0, 50})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
