@@ -83,6 +83,7 @@ public:
 protected:
     void distributeTUIODataWithLivingTouches(const OVBlobArray& livingTouches, const OVBlobArray& movedTouches,
                                              std::uint32_t frameNumber) override;
+    std::string distributionThreadName() const override { return "ws-out"; }
     // Keep-alives go out with fseq -1, the mark of a redundant bundle.
     void distributeTUIOKeepAliveWithLivingTouches(const OVBlobArray& livingTouches, const OVBlobArray& restingTouches,
                                                   std::uint32_t lastFrameNumber) override;
