@@ -44,20 +44,18 @@ std::optional<double> BVSettings::usableFramesPerSecond(const platform::Defaults
     return numberInRange(value, kMinFramesPerSecond, kMaxFramesPerSecond);
 }
 
+std::uint16_t BVSettings::portOrFallback(const platform::UserDefaults& defaults, const std::string& key,
+                                         double minimum, std::uint16_t builtIn) {
+    const double port = numberOrFallback(defaults, key, defaults.objectForKey(key), minimum, 65535, builtIn);
+    return port == std::floor(port) ? static_cast<std::uint16_t>(port) : builtIn;
+}
+
 std::uint16_t BVSettings::flashXMLServerPort(const platform::UserDefaults& defaults) {
-    double port = numberOrFallback(defaults, PrefKeyFlashXMLServerPort,
-                                   defaults.objectForKey(PrefKeyFlashXMLServerPort), 1, 65535,
-                                   kBuiltInFlashXMLServerPort);
-    if (port != std::floor(port)) port = kBuiltInFlashXMLServerPort;
-    return static_cast<std::uint16_t>(port);
+    return portOrFallback(defaults, PrefKeyFlashXMLServerPort, 1, kBuiltInFlashXMLServerPort);
 }
 
 std::uint16_t BVSettings::webSocketServerPort(const platform::UserDefaults& defaults) {
-    double port = numberOrFallback(defaults, PrefKeyWebSocketServerPort,
-                                   defaults.objectForKey(PrefKeyWebSocketServerPort), 0, 65535,
-                                   kBuiltInWebSocketServerPort);
-    if (port != std::floor(port)) port = kBuiltInWebSocketServerPort;
-    return static_cast<std::uint16_t>(port);
+    return portOrFallback(defaults, PrefKeyWebSocketServerPort, 0, kBuiltInWebSocketServerPort);
 }
 
 double BVSettings::keepAliveInterval(const platform::UserDefaults& defaults) {

@@ -93,6 +93,9 @@ private:
     // The index of the stored (else the registered) word of `key` in `words`; 0 when neither is one.
     static std::size_t choiceIndex(const platform::UserDefaults& defaults, const std::string& key,
                                    std::initializer_list<const char*> words);
+    // A whole port of `key` from `minimum` to 65535, else the fallback's, else `builtIn`.
+    static std::uint16_t portOrFallback(const platform::UserDefaults& defaults, const std::string& key,
+                                        double minimum, std::uint16_t builtIn);
     static double numberOrFallback(const platform::UserDefaults& defaults, const std::string& key,
                                    const std::optional<platform::DefaultsValue>& value, double minimum,
                                    double maximum, double builtIn);
