@@ -13,7 +13,11 @@ void AppDelegateEventLog::watchOutputs(BVBridgeChain& chain, const std::vector<B
         BVOutput* output = chain.output(registration.name);
         BVOutputDistributorRef distributor = output ? output->distributor() : nullptr;
         if (!distributor || !distributor->isRunning()) {
-            platform::log(platform::LogLevel::Warning, "output " + registration.name + " failed to start");
+            // Why, in the words the window's state line uses (a failed start,
+            // or an output turned off by its setting).
+            const std::string reason = output ? output->state().reason : std::string();
+            platform::log(platform::LogLevel::Warning,
+                          "output " + registration.name + " is not running" + (reason.empty() ? "" : ": " + reason));
             continue;
         }
         platform::log(platform::LogLevel::Info, "output " + registration.name + " started");
