@@ -103,7 +103,7 @@ TEST_F(WebSocketOutputTest, EveryFrameIsOneMessageWithTheUdpBundleAndDecodesElse
     // numbers its own run from the moment it started.
     auto withoutFseq = [](std::vector<std::uint8_t> bytes) {
         bytes = withoutTimeTag(bytes);
-        bytes.resize(bytes.size() - 4);
+        if (bytes.size() >= 4) bytes.resize(bytes.size() - 4);  // the guard also quiets g++ 12 at -O1
         return bytes;
     };
     for (std::size_t i = 0; i < client.messages.size(); ++i) {
