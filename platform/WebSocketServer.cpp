@@ -71,6 +71,7 @@ struct WebSocketServer::Impl {
         std::uint64_t framesSent = 0;
         std::uint64_t framesSkipped = 0;
         bool droppedAsDead = false;
+        bool refused = false;                       // canTakeFrame() said no; the owner waits for "ready"
     };
 
     explicit Impl(Options o) : options(std::move(o)) {}
@@ -78,6 +79,7 @@ struct WebSocketServer::Impl {
     Options options;
     ConnectedCallback connected;
     DisconnectedCallback disconnected;
+    ReadyCallback ready;
     // Everything below: main thread only, except the two atomics.
     std::unique_ptr<QObject> context;  // owns the connections of a listening period
     std::unique_ptr<QTcpServer> tcp;
@@ -104,6 +106,7 @@ struct WebSocketServer::Impl {
     static qint64 unsentBytes(const Client& client);
     void sendTo(Client& client, const std::shared_ptr<const QByteArray>& frame);
     void flushPending(Client& client);
+    void reportIfReady(std::uint64_t id, Client& client);
     void send(const std::shared_ptr<const QByteArray>& frame);
     void checkDeadClients();
 };
@@ -242,7 +245,9 @@ void WebSocketServer::Impl::onWebSocket() {
         // Messages from clients are read by Qt and dropped: nothing is echoed.
         QObject::connect(socket, &QWebSocket::bytesWritten, context.get(), [this, id] {
             auto it = clients.find(id);
-            if (it != clients.end()) flushPending(it->second);
+            if (it == clients.end()) return;
+            flushPending(it->second);
+            reportIfReady(id, it->second);
         });
         QObject::connect(socket, &QWebSocket::disconnected, context.get(), [this, id] { removeClient(id); });
         if (connected) connected(id, peer);
@@ -286,6 +291,15 @@ void WebSocketServer::Impl::flushPending(Client& client) {
     if (auto frame = client.pending; frame && client.socket) sendTo(client, frame);
 }
 
+// A refused client under its limit again is reported once; the callback may
+// send to it, never edit the table.
+void WebSocketServer::Impl::reportIfReady(std::uint64_t id, Client& client) {
+    if (!client.refused || !client.socket || client.droppedAsDead) return;
+    if (static_cast<std::size_t>(unsentBytes(client)) > options.backlogLimitBytes) return;
+    client.refused = false;
+    if (ready) ready(id);
+}
+
 void WebSocketServer::Impl::send(const std::shared_ptr<const QByteArray>& frame) {
     for (auto& [id, client] : clients) {
         if (client.socket && !client.droppedAsDead) sendTo(client, frame);
@@ -299,6 +313,7 @@ void WebSocketServer::Impl::checkDeadClients() {
         if (!client.socket || client.droppedAsDead) continue;
         const qint64 unsent = unsentBytes(client);
         if (client.pending && static_cast<std::size_t>(unsent) <= options.backlogLimitBytes) flushPending(client);
+        reportIfReady(id, client);
         if (unsent == 0 || unsent != client.lastUnsent) client.sinceProgress.restart();
         client.lastUnsent = unsent;
         if (client.sinceProgress.elapsed() < deadMs) continue;
@@ -330,9 +345,11 @@ WebSocketServer::~WebSocketServer() {
     runOnMainThread([this] { _impl->stop(); }, true);
 }
 
-void WebSocketServer::setCallbacks(ConnectedCallback connected, DisconnectedCallback disconnected) {
+void WebSocketServer::setCallbacks(ConnectedCallback connected, DisconnectedCallback disconnected,
+                                   ReadyCallback ready) {
     _impl->connected = std::move(connected);
     _impl->disconnected = std::move(disconnected);
+    _impl->ready = std::move(ready);
 }
 
 bool WebSocketServer::listen(std::uint16_t port, std::string* errorMessage) {
@@ -363,6 +380,34 @@ void WebSocketServer::broadcast(std::vector<std::uint8_t> bytes) {
     runOnMainThread([weak, frame] {
         if (auto impl = weak.lock()) impl->send(frame);
     });
+}
+
+std::vector<std::uint64_t> WebSocketServer::clientIDs() const {
+    std::vector<std::uint64_t> ids;
+    ids.reserve(_impl->clients.size());
+    for (const auto& [id, client] : _impl->clients) {
+        if (client.socket && !client.droppedAsDead) ids.push_back(id);
+    }
+    return ids;
+}
+
+bool WebSocketServer::canTakeFrame(std::uint64_t id) {
+    auto it = _impl->clients.find(id);
+    if (it == _impl->clients.end() || !it->second.socket || it->second.droppedAsDead) return false;
+    Impl::Client& client = it->second;
+    client.refused = static_cast<std::size_t>(Impl::unsentBytes(client)) > _impl->options.backlogLimitBytes;
+    return !client.refused;
+}
+
+bool WebSocketServer::sendTo(std::uint64_t id, const std::uint8_t* bytes, std::size_t size) {
+    auto it = _impl->clients.find(id);
+    if (it == _impl->clients.end() || !it->second.socket || it->second.droppedAsDead) return false;
+    // Raw data: the socket copies the payload into its frame, so one encoding
+    // serves every client without a copy of its own.
+    it->second.socket->sendBinaryMessage(
+        QByteArray::fromRawData(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(size)));
+    ++it->second.framesSent;
+    return true;
 }
 
 void WebSocketServer::disconnectClient(std::uint64_t id) {

@@ -14,6 +14,11 @@
 // frame broadcast meanwhile (older ones are skipped). A client with unsent
 // bytes that takes none of them for the dead-client time is dropped, with a
 // log line. Text and binary messages from clients are read and ignored.
+//
+// An owner that builds frames per client instead asks canTakeFrame() (main
+// thread) before it sends to one client with sendTo(); a client it was told
+// "no" about is reported once through the ready callback (main thread) as
+// soon as its backlog is back under the limit.
 
 #include <cstddef>
 #include <cstdint>
@@ -43,6 +48,8 @@ public:
     // Main thread: `died` is true when the connection failed or was dropped
     // as dead, false for an orderly close (by either side or by stop()).
     using DisconnectedCallback = std::function<void(std::uint64_t id, bool died)>;
+    // Main thread: a client canTakeFrame() refused can take a frame again.
+    using ReadyCallback = std::function<void(std::uint64_t id)>;
 
     WebSocketServer();
     explicit WebSocketServer(Options options);
@@ -51,7 +58,7 @@ public:
     WebSocketServer& operator=(const WebSocketServer&) = delete;
 
     // Set before listen(); not changed while listening.
-    void setCallbacks(ConnectedCallback connected, DisconnectedCallback disconnected);
+    void setCallbacks(ConnectedCallback connected, DisconnectedCallback disconnected, ReadyCallback ready = {});
 
     // Listens on every address; port 0 lets the system pick. An already
     // listening server is stopped first. False with a readable message (the
@@ -70,6 +77,15 @@ public:
     // One binary message with these bytes to every client. Any thread.
     void broadcast(std::vector<std::uint8_t> bytes);
     std::size_t clientCount() const;
+    // Main thread only. The ids of the clients connected now.
+    std::vector<std::uint64_t> clientIDs() const;
+    // Main thread only. True when the client's backlog is under its limit;
+    // false for an unknown client, or one over its limit (that one is then
+    // reported through the ready callback once it can take a frame).
+    bool canTakeFrame(std::uint64_t id);
+    // Main thread only. One binary message with these bytes to that client,
+    // whatever its backlog; false for an unknown client.
+    bool sendTo(std::uint64_t id, const std::uint8_t* bytes, std::size_t size);
     void disconnectClient(std::uint64_t id);
     std::vector<ClientStatistics> clientStatistics() const;
     const Options& options() const;

@@ -1,5 +1,7 @@
 #include "framework/websocket/OVWebSocketTUIOTrackingDataDistributor.h"
 
+#include "platform/MainLoop.h"
+
 
 namespace {
 
@@ -19,7 +21,8 @@ OVWebSocketTUIOTrackingDataDistributor::OVWebSocketTUIOTrackingDataDistributor(
     // get frames late and out of order.
     _writer.setImmediateTimeTags(true);
     _server.setCallbacks([this](std::uint64_t id, const std::string& peer) { clientConnected(id, peer); },
-                         [this](std::uint64_t id, bool died) { clientDisconnected(id, died); });
+                         [this](std::uint64_t id, bool died) { clientDisconnected(id, died); },
+                         [this](std::uint64_t id) { deliverHeldBack(id); });
 }
 
 OVWebSocketTUIOTrackingDataDistributor::~OVWebSocketTUIOTrackingDataDistributor() {
@@ -73,7 +76,62 @@ void OVWebSocketTUIOTrackingDataDistributor::distributeTUIODataWithLivingTouches
     // motion filter would leave out every touch held still (its place was
     // reported before the client came), so this frame reports them all.
     const OVBlobArray& reported = _clientJoined.exchange(false) ? livingTouches : movedTouches;
-    _writer.write(livingTouches, reported, frameNumber, [&](const LWOSCData& bytes) { _server.broadcast(bytes); });
+    auto frame = std::make_shared<PostedFrame>();
+    _writer.write(livingTouches, reported, frameNumber, [&](const LWOSCData& bytes) {
+        frame->bytes.assign(bytes.begin(), bytes.end());
+    });
+    frame->living = livingTouches;
+    frame->movedLabels.reserve(reported.size());
+    for (const OVBlobRef& blob : reported) frame->movedLabels.push_back(blob->label()->intLabel());
+    frame->frameNumber = frameNumber;
+    // The server's sockets live on the main thread, and so does the choice
+    // between the shared bytes and a frame built for one client.
+    std::weak_ptr<OVTrackingDataDistributor> weak = weak_from_this();
+    platform::runOnMainThread([weak, frame] {
+        if (auto self = std::static_pointer_cast<OVWebSocketTUIOTrackingDataDistributor>(weak.lock())) {
+            self->deliverOnMainThread(*frame);
+        }
+    });
+}
+
+// Main thread.
+void OVWebSocketTUIOTrackingDataDistributor::deliverOnMainThread(const PostedFrame& frame) {
+    for (std::uint64_t id : _server.clientIDs()) {
+        if (!_heldBack.contains(id) && _server.canTakeFrame(id)) {
+            _server.sendTo(id, frame.bytes.data(), frame.bytes.size());
+            continue;
+        }
+        holdBack(id, frame);
+        deliverHeldBack(id);
+    }
+}
+
+// Main thread: the newest alive list replaces the older one; what moved adds up.
+void OVWebSocketTUIOTrackingDataDistributor::holdBack(std::uint64_t clientID, const PostedFrame& frame) {
+    HeldBack& held = _heldBack[clientID];
+    held.living = frame.living;
+    held.movedLabels.insert(frame.movedLabels.begin(), frame.movedLabels.end());
+    // A keep-alive's -1 stands only where no real frame is held.
+    if (frame.frameNumber != OVTUIOOSCSharedWriter::kKeepAliveFrameNumber || !held.hasFrameNumber) {
+        held.frameNumber = frame.frameNumber;
+        held.hasFrameNumber = frame.frameNumber != OVTUIOOSCSharedWriter::kKeepAliveFrameNumber;
+    }
+}
+
+// Main thread: one bundle built for a held-back client, if it can take it now.
+void OVWebSocketTUIOTrackingDataDistributor::deliverHeldBack(std::uint64_t clientID) {
+    auto it = _heldBack.find(clientID);
+    if (it == _heldBack.end() || !_server.canTakeFrame(clientID)) return;
+    const HeldBack& held = it->second;
+    OVBlobArray moved;
+    for (const OVBlobRef& blob : held.living) {
+        if (held.movedLabels.contains(blob->label()->intLabel())) moved.push_back(blob);
+    }
+    const std::uint64_t timeTag = immediateTimeTags() ? OVTUIOOSCFrameWriter::kImmediateTimeTag
+                                                      : LWOSCDataUtilities::ntpTimeTagFromDate(platform::now());
+    const LWOSCData& bytes = _catchUpWriter.writeFrameWithTimeTag(held.living, moved, held.frameNumber, timeTag);
+    _heldBack.erase(it);
+    _server.sendTo(clientID, bytes.data(), bytes.size());
 }
 
 void OVWebSocketTUIOTrackingDataDistributor::distributeTUIOKeepAliveWithLivingTouches(
@@ -96,6 +154,7 @@ OVWebSocketTUIOTrackingDataReceiverRef OVWebSocketTUIOTrackingDataDistributor::r
 }
 
 void OVWebSocketTUIOTrackingDataDistributor::clientDisconnected(std::uint64_t clientID, bool died) {
+    _heldBack.erase(clientID);
     auto receiver = receiverForClient(clientID);
     if (!receiver) return;
     receiver->markDisconnected();

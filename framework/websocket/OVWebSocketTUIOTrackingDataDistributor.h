@@ -19,8 +19,14 @@
 // - Clients connect and disconnect on the main thread, where their receivers
 //   are added to and removed from the table.
 // - The distribution thread writes each frame's bundle (the writer's mutex
-//   held) and hands a copy of the bytes to the server, which posts them to the
-//   main thread. stop() broadcasts the last frame (empty alive list) before
+//   held) and posts a copy of the bytes, with the frame's living and moved
+//   touches, to the main thread. There every client that can take a frame
+//   gets the shared bytes; one over its backlog limit is held back: it keeps
+//   the newest living touches and every touch that moved since its last
+//   frame, and once it can take one again (the next frame, or the server's
+//   ready call) it gets one bundle written for it, with the newest frame
+//   number. The held-back table and its writer are main-thread only.
+//   stop() broadcasts the last frame (empty alive list) before
 //   it closes the clients; only a stop from another thread than the main
 //   thread gets it to them (the broadcast is posted, the stop is not).
 
@@ -32,7 +38,10 @@
 #include <any>
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <set>
+#include <vector>
 
 inline constexpr std::uint16_t kOVWebSocketTUIODefaultPort = 3343;
 // A server that cannot listen (the port taken, no permission).
@@ -93,10 +102,30 @@ private:
     void clientDisconnected(std::uint64_t clientID, bool died);
     OVWebSocketTUIOTrackingDataReceiverRef receiverForClient(std::uint64_t clientID) const;
 
+    // One frame on its way to the main thread.
+    struct PostedFrame {
+        std::vector<std::uint8_t> bytes;  // the shared encoding
+        OVBlobArray living;
+        std::vector<int> movedLabels;
+        std::uint32_t frameNumber = 0;
+    };
+    // What a held-back client has not been told yet.
+    struct HeldBack {
+        OVBlobArray living;
+        std::set<int> movedLabels;
+        std::uint32_t frameNumber = 0;
+        bool hasFrameNumber = false;  // a real frame, not only keep-alives, was held
+    };
+    void deliverOnMainThread(const PostedFrame& frame);
+    void holdBack(std::uint64_t clientID, const PostedFrame& frame);
+    void deliverHeldBack(std::uint64_t clientID);
+
     std::uint16_t _nextPort = kOVWebSocketTUIODefaultPort;  // under lock(): the port of a later start
     // Set on the main thread when a client joins, taken by the next frame on
     // the distribution thread: that frame sets every living touch.
     std::atomic<bool> _clientJoined{false};
     platform::WebSocketServer _server;  // its callbacks run on the main thread
     OVTUIOOSCSharedWriter _writer;      // every frame's bytes, made once for all clients
+    std::map<std::uint64_t, HeldBack> _heldBack;  // main thread: clients over their backlog limit
+    OVTUIOOSCFrameWriter _catchUpWriter;          // main thread: the bundles built for one client
 };

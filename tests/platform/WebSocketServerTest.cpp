@@ -72,7 +72,8 @@ protected:
     void SetUp() override {
         server = std::make_unique<WebSocketServer>(options);
         server->setCallbacks([this](std::uint64_t id, const std::string&) { connected.push_back(id); },
-                             [this](std::uint64_t id, bool died) { disconnected.push_back({id, died}); });
+                             [this](std::uint64_t id, bool died) { disconnected.push_back({id, died}); },
+                             [this](std::uint64_t id) { ready.push_back(id); });
         ASSERT_TRUE(server->listen(0));
         ASSERT_NE(server->port(), 0);
     }
@@ -80,6 +81,7 @@ protected:
     // Before the server: its stop at teardown still reports to them.
     std::vector<std::uint64_t> connected;
     std::vector<std::pair<std::uint64_t, bool>> disconnected;
+    std::vector<std::uint64_t> ready;
     std::unique_ptr<WebSocketServer> server;
 };
 
@@ -164,6 +166,37 @@ TEST_F(WebSocketServerTest, AStuckClientStaysUnderItsBacklogIsDroppedAndTheOther
     EXPECT_TRUE(disconnected[0].second) << "a dropped client died";
     EXPECT_TRUE(spinUntil([&] { return log.contains("was dropped"); }));
     ::close(stuck);
+}
+
+// The per-client path of an owner that builds frames per client: a client over
+// its limit is refused, and reported ready once, when it has read enough.
+TEST_F(WebSocketServerTest, ARefusedClientIsReportedReadyOnceItReadsAgain) {
+    const int slow = stuckClient(server->port());
+    ASSERT_GE(slow, 0);
+    ASSERT_TRUE(spinUntil([&] { return connected.size() == 1; }));
+    const std::uint64_t id = connected.front();
+    EXPECT_FALSE(server->canTakeFrame(id + 1000)) << "an unknown client";
+    EXPECT_FALSE(server->sendTo(id + 1000, nullptr, 0));
+
+    const std::vector<std::uint8_t> frame(16 * 1024, 'x');
+    int sent = 0;
+    ASSERT_TRUE(spinUntil([&] {
+        if (!server->canTakeFrame(id)) return true;
+        EXPECT_TRUE(server->sendTo(id, frame.data(), frame.size()));
+        return ++sent > 1000;
+    }));
+    ASSERT_FALSE(server->canTakeFrame(id)) << "never over its limit after " << sent << " frames";
+    EXPECT_TRUE(ready.empty()) << "not ready while it does not read";
+
+    std::uint8_t sink[65536];
+    ASSERT_TRUE(spinUntil([&] {
+        while (::recv(slow, sink, sizeof sink, MSG_DONTWAIT) > 0) {}
+        return !ready.empty();
+    }));
+    EXPECT_EQ(ready, std::vector<std::uint64_t>{id});
+    EXPECT_TRUE(server->canTakeFrame(id));
+    EXPECT_TRUE(disconnected.empty()) << "a client that reads again is not dead";
+    ::close(slow);
 }
 
 TEST_F(WebSocketServerTest, ATakenPortIsRefusedWithItsNumberAndAMoveThereKeepsTheOldPort) {

@@ -13,6 +13,9 @@
 #include <gtest/gtest.h>
 #include <osc/OscReceivedElements.h>
 
+#include <map>
+#include <set>
+
 using namespace output_test;
 using testing_support::spinUntil;
 
@@ -100,7 +103,7 @@ TEST_F(WebSocketOutputTest, EveryFrameIsOneMessageWithTheUdpBundleAndDecodesElse
     // numbers its own run from the moment it started.
     auto withoutFseq = [](std::vector<std::uint8_t> bytes) {
         bytes = withoutTimeTag(bytes);
-        bytes.resize(bytes.size() - 4);
+        if (bytes.size() >= 4) bytes.resize(bytes.size() - 4);  // the guard also quiets g++ 12 at -O1
         return bytes;
     };
     for (std::size_t i = 0; i < client.messages.size(); ++i) {
@@ -208,4 +211,163 @@ TEST_F(WebSocketOutputTest, ATakenPortFailsTheStartAndAPortChangeThereKeepsServi
     WsClient client(before);
     EXPECT_TRUE(spinUntil([&] { return other->receiverCount() == 1; }));
     other->stopDistributor();
+}
+
+namespace {
+
+// A WebSocket client on a bare socket, so that it can stop reading: its
+// receive buffer is small, and while it does not read the server's backlog
+// for it grows past the limit. It parses every server frame it reads.
+class StallableWsClient {
+public:
+    explicit StallableWsClient(std::uint16_t port) {
+        _fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        int small = 4096;
+        ::setsockopt(_fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_port = htons(port);
+        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        _connected = ::connect(_fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
+        const std::string request = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
+                                    "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                                    "Sec-WebSocket-Version: 13\r\n\r\n";
+        if (_connected) _connected = ::send(_fd, request.data(), request.size(), 0) == static_cast<ssize_t>(request.size());
+    }
+    ~StallableWsClient() { ::close(_fd); }
+    bool connected() const { return _connected; }
+
+    // Reads what has arrived (without waiting) and parses whole frames.
+    void pump() {
+        std::uint8_t chunk[65536];
+        ssize_t got = 0;
+        while ((got = ::recv(_fd, chunk, sizeof chunk, MSG_DONTWAIT)) > 0) _buffer.insert(_buffer.end(), chunk, chunk + got);
+        if (!_upgraded) {
+            const std::string text(_buffer.begin(), _buffer.end());
+            const auto end = text.find("\r\n\r\n");
+            if (end == std::string::npos) return;
+            _upgraded = text.rfind("HTTP/1.1 101", 0) == 0;
+            _buffer.erase(_buffer.begin(), _buffer.begin() + static_cast<std::ptrdiff_t>(end + 4));
+        }
+        while (parseOneFrame()) {}
+    }
+    bool upgraded() const { return _upgraded; }
+    // Every frame the server sent, as (FIN and binary, payload).
+    const std::vector<std::pair<bool, std::vector<std::uint8_t>>>& frames() const { return _frames; }
+
+private:
+    bool parseOneFrame() {
+        if (_buffer.size() < 2) return false;
+        std::size_t header = 2;
+        std::uint64_t length = _buffer[1] & 0x7F;
+        if (length == 126) header = 4;
+        if (length == 127) header = 10;
+        if (_buffer.size() < header) return false;
+        if (header > 2) {
+            length = 0;
+            for (std::size_t i = 2; i < header; ++i) length = (length << 8) | _buffer[i];
+        }
+        if (_buffer.size() < header + length) return false;
+        const bool wholeBinary = _buffer[0] == 0x82;  // FIN, binary
+        _frames.emplace_back(wholeBinary, std::vector<std::uint8_t>(_buffer.begin() + static_cast<std::ptrdiff_t>(header),
+                                                                    _buffer.begin() + static_cast<std::ptrdiff_t>(header + length)));
+        _buffer.erase(_buffer.begin(), _buffer.begin() + static_cast<std::ptrdiff_t>(header + length));
+        return true;
+    }
+
+    int _fd = -1;
+    bool _connected = false;
+    bool _upgraded = false;
+    std::vector<std::uint8_t> _buffer;
+    std::vector<std::pair<bool, std::vector<std::uint8_t>>> _frames;
+};
+
+// What a TUIO client knows after these bundles (oscpack decodes them): the
+// position of every living session id.
+std::map<std::int32_t, std::pair<float, float>> tuioState(const std::vector<std::vector<std::uint8_t>>& bundles) {
+    std::map<std::int32_t, std::pair<float, float>> state;
+    for (const auto& bytes : bundles) {
+        osc::ReceivedPacket packet(reinterpret_cast<const char*>(bytes.data()),
+                                   static_cast<osc::osc_bundle_element_size_t>(bytes.size()));
+        osc::ReceivedBundle bundle(packet);
+        for (auto e = bundle.ElementsBegin(); e != bundle.ElementsEnd(); ++e) {
+            osc::ReceivedMessage message(*e);
+            auto arg = message.ArgumentsBegin();
+            const std::string command = (arg++)->AsString();
+            if (command == "alive") {
+                std::set<std::int32_t> alive;
+                for (; arg != message.ArgumentsEnd(); ++arg) alive.insert(arg->AsInt32());
+                std::erase_if(state, [&](const auto& entry) { return !alive.contains(entry.first); });
+            } else if (command == "set") {
+                const std::int32_t id = (arg++)->AsInt32();
+                const float x = (arg++)->AsFloat();
+                state[id] = {x, arg->AsFloat()};
+            }
+        }
+    }
+    return state;
+}
+
+} // namespace
+
+// A client that stops reading while touches move, and then rest, must end up
+// where a reading client is once it reads again: the frame it gets when it can
+// take one again carries every touch that moved in the frames it missed.
+TEST_F(WebSocketOutputTest, AClientThatStallsWhileTouchesMoveCatchesUpWithTheirRestingPlaces) {
+    platform::WebSocketServer::Options options;
+    options.backlogLimitBytes = 2048;
+    options.deadClientSeconds = 600;  // not dropped while the test holds it
+    auto slowOutput = OVWebSocketTUIOTrackingDataDistributor::create(options);
+    ASSERT_TRUE(slowOutput->startDistributorWithObject(OVWebSocketTUIOStartConfiguration{0}));
+    center.addDistributor(slowOutput);
+    WsClient reader(slowOutput->port());
+    StallableWsClient stalled(slowOutput->port());
+    ASSERT_TRUE(stalled.connected());
+    ASSERT_TRUE(spinUntil([&] {
+        stalled.pump();
+        return slowOutput->receiverCount() == 2 && stalled.upgraded() && reader.socket.isValid();
+    }));
+
+    auto a = OVBlobLabel::labelWithInteger(1), b = OVBlobLabel::labelWithInteger(2);
+    auto frame = [&](float ax, float bx, bool update) {
+        const std::size_t before = reader.messages.size();
+        feed({touch(a, ax, 200, update), touch(b, bx, 600, update)});
+        return spinUntil([&] { return reader.messages.size() > before; });
+    };
+    ASSERT_TRUE(frame(100, 900, false));
+    // Moving frames, unread by the stalled client, until its backlog is over
+    // the limit; then `a` moves once more and both rest.
+    float x = 100;
+    auto overLimit = [&] {
+        for (const auto& client : slowOutput->server().clientStatistics())
+            if (client.unsentBytes > options.backlogLimitBytes) return true;
+        return false;
+    };
+    while (!overLimit() && x < 900) {
+        x += 2;
+        ASSERT_TRUE(frame(x, 1000 - x, true));
+    }
+    ASSERT_TRUE(overLimit()) << "the stalled client never went over its backlog";
+    ASSERT_TRUE(frame(x + 37, 1000 - x, true));
+    ASSERT_TRUE(frame(x + 37, 1000 - x - 11, true));
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(frame(x + 37, 1000 - x - 11, true));  // resting: nothing moved
+
+    const auto expected = tuioState(reader.messages);
+    ASSERT_EQ(expected.size(), 2u);
+    auto payloads = [&] {
+        std::vector<std::vector<std::uint8_t>> out;
+        for (const auto& [whole, bytes] : stalled.frames()) out.push_back(bytes);
+        return out;
+    };
+    EXPECT_TRUE(spinUntil([&] {
+        stalled.pump();
+        return tuioState(payloads()) == expected;
+    })) << "the stalled client kept a stale position";
+    for (const auto& [whole, bytes] : stalled.frames()) {
+        ASSERT_TRUE(whole) << "a message in pieces or not binary";
+        osc::ReceivedPacket packet(reinterpret_cast<const char*>(bytes.data()),
+                                   static_cast<osc::osc_bundle_element_size_t>(bytes.size()));
+        ASSERT_TRUE(packet.IsBundle());
+    }
+    EXPECT_LT(stalled.frames().size(), reader.messages.size()) << "frames were held back, not queued";
 }
