@@ -2,7 +2,6 @@
 
 #include "platform/MainLoop.h"
 
-
 namespace {
 
 OVError listenError(const std::string& message) {
@@ -46,9 +45,9 @@ bool OVWebSocketTUIOTrackingDataDistributor::startDistributorWithObject(const st
 
 void OVWebSocketTUIOTrackingDataDistributor::stopDistributor() {
     std::scoped_lock lock(this->lock());
-    // The last frame is posted to the main thread ahead of the stop. From
-    // another thread the stop queues behind it; on the main thread the stop
-    // runs at once and the clients are closed before it is sent.
+    // The last frame reaches every client before they are closed: from
+    // another thread it is posted to the main thread ahead of the stop, on
+    // the main thread it is sent at once.
     endRunWithLastFrame();
     _server.stop();  // each client's disconnection removes its receiver
     OVTUIOTrackingDataDistributor::stopDistributor();
@@ -85,7 +84,13 @@ void OVWebSocketTUIOTrackingDataDistributor::distributeTUIODataWithLivingTouches
     for (const OVBlobRef& blob : reported) frame->movedLabels.push_back(blob->label()->intLabel());
     frame->frameNumber = frameNumber;
     // The server's sockets live on the main thread, and so does the choice
-    // between the shared bytes and a frame built for one client.
+    // between the shared bytes and a frame built for one client. A stop on the
+    // main thread sends its last frame here at once, before it closes the
+    // clients; frames posted before it then find no client left.
+    if (platform::isMainThread()) {
+        deliverOnMainThread(*frame);
+        return;
+    }
     std::weak_ptr<OVTrackingDataDistributor> weak = weak_from_this();
     platform::runOnMainThread([weak, frame] {
         if (auto self = std::static_pointer_cast<OVWebSocketTUIOTrackingDataDistributor>(weak.lock())) {

@@ -26,9 +26,9 @@
 //   frame, and once it can take one again (the next frame, or the server's
 //   ready call) it gets one bundle written for it, with the newest frame
 //   number. The held-back table and its writer are main-thread only.
-//   stop() broadcasts the last frame (empty alive list) before
-//   it closes the clients; only a stop from another thread than the main
-//   thread gets it to them (the broadcast is posted, the stop is not).
+//   stop() gets the last frame (empty alive list) to every client before
+//   it closes them: from another thread the frame is posted ahead of the
+//   stop, on the main thread it is sent at once.
 
 #include "framework/osc/OVTUIOOSCSharedWriter.h"
 #include "framework/tuio/OVTUIOTrackingDataDistributor.h"

@@ -7,6 +7,7 @@
 #include "tests/support/LoTuioPeer.h"
 #include "tests/framework/osc/OutputTestSupport.h"
 #include "tests/support/MainLoopSpin.h"
+#include "platform/MainLoop.h"
 
 #include <QWebSocket>
 
@@ -194,6 +195,31 @@ TEST_F(WebSocketOutputTest, ClientsAreReceiversThatCloseQuitAndGoWithStop) {
                c.socket.state() == QAbstractSocket::UnconnectedState;
     }));
     EXPECT_EQ(delegate.disconnected().size(), 3u);
+}
+
+// Quitting stops the outputs on the main thread, where the server's sockets
+// live: the last frame (nobody alive) must still reach every client before
+// its connection closes, or a browser keeps the touch for ever.
+TEST_F(WebSocketOutputTest, AStopOnTheMainThreadSendsTheLastFrameBeforeClosing) {
+    ASSERT_TRUE(platform::isMainThread());
+    WsClient client(ws->port());
+    ASSERT_TRUE(spinUntil([&] { return ws->receiverCount() == 1; }));
+    feed({touch(OVBlobLabel::labelWithInteger(4), 250, 100, false)});
+    ASSERT_TRUE(spinUntil([&] { return client.messages.size() == 1; }));
+
+    center.invalidate();
+    ASSERT_TRUE(spinUntil([&] { return client.socket.state() == QAbstractSocket::UnconnectedState; }));
+    ASSERT_EQ(client.messages.size(), 2u) << "the touch's frame, then the last frame";
+    osc_test::LoTuioServer lo;
+    ASSERT_TRUE(lo.isValid());
+    sendTo(lo.port(), client.messages.back());
+    ASSERT_TRUE(spinUntil([&] {
+        lo.poll();
+        return lo.bundles().size() == 1;
+    }));
+    const auto& alive = lo.bundles().front().messages[1];
+    EXPECT_EQ(std::get<std::string>(alive.args[0]), "alive");
+    EXPECT_EQ(alive.args.size(), 1u) << "nobody alive";
 }
 
 TEST_F(WebSocketOutputTest, ATakenPortFailsTheStartAndAPortChangeThereKeepsServing) {
