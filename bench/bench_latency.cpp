@@ -78,9 +78,21 @@ Summary bareTcp(const std::string& text) {
 
 struct Arrivals {
     explicit Arrivals(std::size_t n) : times(std::make_unique<std::atomic<std::int64_t>[]>(n)), size(n) {}
-    void record(std::uint32_t fseq, std::int64_t t) {
-        if (fseq < size && times[fseq].load() == 0) times[fseq].store(t);
+    void record(std::uint32_t index, std::int64_t t) {
+        if (index < size && times[index].load() == 0) times[index].store(t);
     }
+    // A run's frame numbers start from the clock, not from 0: the first frame
+    // a receiver gets (cycle 0's, which carries report 0) names the base, and
+    // frame fseq is cycle fseq - base (modulo 2^32). One receiver thread calls it.
+    void recordFrame(std::uint32_t fseq, std::int64_t t) {
+        if (!haveBase) {
+            base = fseq;
+            haveBase = true;
+        }
+        record(fseq - base, t);
+    }
+    std::uint32_t base = 0;
+    bool haveBase = false;
     std::unique_ptr<std::atomic<std::int64_t>[]> times;
     std::size_t size;
 };
@@ -95,8 +107,8 @@ void BM_EndToEndLatency(benchmark::State& state) {
         std::vector<std::uint8_t> datagram;
         std::string text;
         UdpSink target([&](std::uint32_t fseq, std::int64_t t, const std::uint8_t* bytes, std::size_t length) {
-            udp.record(fseq, t);
-            if (fseq == kWarmUp) {
+            udp.recordFrame(fseq, t);
+            if (fseq - udp.base == kWarmUp) {
                 std::scoped_lock guard(sampleMutex);
                 datagram.assign(bytes, bytes + length);
             }
@@ -109,8 +121,8 @@ void BM_EndToEndLatency(benchmark::State& state) {
             BridgeChain chain(ChainOptions{touches, fps, {target.port()}, 1});
             const bool connected = chain.connectClients([&](int) -> FrameCallback {
                 return [&](std::uint32_t fseq, std::int64_t t, const std::uint8_t* bytes, std::size_t length) {
-                    tcp.record(fseq, t);
-                    if (fseq == kWarmUp) {
+                    tcp.recordFrame(fseq, t);
+                    if (fseq - tcp.base == kWarmUp) {
                         std::scoped_lock guard(sampleMutex);
                         text.assign(reinterpret_cast<const char*>(bytes), length);
                     }

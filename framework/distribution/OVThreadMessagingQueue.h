@@ -11,7 +11,8 @@
 // null pointer element is ignored by enqueue().
 //
 // Threading: enqueue() from any number of threads; dequeue() from the one
-// consumer; isEmpty() and queueLength() from any thread. Elements come out in
+// consumer (or from consumers that take turns under a lock of their own);
+// isEmpty() and queueLength() from any thread. Elements come out in
 // the order in which their enqueue() calls took the lock.
 
 #include "platform/Locks.h"
@@ -68,6 +69,22 @@ public:
     // element then.
     std::vector<T> dequeueAllWithin(double timeoutSeconds) {
         if (!_lock.lockWhenCondition(kHasElementsCondition, timeoutSeconds)) return {};
+        return takeAll();
+    }
+
+    // Waits until an element is there or `timeoutSeconds` have passed, and
+    // answers whether one is there; takes nothing. For a consumer that must
+    // take what waits under a lock of its own (so that taking and handling
+    // stay in one order with another thread that does the same).
+    bool waitForElementWithin(double timeoutSeconds) const {
+        if (!_lock.lockWhenCondition(kHasElementsCondition, timeoutSeconds)) return false;
+        _lock.unlockWithCondition(kHasElementsCondition);
+        return true;
+    }
+    // Removes and answers every element waiting, oldest first, without
+    // waiting for one: possibly none.
+    std::vector<T> takeAllWaiting() {
+        _lock.lock();
         return takeAll();
     }
 

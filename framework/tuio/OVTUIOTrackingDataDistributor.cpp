@@ -27,6 +27,7 @@ bool OVTUIOTrackingDataDistributor::startDistributorWithObject(const std::any&, 
     auto positions = std::make_shared<PositionMap>();
     auto run = std::make_shared<Run>();
     run->frameNumber = firstFrameNumberForTime(platform::now());
+    run->lastFrameAt = platform::monotonicSeconds();
     // The thread keeps its own references to the queue, position map and
     // transport state of its run, so that a stop leaves them alive for it.
     _thread = std::make_shared<platform::Thread>(
@@ -107,36 +108,58 @@ void OVTUIOTrackingDataDistributor::joinStoppedThreads(bool onlyFinished) {
 void OVTUIOTrackingDataDistributor::distributeTrackingDataDictionary(const OVTrackingDataRef& data) {
     std::scoped_lock guard(lock());
     if (!data || !_queue || receiverCount() == 0) return;
+    if (_sendsOnCallersThread.load(std::memory_order_relaxed) && distributeOnCallersThread(data)) return;
     _queue->enqueue(data);
+}
+
+bool OVTUIOTrackingDataDistributor::distributeOnCallersThread(const OVTrackingDataRef& data) {
+    std::unique_lock transport(_run->transportGuard, std::try_to_lock);
+    if (!transport.owns_lock()) return false;   // the distribution thread is sending: it takes this next
+    if (_run->ended || _run->stopping) return true;   // the last frame went out: nothing follows it
+    std::vector<OVTrackingDataRef> waiting = _queue->takeAllWaiting();
+    waiting.push_back(data);
+    distributeWaiting(waiting, *_blobPositions, *_run);
+    return true;
 }
 
 void OVTUIOTrackingDataDistributor::runDistributionThread(const std::shared_ptr<Queue>& queue,
                                                           const std::shared_ptr<PositionMap>& positions,
                                                           const std::shared_ptr<Run>& run) {
     for (;;) {
-        // The one dequeue point. Everything waiting is merged (one frame per
-        // run up to a touch end), so a transport that falls behind never lets
-        // the queue grow, and no touch end nor a touch's last values before it
-        // are lost. With a keep-alive, an empty answer means nothing changed
-        // for a whole interval; without one, the wait is re-checked every
+        // Everything waiting is taken at once and merged (one frame per run
+        // up to a touch end), so a transport that falls behind never lets the
+        // queue grow, and no touch end nor a touch's last values before it
+        // are lost. It is taken only with the transport mutex held, the same
+        // as a caller that sends on its own thread. With a keep-alive the
+        // wait ends when one is due; without one it is re-checked every
         // second so that turning it on takes effect while idle.
         const double interval = keepAliveInterval();
-        const std::vector<OVTrackingDataRef> waiting =
-            queue->dequeueAllWithin(interval > 0 ? interval : kKeepAliveRecheckSeconds);
+        const double wait = interval > 0 ? run->lastFrameAt + interval - platform::monotonicSeconds()
+                                         : kKeepAliveRecheckSeconds;
+        queue->waitForElementWithin(wait);
         if (platform::Thread::currentIsCancelled()) return;
         std::scoped_lock transport(run->transportGuard);
         if (run->ended || run->stopping) return;   // the stop sends the last frame
+        const std::vector<OVTrackingDataRef> waiting = queue->takeAllWaiting();
         if (!waiting.empty()) {
-            for (const OVTrackingDataRef& data : OVMergeTrackingDataRuns(waiting)) {
-                distributeFrame(*data, *positions, *run);
-                ++run->frameNumber;   // wraps to 0 after 4294967295
-            }
-        } else if (interval > 0 && receiverCount() > 0) {
-            // Every living touch is resting here (nothing came for an
+            distributeWaiting(waiting, *positions, *run);
+        } else if (interval > 0 && platform::monotonicSeconds() - run->lastFrameAt >= interval) {
+            // Every living touch is resting here (nothing went out for an
             // interval), so all of them are repeated, once per interval.
-            distributeTUIOKeepAliveWithLivingTouches(run->living, run->living, run->frameNumber - 1);
+            if (receiverCount() > 0)
+                distributeTUIOKeepAliveWithLivingTouches(run->living, run->living, run->frameNumber - 1);
+            run->lastFrameAt = platform::monotonicSeconds();
         }
     }
+}
+
+void OVTUIOTrackingDataDistributor::distributeWaiting(const std::vector<OVTrackingDataRef>& waiting,
+                                                      PositionMap& positions, Run& run) {
+    for (const OVTrackingDataRef& data : OVMergeTrackingDataRuns(waiting)) {
+        distributeFrame(*data, positions, run);
+        ++run.frameNumber;   // wraps to 0 after 4294967295
+    }
+    run.lastFrameAt = platform::monotonicSeconds();
 }
 
 void OVTUIOTrackingDataDistributor::distributeFrame(const OVTrackingData& data, PositionMap& positions, Run& run) {

@@ -18,12 +18,22 @@
 // Subclasses call endRunWithLastFrame() at the top of their stopDistributor(),
 // while their receivers and sockets are still there.
 //
-// Keep-alive: with an interval > 0, a run whose queue stays empty for that
-// long hands the transport a keep-alive frame (the touches alive in the last
+// Keep-alive: with an interval > 0, a run that hands the transport no frame
+// for that long hands it a keep-alive frame (the touches alive in the last
 // frame, all of them as resting touches to repeat), and again every interval
 // while nothing changes. Frames that flow reset the wait, so there is no
 // keep-alive between frames. The distribution thread's own timed wait does
 // this; no thread is added.
+//
+// Sending on the caller's thread (setSendsOnCallersThread(true)): a frame
+// that finds no transport call in progress is filtered, numbered and handed
+// to the transport at once on the thread that distributes it (the polling
+// thread, through the center), after whatever still waited in the queue; a
+// frame that finds a transport call in progress is queued for the
+// distribution thread as usual. That spares the hand-over to the distribution
+// thread (a wake-up costs tens of µs) for a transport that never waits, such
+// as UDP datagrams; a transport whose fan-out is costly (a hundred TCP
+// clients) keeps it off so that it never holds up the caller.
 //
 // Dictionaries that wait while a frame is being sent are merged when the
 // thread comes back for more (OVMergeTrackingDataRuns: one frame, or one more
@@ -34,8 +44,11 @@
 // - start, stop and distributeTrackingDataDictionary() run under lock() (the
 //   distributor's own recursive lock; the center already holds it around its
 //   calls); start/stop come from the main thread or a worker thread.
-// - The distribution thread does all the work and calls the transport. The
-//   position map of a run is used by that run's thread only.
+// - The distribution thread does the work and calls the transport (and, when
+//   sending on the caller's thread, the caller does it for a frame that finds
+//   the transport free). Both take what waits in the queue only while they
+//   hold the run's transport mutex, so frames keep their order. The position
+//   map of a run is used under that mutex only.
 // - motionThreshold is atomic: set from any thread, read once per frame.
 // - stopDistributor() waits only for a frame in progress (its last frame
 //   follows it), not for the thread: the run's thread ends by itself at its
@@ -65,6 +78,11 @@ public:
 
     OVTUIOTrackingDataDistributor() = default;
     ~OVTUIOTrackingDataDistributor() override;
+
+    // Off by default; set it before frames flow (any thread).
+    void setSendsOnCallersThread(bool onCallersThread) {
+        _sendsOnCallersThread.store(onCallersThread, std::memory_order_relaxed);
+    }
 
     float motionThreshold() const { return _motionThreshold.load(std::memory_order_relaxed); }
     void setMotionThreshold(float pixels) { _motionThreshold.store(pixels, std::memory_order_relaxed); }
@@ -140,10 +158,19 @@ private:
         bool ended = false;            // guarded by transportGuard: the last frame went out
         std::uint32_t frameNumber = 0; // guarded by transportGuard: the next frame's number
         OVBlobArray living;            // guarded by transportGuard: alive in the last frame
+        // Monotonic seconds of the last frame or keep-alive handed to the
+        // transport (or of the start); written under transportGuard, read by
+        // the distribution thread to time its wait.
+        std::atomic<double> lastFrameAt{0.0};
     };
 
     void runDistributionThread(const std::shared_ptr<Queue>& queue, const std::shared_ptr<PositionMap>& positions,
                                const std::shared_ptr<Run>& run);
+    // Under run.transportGuard: every frame of `waiting` merged and sent.
+    void distributeWaiting(const std::vector<OVTrackingDataRef>& waiting, PositionMap& positions, Run& run);
+    // Under lock(), with a run: sends `data` (after what waits) at once if no
+    // transport call is in progress; answers false if one is (queue it then).
+    bool distributeOnCallersThread(const OVTrackingDataRef& data);
     void distributeFrame(const OVTrackingData& data, PositionMap& positions, Run& run);
     void joinStoppedThreads(bool onlyFinished);
 
@@ -155,6 +182,7 @@ private:
     std::mutex _frameObserverMutex;
     std::shared_ptr<const FrameObserver> _frameObserver;
     std::atomic<double> _keepAliveInterval{0.0};
+    std::atomic<bool> _sendsOnCallersThread{false};
     // Guarded by lock(): the current run, all four present exactly while running.
     platform::ThreadRef _thread;
     std::shared_ptr<Queue> _queue;

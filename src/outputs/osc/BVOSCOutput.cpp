@@ -30,6 +30,9 @@ BVOutputRegistration BVOSCOutput::registration() {
 // distributor never runs on the framework's own default.
 BVOSCOutput::BVOSCOutput(const BVOutputLaunchContext& context)
     : _distributor(OVTUIOOSCTrackingDataDistributor::create()) {
+    // A datagram never waits, so the polling thread sends it itself: no
+    // hand-over to the distribution thread while it is free.
+    _distributor->setSendsOnCallersThread(true);
     // Before the start, so that an idle run sends keep-alives from the first interval on.
     _keepAliveBinding = BVBindKeepAliveInterval(context.defaults, _distributor);
     {

@@ -19,6 +19,7 @@ struct ObservedFrame {
     Labels living, moved;
     std::uint32_t number;
     bool keepAlive = false;
+    std::thread::id thread = std::this_thread::get_id();
 };
 
 // The clock's milliseconds modulo 2^31, as a run's first frame number.
@@ -57,6 +58,21 @@ public:
         _gateOpen = true;
         _changed.notify_all();
     }
+    // Keep-alives have a gate of their own, so that the distribution thread
+    // can be held inside a transport call while frames are distributed.
+    void holdKeepAlives() {
+        std::scoped_lock guard(_mutex);
+        _keepAliveGateOpen = false;
+    }
+    void releaseKeepAlives() {
+        std::scoped_lock guard(_mutex);
+        _keepAliveGateOpen = true;
+        _changed.notify_all();
+    }
+    bool waitForKeepAliveEntered() {
+        std::unique_lock guard(_mutex);
+        return _changed.wait_for(guard, std::chrono::seconds(20), [&] { return _keepAliveEntered > 0; });
+    }
 
 protected:
     void distributeTUIODataWithLivingTouches(const OVBlobArray& living, const OVBlobArray& moved,
@@ -70,7 +86,10 @@ protected:
     }
     void distributeTUIOKeepAliveWithLivingTouches(const OVBlobArray& living, const OVBlobArray& resting,
                                                   std::uint32_t lastFrameNumber) override {
-        std::scoped_lock guard(_mutex);
+        std::unique_lock guard(_mutex);
+        ++_keepAliveEntered;
+        _changed.notify_all();
+        _changed.wait(guard, [&] { return _keepAliveGateOpen; });
         _frames.push_back({labelsOf(living), labelsOf(resting), lastFrameNumber, true});
         _changed.notify_all();
     }
@@ -86,7 +105,9 @@ private:
     std::condition_variable _changed;
     std::vector<ObservedFrame> _frames;
     int _entered = 0;
+    int _keepAliveEntered = 0;
     bool _gateOpen = true;
+    bool _keepAliveGateOpen = true;
 };
 
 struct Touch {
@@ -337,6 +358,39 @@ TEST_F(TUIODistributorFixture, FramesThatWaitedAreMergedUpToEachTouchEnd) {
     EXPECT_EQ(frames[2].number, frames[0].number + 2);
     EXPECT_EQ(frames[3].moved, Labels{}) << "the merged frames stored the newest positions";
     EXPECT_EQ(frames[3].number, frames[0].number + 3);
+}
+
+// Sending on the caller's thread: a frame that finds the transport free goes
+// out before distribute returns, on the caller's thread; frames that find the
+// distribution thread inside a transport call wait for it, and it sends them
+// (merged) before the caller's next frame, in order.
+TEST_F(TUIODistributorFixture, OnTheCallersThreadAFreeTransportSendsAtOnceABusyOneQueuesInOrder) {
+    const std::thread::id caller = std::this_thread::get_id();
+    distributor->setSendsOnCallersThread(true);
+    send({.added = {{1, 0, 0}, {2, 0, 0}}});
+    auto frames = distributor->frames();
+    ASSERT_EQ(frames.size(), 1u) << "sent before distribute returned";
+    EXPECT_EQ(frames[0].thread, caller);
+
+    distributor->holdKeepAlives();
+    distributor->setKeepAliveInterval(0.01);
+    ASSERT_TRUE(distributor->waitForKeepAliveEntered());   // the thread holds the transport now
+    send({.updated = {{1, 10, 0}, {2, 0, 0}}});
+    send({.updated = {{1, 10, 0}, {2, 10, 0}}});
+    EXPECT_EQ(distributor->frames().size(), 1u) << "queued while the transport is busy";
+    distributor->setKeepAliveInterval(0);
+    distributor->releaseKeepAlives();
+    ASSERT_TRUE(distributor->waitForFrames(3));
+    send({.updated = {{1, 20, 0}, {2, 10, 0}}});   // on either thread: it may still be leaving its call
+    ASSERT_TRUE(distributor->waitForFrames(4));
+    frames = distributor->frames();
+    ASSERT_EQ(frames.size(), 4u);
+    EXPECT_TRUE(frames[1].keepAlive);
+    EXPECT_EQ(frames[2].moved, (Labels{1, 2})) << "the two queued frames, merged";
+    EXPECT_NE(frames[2].thread, caller) << "sent by the distribution thread";
+    EXPECT_EQ(frames[2].number, frames[0].number + 1);
+    EXPECT_EQ(frames[3].moved, Labels{1});
+    EXPECT_EQ(frames[3].number, frames[0].number + 2);
 }
 
 TEST_F(TUIODistributorFixture, ThresholdMayChangeFromAnotherThreadWhileFramesRun) {
