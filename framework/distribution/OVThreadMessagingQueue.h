@@ -17,6 +17,7 @@
 
 #include "platform/Locks.h"
 
+#include <atomic>
 #include <cstddef>
 #include <deque>
 #include <memory>
@@ -82,8 +83,10 @@ public:
         return true;
     }
     // Removes and answers every element waiting, oldest first, without
-    // waiting for one: possibly none.
+    // waiting for one: possibly none. An empty queue is seen without taking
+    // its lock, so that a consumer waiting on it is not woken for nothing.
     std::vector<T> takeAllWaiting() {
+        if (_length.load(std::memory_order_acquire) == 0) return {};
         _lock.lock();
         return takeAll();
     }
@@ -121,10 +124,13 @@ private:
     struct Unlocker {
         const OVThreadMessagingQueue& queue;
         ~Unlocker() {
+            queue._length.store(queue._queueElements.size(), std::memory_order_release);
             queue._lock.unlockWithCondition(queue._queueElements.empty() ? kEmptyCondition : kHasElementsCondition);
         }
     };
 
     mutable platform::ConditionLock _lock{kEmptyCondition};
     std::deque<T> _queueElements;
+    // The length as of the last unlock, for takeAllWaiting()'s look without the lock.
+    mutable std::atomic<std::size_t> _length{0};
 };
