@@ -29,6 +29,9 @@ BVOutputState BVOutput::state() const {
 
 platform::ObservationRef BVBindMotionThreshold(platform::UserDefaults& defaults,
                                                const BVOutputDistributorRef& distributor) {
+    // At once, also when nothing is stored or registered (the bind calls
+    // only with a value): no output runs on the framework's own default.
+    distributor->setMotionThreshold(BVSettings::pixelsForMotion(defaults));
     std::weak_ptr<OVTUIOTrackingDataDistributor> target = distributor;
     platform::UserDefaults* store = &defaults;
     return defaults.bind(PrefKeyPixelsForMotion, [target, store](const platform::DefaultsValue& value) {

@@ -9,6 +9,7 @@
 #include "src/BVOutputStatePanel.h"
 #include "src/BVPreferenceKeys.h"
 #include "src/BVPreferencesController.h"
+#include "src/BVSettings.h"
 #include "tests/support/MainLoopSpin.h"
 
 #include "framework/blob/OVBlob.h"
@@ -189,6 +190,19 @@ TEST_F(BVBridgeChainTest, TheFirstSourceThatCanBeMadeIsUsedAndEverySourceIsClean
     app.applicationShouldTerminate();
     EXPECT_EQ(app.inputSource(), nullptr);
     EXPECT_EQ(events, (std::vector<std::string>{"make absent", "make finger", "clean absent", "clean finger"}));
+}
+
+// A store with nothing registered (a test's or a bench's): every output still
+// filters motion at the bridge's fallback, not at the framework's own default.
+TEST(BVBridgeChainOutputs, EveryOutputStartsOnTheFallbackThresholdWithNothingStored) {
+    TempDefaults bare(false);
+    bare.store().setInteger(PrefKeyWebSocketServerPort, 0);
+    BVBridgeChain chain(bare.store());
+    chain.buildCenter();
+    chain.launchOutputs(BVOutputLaunchContext{bare.store(), nullptr, std::string("127.0.0.1")});
+    ASSERT_EQ(chain.outputs().size(), BVBuiltInOutputs().size());
+    for (const auto& output : chain.outputs())
+        EXPECT_FLOAT_EQ(output->distributor()->motionThreshold(), BVSettings::kBuiltInPixelsForMotion);
 }
 
 } // namespace

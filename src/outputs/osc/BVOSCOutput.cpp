@@ -26,8 +26,6 @@ BVOutputRegistration BVOSCOutput::registration() {
     };
 }
 
-// The threshold is set before the binding takes the stored one, so that the
-// distributor never runs on the framework's own default.
 BVOSCOutput::BVOSCOutput(const BVOutputLaunchContext& context)
     : _distributor(OVTUIOOSCTrackingDataDistributor::create()) {
     // A datagram never waits, so the polling thread sends it itself: no
@@ -39,7 +37,6 @@ BVOSCOutput::BVOSCOutput(const BVOutputLaunchContext& context)
         std::scoped_lock guard(_distributor->lock());
         _distributor->startDistributorWithObject(std::any{}, nullptr);
     }
-    _distributor->setMotionThreshold(BVSettings::kBuiltInPixelsForMotion);
     _motionThresholdBinding = BVBindMotionThreshold(context.defaults, _distributor);
     _timeTagsBinding = BVBindOSCTimeTags(context.defaults, _distributor);
 }

@@ -46,7 +46,6 @@ BVOutputRegistration BVWebSocketOutput::registration() {
 BVWebSocketOutput::BVWebSocketOutput(const BVOutputLaunchContext& context)
     : _distributor(OVWebSocketTUIOTrackingDataDistributor::create()) {
     _distributor->setDelegate(this);
-    _distributor->setMotionThreshold(BVSettings::kBuiltInPixelsForMotion);
     _motionThresholdBinding = BVBindMotionThreshold(context.defaults, _distributor);
     _keepAliveBinding = BVBindKeepAliveInterval(context.defaults, _distributor);
     // Tests and benchmarks: a port the system picks (the server always
