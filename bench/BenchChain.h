@@ -71,6 +71,14 @@ inline std::int64_t nowNs() {
         .count();
 }
 
+// Sleeps until 0.3 ms before `dueNs` (steady ns), then spins until it: the
+// loop's cycles start on time whatever the system's timer slack.
+inline void waitUntilNs(std::int64_t dueNs) {
+    const std::int64_t left = dueNs - nowNs() - 300'000;
+    if (left > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(left));
+    while (nowNs() < dueNs) {}
+}
+
 inline bool longRuns() {
     const char* value = std::getenv("BRENVO_BENCH_LONG");
     return value != nullptr && std::string(value) == "1";
@@ -491,10 +499,7 @@ private:
     bool sleepUntilNextCycle() {
         const std::uint64_t next = _cycles.load();
         if (next < _reportedCycles) deliverReport(next);
-        const std::int64_t due = _currentCycleStart + static_cast<std::int64_t>(_interval * 1e9);
-        const std::int64_t left = due - nowNs() - 300'000;
-        if (left > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(left));
-        while (nowNs() < due) {}
+        waitUntilNs(_currentCycleStart + static_cast<std::int64_t>(_interval * 1e9));
         return true;
     }
     // Report k: every touch moves 4 pixels (beyond the 3-pixel motion

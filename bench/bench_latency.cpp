@@ -4,7 +4,12 @@
 // TCP client, with 1, 10 and 32 touches at 60, 240 and 1000 frames per second.
 // Beside it, the bare system path for the same bytes: sendto of the frame's
 // datagram, and a TCP write of the frame's text, to a receiver of the same
-// kind. "added" = bridge minus bare (median from median, p99 from p99).
+// kind, once per frame interval with the same sleep-then-spin timing as the
+// bridge's cycles: a receiver that slept for a whole interval wakes much more
+// slowly than one woken back to back (on this machine 58 µs against 8 µs at
+// 240 per second), so only the paced path is the same run's cost. "added" =
+// bridge minus paced bare (median from median, p99 from p99); the back-to-back
+// medians are reported beside it (b2b).
 //
 // Frames per run: 10,000 (after 20 warm-up frames); at 60 frames per second
 // 1,000 by default (17 s per run) and 10,000 with BRENVO_BENCH_LONG=1.
@@ -21,6 +26,7 @@
 
 #include "bench/BenchChain.h"
 
+#include <algorithm>
 #include <iterator>
 
 using namespace bench_chain;
@@ -29,29 +35,33 @@ namespace {
 
 constexpr std::size_t kWarmUp = 20;
 constexpr int kBareRounds = 5000;
+// Paced rounds: 4 s of the frame rate's intervals.
+int pacedRounds(double fps) { return std::clamp(static_cast<int>(4 * fps), 240, kBareRounds); }
 
 std::size_t framesFor(double fps) { return fps < 100 && !longRuns() ? 1000 : 10000; }
 
 // Latency of the bare path: one message at a time, sent and timed until the
-// receiver's thread has it.
-Summary bareUdp(const std::vector<std::uint8_t>& datagram) {
+// receiver's thread has it; with `fps` > 0 one message per 1/fps seconds.
+Summary bareUdp(const std::vector<std::uint8_t>& datagram, double fps) {
     std::atomic<std::int64_t> arrival{0};
     UdpSink sink([&](std::uint32_t, std::int64_t t, const std::uint8_t*, std::size_t) { arrival.store(t); });
     const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
     const sockaddr_in to = loopback(sink.port());
     std::vector<double> samples;
-    for (int i = 0; i < kBareRounds; ++i) {
+    const int rounds = fps > 0 ? pacedRounds(fps) : kBareRounds;
+    for (int i = 0; i < rounds; ++i) {
         const std::uint64_t before = sink.frames();
         const std::int64_t t0 = nowNs();
         ::sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
         if (!BridgeChain::waitUntil([&] { return sink.frames() > before; }, 5)) break;
         samples.push_back(static_cast<double>(arrival.load() - t0) / 1e3);
+        if (fps > 0) waitUntilNs(t0 + static_cast<std::int64_t>(1e9 / fps));
     }
     ::close(fd);
     return summarize(samples);
 }
 
-Summary bareTcp(const std::string& text) {
+Summary bareTcp(const std::string& text, double fps) {
     const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in sa = loopback(0);
     ::bind(listener, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
@@ -64,12 +74,14 @@ Summary bareTcp(const std::string& text) {
     std::string framed = text;
     framed.push_back('\0');
     std::vector<double> samples;
-    for (int i = 0; i < kBareRounds; ++i) {
+    const int rounds = fps > 0 ? pacedRounds(fps) : kBareRounds;
+    for (int i = 0; i < rounds; ++i) {
         const std::uint64_t before = sink.frames();
         const std::int64_t t0 = nowNs();
         ::send(server, framed.data(), framed.size(), MSG_NOSIGNAL);
         if (!BridgeChain::waitUntil([&] { return sink.frames() > before; }, 5)) break;
         samples.push_back(static_cast<double>(arrival.load() - t0) / 1e3);
+        if (fps > 0) waitUntilNs(t0 + static_cast<std::int64_t>(1e9 / fps));
     }
     ::close(server);
     ::close(listener);
@@ -81,21 +93,57 @@ struct Arrivals {
     void record(std::uint32_t index, std::int64_t t) {
         if (index < size && times[index].load() == 0) times[index].store(t);
     }
-    // A run's frame numbers start from the clock, not from 0: the first frame
-    // a receiver gets (cycle 0's, which carries report 0) names the base, and
-    // frame fseq is cycle fseq - base (modulo 2^32). One receiver thread calls it.
-    void recordFrame(std::uint32_t fseq, std::int64_t t) {
-        if (!haveBase) {
-            base = fseq;
-            haveBase = true;
-        }
-        record(fseq - base, t);
+    // Cycle k's frame carries report k, whose leftmost touch is at
+    // x = 100 + 4 (k mod 100) pixels (BenchChain's reports): frames arrive in
+    // order, so the next frame with that x is the next cycle with that
+    // remainder (an output that merged waiting frames skipped cycles; frame
+    // numbers would not tell). Answers the cycle, or SIZE_MAX for no touch.
+    // One receiver thread calls it.
+    std::size_t recordLeftmostX(float normalisedX, std::int64_t t) {
+        if (std::isnan(normalisedX)) return SIZE_MAX;
+        const long remainder = std::lround((normalisedX * 1920.0 - 100.0) / 4.0) % 100;
+        std::size_t cycle = next;
+        while (static_cast<long>(cycle % 100) != remainder) ++cycle;
+        record(static_cast<std::uint32_t>(cycle), t);
+        next = cycle + 1;
+        return cycle;
     }
-    std::uint32_t base = 0;
-    bool haveBase = false;
+    std::size_t next = 0;
     std::unique_ptr<std::atomic<std::int64_t>[]> times;
     std::size_t size;
 };
+
+// The smallest x of the "set" messages of a /tuio/2Dcur bundle (after the
+// "set" argument come the session id and x, big-endian float32), NAN if none.
+float leftmostSetX(const std::uint8_t* bytes, std::size_t length) {
+    static const char set[4] = {'s', 'e', 't', '\0'};
+    float leftmost = NAN;
+    for (std::size_t at = 0; at + 12 <= length; at += 4) {
+        if (std::memcmp(bytes + at, set, 4) != 0) continue;
+        std::uint32_t raw;
+        std::memcpy(&raw, bytes + at + 8, 4);
+        raw = ntohl(raw);
+        float x;
+        std::memcpy(&x, &raw, 4);
+        if (!(x >= leftmost)) leftmost = x;
+    }
+    return leftmost;
+}
+
+// The same for the Flash XML text: the float argument after each "set" and its id.
+float leftmostXmlSetX(const std::uint8_t* bytes, std::size_t length) {
+    const std::string_view text(reinterpret_cast<const char*>(bytes), length);
+    static constexpr std::string_view set = R"(VALUE="set")", value = R"(VALUE=")";
+    float leftmost = NAN;
+    for (std::size_t at = text.find(set); at != std::string_view::npos; at = text.find(set, at + set.size())) {
+        const std::size_t id = text.find(value, at + set.size());
+        const std::size_t x = id == std::string_view::npos ? id : text.find(value, id + value.size());
+        if (x == std::string_view::npos) break;
+        const float parsed = std::strtof(text.data() + x + value.size(), nullptr);
+        if (!(parsed >= leftmost)) leftmost = parsed;
+    }
+    return leftmost;
+}
 
 void BM_EndToEndLatency(benchmark::State& state) {
     const int touches = static_cast<int>(state.range(0));
@@ -106,9 +154,8 @@ void BM_EndToEndLatency(benchmark::State& state) {
         std::mutex sampleMutex;
         std::vector<std::uint8_t> datagram;
         std::string text;
-        UdpSink target([&](std::uint32_t fseq, std::int64_t t, const std::uint8_t* bytes, std::size_t length) {
-            udp.recordFrame(fseq, t);
-            if (fseq - udp.base == kWarmUp) {
+        UdpSink target([&](std::uint32_t, std::int64_t t, const std::uint8_t* bytes, std::size_t length) {
+            if (udp.recordLeftmostX(leftmostSetX(bytes, length), t) == kWarmUp) {
                 std::scoped_lock guard(sampleMutex);
                 datagram.assign(bytes, bytes + length);
             }
@@ -120,9 +167,8 @@ void BM_EndToEndLatency(benchmark::State& state) {
         {
             BridgeChain chain(ChainOptions{touches, fps, {target.port()}, 1});
             const bool connected = chain.connectClients([&](int) -> FrameCallback {
-                return [&](std::uint32_t fseq, std::int64_t t, const std::uint8_t* bytes, std::size_t length) {
-                    tcp.recordFrame(fseq, t);
-                    if (fseq - tcp.base == kWarmUp) {
+                return [&](std::uint32_t, std::int64_t t, const std::uint8_t* bytes, std::size_t length) {
+                    if (tcp.recordLeftmostX(leftmostXmlSetX(bytes, length), t) == kWarmUp) {
                         std::scoped_lock guard(sampleMutex);
                         text.assign(reinterpret_cast<const char*>(bytes), length);
                     }
@@ -149,7 +195,8 @@ void BM_EndToEndLatency(benchmark::State& state) {
         }
         target.stop();
         const Summary u = summarize(toUdp), c = summarize(toTcp);
-        const Summary bu = bareUdp(datagram), bc = bareTcp(text);
+        const Summary bu = bareUdp(datagram, fps), bc = bareTcp(text, fps);
+        const Summary bu2 = bareUdp(datagram, 0), bc2 = bareTcp(text, 0);
         state.SetIterationTime(seconds);
         state.counters["frames"] = static_cast<double>(frames - kWarmUp);
         state.counters["fps_real"] = seconds > 0 ? static_cast<double>(frames - 1) / seconds : 0;
@@ -163,6 +210,8 @@ void BM_EndToEndLatency(benchmark::State& state) {
         state.counters["bare_udp_p99"] = bu.p99;
         state.counters["bare_tcp_med"] = bc.median;
         state.counters["bare_tcp_p99"] = bc.p99;
+        state.counters["b2b_udp_med"] = bu2.median;
+        state.counters["b2b_tcp_med"] = bc2.median;
         state.counters["add_udp_med"] = u.median - bu.median;
         state.counters["add_udp_p99"] = u.p99 - bu.p99;
         state.counters["add_tcp_med"] = c.median - bc.median;
@@ -192,22 +241,6 @@ constexpr float kFirstX = 100, kStepX = 4, kScreenWidth = 1920;
 // to x = 100 + 4 * 419 = 1776 pixels, still on the screen, so no long variant.
 std::size_t reportsPerCase(double deviceHz) {
     return kReportWarmUp + static_cast<std::size_t>(4 * deviceHz);
-}
-
-// The x of the first "set" message of a /tuio/2Dcur bundle: after the "set"
-// argument come the session id and x (big-endian float32). NAN if none.
-float firstSetX(const std::uint8_t* bytes, std::size_t length) {
-    static const char set[4] = {'s', 'e', 't', '\0'};
-    for (std::size_t at = 0; at + 12 <= length; at += 4) {
-        if (std::memcmp(bytes + at, set, 4) != 0) continue;
-        std::uint32_t raw;
-        std::memcpy(&raw, bytes + at + 8, 4);
-        raw = ntohl(raw);
-        float x;
-        std::memcpy(&x, &raw, 4);
-        return x;
-    }
-    return NAN;
 }
 
 // The report a normalised x belongs to, or -1 if it is none of them.
@@ -254,7 +287,7 @@ void BM_ReportToDatagram(benchmark::State& state) {
         Arrivals carried(reports);
         std::atomic<std::uint64_t> unnamed{0};
         UdpSink target([&](std::uint32_t, std::int64_t t, const std::uint8_t* bytes, std::size_t length) {
-            const float x = firstSetX(bytes, length);
+            const float x = leftmostSetX(bytes, length);
             if (std::isnan(x)) return;  // a frame without a moved touch (none expected)
             const long k = reportAt(x, reports);
             if (k < 0) unnamed.fetch_add(1);
