@@ -98,11 +98,11 @@ TEST(PreferencesScreenshots, SaveThePreferencesWindow) {
         SCOPED_TRACE(language);
         ASSERT_TRUE(platform::installTranslations(language));
         TempDefaults defaults;
-        UdpReceiver target;
-        const std::uint16_t flashPort = freeTcpPort();
         defaults.store().setString("OSCTargets", "127.0.0.1:39300, 127.0.0.2:3333");
+        defaults.store().setInteger("FlashXMLServerPort", freeTcpPort());
+        defaults.store().setInteger("WebSocketServerPort", freeTcpPort());
         PreferencesRig rig;
-        ASSERT_TRUE(rig.start(defaults.store(), std::make_shared<RecordingPresenter>(), target.port(), flashPort));
+        ASSERT_TRUE(rig.start(defaults.store(), std::make_shared<RecordingPresenter>()));
         QWidget* window = rig.controller->window();
         ASSERT_TRUE(spinUntil([&] { return window->windowHandle() && window->windowHandle()->isExposed(); }));
         const QString stem = directory + "/preferences-" + language;
