@@ -35,12 +35,15 @@ void expectNothingClipped(QWidget* window, const std::string& where) {
     for (QPushButton* button : window->findChildren<QPushButton*>()) {
         EXPECT_GE(button->width(), button->sizeHint().width()) << button->objectName().toStdString();
     }
-    for (const char* name : {"oscPortField", "flashXMLServerPortField"}) {
-        auto* field = window->findChild<QLineEdit*>(name);
-        ASSERT_NE(field, nullptr);
+    // Every output group's port field, whichever groups there are.
+    int portFields = 0;
+    for (QLineEdit* field : window->findChildren<QLineEdit*>()) {
+        if (!field->objectName().endsWith(QStringLiteral("PortField"))) continue;
+        ++portFields;
         EXPECT_GT(field->contentsRect().width(), field->fontMetrics().horizontalAdvance(QStringLiteral("39300")) + 4)
-            << name;
+            << field->objectName().toStdString();
     }
+    EXPECT_GE(portFields, 3);  // OSC, Flash XML, WebSocket
 }
 
 bool saveOnceSteady(QWidget* window, const QString& path) {
