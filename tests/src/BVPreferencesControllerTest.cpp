@@ -23,6 +23,7 @@
 #include "framework/osc/OVTUIOOSCTrackingDataDistributor.h"
 #include "platform/Clock.h"
 
+#include <QBoxLayout>
 #include <QFile>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -38,6 +39,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 using namespace bridge_test;
@@ -435,6 +437,31 @@ TEST_F(BVPreferencesControllerTest, EscapeAndCtrlWCloseTheWindow) {
         QTest::keySequence(_rig.oscGroup()->oscHostField(), keys);
         EXPECT_TRUE(spinUntil([&] { return !window->isVisible(); }));
     }
+}
+
+// Tab walks the groups as they stand, top to bottom ("Tracking", the window's
+// own, last), and the window opens on the first group's first control.
+TEST_F(BVPreferencesControllerTest, TabWalksTheGroupsFromTopToBottom) {
+    QWidget* window = _rig.controller->window();
+    auto* layout = qobject_cast<QBoxLayout*>(window->layout());
+    ASSERT_NE(layout, nullptr);
+    std::vector<QWidget*> shown;  // the groups in layout order
+    for (int i = 0; i < layout->count(); ++i)
+        if (QWidget* group = layout->itemAt(i)->widget()) shown.push_back(group);
+    ASSERT_EQ(shown.size(), 4u);  // OSC, Flash XML, WebSocket, Tracking
+    EXPECT_EQ(shown.back()->objectName().toStdString(), "trackingGroup");
+
+    std::vector<QWidget*> walked;  // the group of each tab stop, consecutive repeats once
+    QWidget* first = nullptr;
+    for (QWidget* w = window->nextInFocusChain(); w != window; w = w->nextInFocusChain()) {
+        if (!(w->focusPolicy() & Qt::TabFocus) || w->focusProxy() != nullptr) continue;
+        if (first == nullptr) first = w;
+        auto group = std::find_if(shown.begin(), shown.end(), [w](QWidget* g) { return g->isAncestorOf(w); });
+        ASSERT_NE(group, shown.end()) << w->objectName().toStdString();
+        if (walked.empty() || walked.back() != *group) walked.push_back(*group);
+    }
+    EXPECT_EQ(walked, shown);
+    EXPECT_EQ(first, _rig.oscGroup()->oscTargetsTable());
 }
 
 // A settings file that cannot be written (here a path below a regular file,
