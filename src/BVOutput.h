@@ -59,9 +59,9 @@ public:
 };
 
 // An output's group in the Preferences window: a widget with a layout of its
-// own. The window places the groups in launch order above its own tracking
-// settings, tab order following, and makes them when it is first loaded; the
-// window owns the widget, the window's controller the group.
+// own and no parent yet. The window makes the groups when it is first loaded
+// and places them in launch order above its own tracking settings, tab order
+// following; the window owns the widget, the window's controller the group.
 class BVPreferencesGroup {
 public:
     virtual ~BVPreferencesGroup() = default;
