@@ -6,7 +6,6 @@
 #include "src/BVLocalized.h"
 #include "src/BVPreferencesController.h"
 #include "src/BVTableModelAdapter.h"
-#include "src/outputs/flashxml/BVFlashXMLOutput.h"
 #include "src/outputs/osc/BVOSCOutput.h"
 
 #include <QTableView>
@@ -34,10 +33,6 @@ void AppDelegate::applicationDidFinishLaunching() {
                                       runLaunchAlert(key, text);
                                   }, std::nullopt};
     _chain.launchOutputs(context, _outputRegistrations);
-    if (auto* osc = _chain.output<BVOSCOutput>()) _preferencesController->setOscDistributor(osc->oscDistributor());
-    if (auto* flash = _chain.output<BVFlashXMLOutput>()) {
-        _preferencesController->setFlashXMLDistributor(flash->flashXMLDistributor());
-    }
     addOutputGroups();
     _eventLog.watchOutputs(_chain, _outputRegistrations);
     // A quit that arrived while a launch alert was open has already run the
@@ -54,18 +49,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     _chain.setInputSource(std::move(source));
 }
 
-void AppDelegate::addOutputGroups() {
-    for (const BVOutputRegistration& registration : _outputRegistrations) {
-        if (!registration.preferencesGroup) continue;
-        BVOutput* output = _chain.output(registration.name);
-        _preferencesController->addOutputGroup(
-            [make = registration.preferencesGroup, output](const BVPreferencesGroupContext& context) {
-                BVPreferencesGroupContext withOutput = context;
-                withOutput.output = output;
-                return make(withOutput);
-            });
-    }
-}
+void AppDelegate::addOutputGroups() { _preferencesController->addOutputGroups(_outputRegistrations, _chain); }
 
 void AppDelegate::runLaunchAlert(const std::string& messageKey, const std::string& informativeText) {
     _presenter->runModalAlert(BVAlert{BVLocalized(messageKey), informativeText, {BVLocalized("Alright")}});
@@ -79,7 +63,7 @@ bool AppDelegate::applicationShouldTerminate() {
     if (_terminated) return true;
     _terminated = true;
     // No name lookup holds up quitting, and none reports afterwards.
-    if (_preferencesController) _preferencesController->cancelTargetLookup();
+    if (_preferencesController) _preferencesController->cancelPendingWork();
     if (auto* osc = _chain.output<BVOSCOutput>()) osc->cancelLookups();
     BVPollingLoop& loop = _chain.pollingLoop();
     loop.stop();

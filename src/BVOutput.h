@@ -1,8 +1,9 @@
 #pragma once
 // One output of the bridge as the shell sees it: a TUIO distributor fed by the
-// distribution center, started from the settings, with the part it adds to
-// a state the main window shows. Each output lives in a folder of its own under src/outputs/ and is
-// made known by one line in BVBuiltInOutputs().
+// distribution center, started from the settings, with the state the main
+// window shows and its group in the Preferences window. Each output lives in
+// a folder of its own under src/outputs/ and is made known by one line in
+// BVBuiltInOutputs().
 //
 // Threads: every operation runs on the main thread.
 
@@ -58,8 +59,9 @@ public:
 };
 
 // An output's group in the Preferences window: a widget with a layout of its
-// own, placed in the window in launch order, above the tracking settings.
-// Created when the window is first loaded; the window owns the widget.
+// own and no parent yet. The window makes the groups when it is first loaded
+// and places them in launch order above its own tracking settings, tab order
+// following; the window owns the widget, the window's controller the group.
 class BVPreferencesGroup {
 public:
     virtual ~BVPreferencesGroup() = default;
@@ -68,6 +70,8 @@ public:
     virtual void windowWillShow() {}
     // Labels that join the window's one right-aligned column of labels.
     virtual std::vector<QLabel*> columnLabels() { return {}; }
+    // Quitting: work still running (a name lookup) reports nothing any more.
+    virtual void cancelPendingWork() {}
 };
 
 struct BVPreferencesGroupContext {
@@ -79,15 +83,9 @@ struct BVPreferencesGroupContext {
 
 struct BVOutputRegistration {
     std::string name;  // "osc", "flashxml": one word, unique
-    // The settings the summary part depends on.
-    std::vector<std::string> summaryKeys;
     // Starts the output from the settings, in the chain's launch order.
     std::function<std::unique_ptr<BVOutput>(const BVOutputLaunchContext&)> launch;
-    // A line about the stored settings, e.g. "to 127.0.0.1 port 3333 (OSC
-    // over UDP)". The main window shows each output's state() instead.
-    std::function<std::string(const platform::UserDefaults&)> summary;
-    // Its Preferences group, or none. The OSC and Flash XML groups predate
-    // this and are part of the window's own layout.
+    // Its Preferences group, or none.
     std::function<std::unique_ptr<BVPreferencesGroup>(const BVPreferencesGroupContext&)> preferencesGroup;
 };
 

@@ -1,18 +1,28 @@
 #pragma once
-// Helpers shared by the files of BVPreferencesController (main thread).
+// Helpers shared by the Preferences window and the groups of the outputs
+// (main thread): the fields' numbers, the error records of a refused or
+// unsaved change, the one-second "OK" of a change that succeeded, port fields
+// that show five digits whole, and one-word settings shown as choices.
 
 #include "src/BVLocalized.h"
 #include "src/BVPreferenceKeys.h"
 #include "src/BVSettings.h"
 
 #include "framework/OVError.h"
+#include "platform/Timer.h"
 #include "platform/UserDefaults.h"
 
 #include <QLineEdit>
 #include <QString>
 
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <memory>
 #include <string>
+
+class QComboBox;
+class QLabel;
 
 namespace bv_preferences {
 
@@ -35,5 +45,25 @@ inline OVError notSavedError(const platform::UserDefaults& defaults) {
     return OVError::make(kBVErrorDomain, kBVNotSavedErrorCode,
                          BVLocalizedFormat("PrefChangeNotSaved", {defaults.path()}));
 }
+
+// Any integer may be typed, so that out-of-range ports get their own message.
+void acceptAnyInteger(QLineEdit* field);
+
+// A port field shows the widest port whole, whatever the font.
+void fitPortField(QLineEdit* field);
+
+// Shows "OK" in `label` and (re)starts `timer`, which calls `fired` after
+// one second while `alive` lives; a success within that second restarts it.
+void showCompletion(QLabel* label, platform::OneShotTimerRef& timer, std::weak_ptr<int> alive,
+                    std::function<void(platform::OneShotTimer&)> fired);
+// A refusal takes an "OK" still showing away with it.
+void stopCompletion(QLabel* label, platform::OneShotTimerRef& timer);
+
+// One word setting shown as a choice: the items carry the stored words.
+struct Choice {
+    const char* word;
+    const char* textKey;
+};
+void fillChoice(QComboBox* box, std::initializer_list<Choice> choices);
 
 } // namespace bv_preferences

@@ -107,30 +107,6 @@
         <source>Touch device in use</source>
         <translation>Verwendetes Touch-Gerät</translation>
     </message>
-    <message id="MainWindowOutputSummary">
-        <source>TUIO goes %1.</source>
-        <translation>TUIO geht %1.</translation>
-    </message>
-    <message id="MainWindowOutputSummaryOSC">
-        <source>to %1 port %2 (OSC over UDP)</source>
-        <translation>an %1 Port %2 (OSC über UDP)</translation>
-    </message>
-    <message id="MainWindowOutputSummaryFlash">
-        <source>to Flash clients on TCP port %1</source>
-        <translation>an Flash-Clients auf TCP-Port %1</translation>
-    </message>
-    <message id="MainWindowOutputSummaryWebSocket">
-        <source>to browsers on TCP port %1 (WebSocket, live page http://localhost:%1/)</source>
-        <translation>an Browser auf TCP-Port %1 (WebSocket, Live-Seite http://localhost:%1/)</translation>
-    </message>
-    <message id="MainWindowOutputSummaryWebSocketOff">
-        <source>not to browsers (the WebSocket server is off)</source>
-        <translation>nicht an Browser (der WebSocket-Server ist aus)</translation>
-    </message>
-    <message id="MainWindowOutputSummaryJoin">
-        <source> and </source>
-        <translation> und </translation>
-    </message>
     <message id="MenuFile">
         <source>&amp;File</source>
         <translation>&amp;Datei</translation>

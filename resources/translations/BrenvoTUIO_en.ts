@@ -107,30 +107,6 @@
         <source>Touch device in use</source>
         <translation>Touch device in use</translation>
     </message>
-    <message id="MainWindowOutputSummary">
-        <source>TUIO goes %1.</source>
-        <translation>TUIO goes %1.</translation>
-    </message>
-    <message id="MainWindowOutputSummaryOSC">
-        <source>to %1 port %2 (OSC over UDP)</source>
-        <translation>to %1 port %2 (OSC over UDP)</translation>
-    </message>
-    <message id="MainWindowOutputSummaryFlash">
-        <source>to Flash clients on TCP port %1</source>
-        <translation>to Flash clients on TCP port %1</translation>
-    </message>
-    <message id="MainWindowOutputSummaryWebSocket">
-        <source>to browsers on TCP port %1 (WebSocket, live page http://localhost:%1/)</source>
-        <translation>to browsers on TCP port %1 (WebSocket, live page http://localhost:%1/)</translation>
-    </message>
-    <message id="MainWindowOutputSummaryWebSocketOff">
-        <source>not to browsers (the WebSocket server is off)</source>
-        <translation>not to browsers (the WebSocket server is off)</translation>
-    </message>
-    <message id="MainWindowOutputSummaryJoin">
-        <source> and </source>
-        <translation> and </translation>
-    </message>
     <message id="MenuFile">
         <source>&amp;File</source>
         <translation>&amp;File</translation>

@@ -11,6 +11,8 @@
 #include "src/BVMainWindow.h"
 #include "src/BVPreferenceKeys.h"
 #include "src/BVPreferencesController.h"
+#include "src/outputs/flashxml/BVFlashXMLPreferencesGroup.h"
+#include "src/outputs/osc/BVOSCPreferencesGroup.h"
 #include "src/outputs/websocket/BVWebSocketOutput.h"
 #include "tests/support/MainLoopSpin.h"
 
@@ -299,9 +301,11 @@ TEST_F(AppDelegateApplicationTest, BothLaunchFailuresGiveTwoAlertsInLaunchOrderA
     // A target set in the Preferences window afterwards gets the frames.
     BVPreferencesController* preferences = _app->preferencesController();
     preferences->showWindow();
-    preferences->oscHostField()->setText("127.0.0.1");
-    preferences->commitOSCTargetChange();
-    ASSERT_TRUE(spinUntil([&] { return !preferences->isChangingOSCTarget() && preferences->oscCommitButton()->isEnabled(); }));
+    auto* osc = preferences->group<BVOSCPreferencesGroup>();
+    ASSERT_NE(osc, nullptr);
+    osc->oscHostField()->setText("127.0.0.1");
+    osc->commitOSCTargetChange();
+    ASSERT_TRUE(spinUntil([&] { return !osc->isChangingOSCTarget() && osc->oscCommitButton()->isEnabled(); }));
     EXPECT_TRUE(_presenter->sheets().empty());
     EXPECT_TRUE(targetReceivesFrames(_target));
 }
@@ -357,8 +361,8 @@ TEST_F(AppDelegateApplicationTest, LaunchWithTheStoredSettingsShowsNoAlertAndSen
 TEST_F(AppDelegateApplicationTest, BothOutputsFollowPixelsForMotionAndAnUnusableValueGivesTheFallback) {
     _defaults.store().setObject(PrefKeyPixelsForMotion, std::string("lots"));
     _app->applicationDidFinishLaunching();
-    auto osc = _app->preferencesController()->oscDistributor();
-    auto flash = _app->preferencesController()->flashXMLDistributor();
+    auto osc = _app->preferencesController()->group<BVOSCPreferencesGroup>()->oscDistributor();
+    auto flash = _app->preferencesController()->group<BVFlashXMLPreferencesGroup>()->flashXMLDistributor();
     ASSERT_TRUE(osc && flash);
     EXPECT_FLOAT_EQ(osc->motionThreshold(), 3.0f);
     EXPECT_FLOAT_EQ(flash->motionThreshold(), 3.0f);
@@ -465,13 +469,15 @@ TEST_F(AppDelegateApplicationTest, ALookupThatNeverAnswersHoldsUpNeitherLaunchNo
 
     BVPreferencesController* preferences = _app->preferencesController();
     preferences->showWindow();
-    preferences->oscHostField()->setText("hung-too.example");
-    preferences->commitOSCTargetChange();
+    auto* osc = preferences->group<BVOSCPreferencesGroup>();
+    ASSERT_NE(osc, nullptr);
+    osc->oscHostField()->setText("hung-too.example");
+    osc->commitOSCTargetChange();
     ASSERT_TRUE(spinUntil([&] { return gate.asked() == 2; }));
-    EXPECT_TRUE(preferences->isChangingOSCTarget());
+    EXPECT_TRUE(osc->isChangingOSCTarget());
 
     _app->applicationShouldTerminate();
-    EXPECT_FALSE(preferences->isChangingOSCTarget());
+    EXPECT_FALSE(osc->isChangingOSCTarget());
     gate.open();
     EXPECT_TRUE(spinUntil([] { return OVPendingLookupThreads() == 0; }));
     testing_support::drainMainLoop();

@@ -100,9 +100,7 @@ protected:
     BVOutputRegistration probeRegistration() {
         return BVOutputRegistration{
             "probe",
-            {PrefKeyPixelsForMotion},
             [this](const BVOutputLaunchContext&) { return std::make_unique<ProbeOutput>(probeTarget.port()); },
-            [](const platform::UserDefaults&) { return std::string("to the probe"); },
             [this](const BVPreferencesGroupContext& context) {
                 auto group = std::make_unique<ProbeGroup>(context.output, &groupShown);
                 probeGroup = group.get();

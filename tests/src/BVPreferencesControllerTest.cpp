@@ -10,6 +10,8 @@
 #include "src/BVPreferenceKeys.h"
 #include "src/BVPreferencesController.h"
 #include "src/BVSettings.h"
+#include "src/outputs/flashxml/BVFlashXMLPreferencesGroup.h"
+#include "src/outputs/osc/BVOSCPreferencesGroup.h"
 #include "tests/support/MainLoopSpin.h"
 #include "tests/support/TcpClient.h"
 
@@ -21,6 +23,7 @@
 #include "framework/osc/OVTUIOOSCTrackingDataDistributor.h"
 #include "platform/Clock.h"
 
+#include <QBoxLayout>
 #include <QFile>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -36,6 +39,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 using namespace bridge_test;
@@ -62,7 +66,7 @@ protected:
         _flashPort = freeTcpPort();
         store.setInteger(PrefKeyFlashXMLServerPort, _flashPort);
 
-        ASSERT_TRUE(_rig.start(store, _presenter, _first.port(), _flashPort));
+        ASSERT_TRUE(_rig.start(store, _presenter));
     }
 
     void TearDown() override { _rig.stop(); }
@@ -81,13 +85,13 @@ protected:
     }
 
     bool waitForTargetChange() {
-        return spinUntil([&] { return !_rig.controller->isChangingOSCTarget() && _rig.controller->oscCommitButton()->isEnabled(); });
+        return spinUntil([&] { return !_rig.oscGroup()->isChangingOSCTarget() && _rig.oscGroup()->oscCommitButton()->isEnabled(); });
     }
 
     void commitTarget(const std::string& host, const std::string& port) {
-        _rig.controller->oscHostField()->setText(QString::fromStdString(host));
-        _rig.controller->oscPortField()->setText(QString::fromStdString(port));
-        _rig.controller->commitOSCTargetChange();
+        _rig.oscGroup()->oscHostField()->setText(QString::fromStdString(host));
+        _rig.oscGroup()->oscPortField()->setText(QString::fromStdString(port));
+        _rig.oscGroup()->commitOSCTargetChange();
     }
 
     std::string text(QLabel* label) { return label->text().toStdString(); }
@@ -101,32 +105,32 @@ protected:
 };
 
 TEST_F(BVPreferencesControllerTest, ShowingTheWindowFillsTheFieldsFromTheStore) {
-    EXPECT_EQ(text(_rig.controller->oscHostField()), "127.0.0.1");
-    EXPECT_EQ(text(_rig.controller->oscPortField()), std::to_string(_first.port()));
-    EXPECT_EQ(text(_rig.controller->flashXMLServerPortField()), std::to_string(_flashPort));
-    EXPECT_EQ(text(_rig.controller->oscChangeCompleteLabel()), "");
-    EXPECT_EQ(text(_rig.controller->flashXMLChangeCompleteLabel()), "");
+    EXPECT_EQ(text(_rig.oscGroup()->oscHostField()), "127.0.0.1");
+    EXPECT_EQ(text(_rig.oscGroup()->oscPortField()), std::to_string(_first.port()));
+    EXPECT_EQ(text(_rig.flashGroup()->flashXMLServerPortField()), std::to_string(_flashPort));
+    EXPECT_EQ(text(_rig.oscGroup()->oscChangeCompleteLabel()), "");
+    EXPECT_EQ(text(_rig.flashGroup()->flashXMLChangeCompleteLabel()), "");
     EXPECT_TRUE(receivesFrames(_first));
 }
 
 TEST_F(BVPreferencesControllerTest, CommittingTheStoredTargetDoesNothing) {
-    _rig.controller->commitOSCTargetChange();
-    EXPECT_FALSE(_rig.controller->isChangingOSCTarget());
-    EXPECT_TRUE(_rig.controller->oscCommitButton()->isEnabled());
+    _rig.oscGroup()->commitOSCTargetChange();
+    EXPECT_FALSE(_rig.oscGroup()->isChangingOSCTarget());
+    EXPECT_TRUE(_rig.oscGroup()->oscCommitButton()->isEnabled());
     testing_support::drainMainLoop();
     EXPECT_TRUE(_presenter->sheets().empty());
-    EXPECT_EQ(text(_rig.controller->oscChangeCompleteLabel()), "");
+    EXPECT_EQ(text(_rig.oscGroup()->oscChangeCompleteLabel()), "");
     EXPECT_TRUE(receivesFrames(_first));
 }
 
 TEST_F(BVPreferencesControllerTest, AResolvableHostMovesTheTargetAndSaysOKForASecond) {
     UdpReceiver second;
     commitTarget("localhost", std::to_string(second.port()));
-    EXPECT_FALSE(_rig.controller->oscCommitButton()->isEnabled());
+    EXPECT_FALSE(_rig.oscGroup()->oscCommitButton()->isEnabled());
     ASSERT_TRUE(waitForTargetChange());
     double completed = platform::monotonicSeconds();
     EXPECT_TRUE(_presenter->sheets().empty());
-    EXPECT_EQ(text(_rig.controller->oscChangeCompleteLabel()), BVLocalized("OK"));
+    EXPECT_EQ(text(_rig.oscGroup()->oscChangeCompleteLabel()), BVLocalized("OK"));
     EXPECT_EQ(_defaults.store().stringForKey(PrefKeyOSCTargetHost), "localhost");
     EXPECT_EQ(_defaults.store().integerForKey(PrefKeyOSCTargetPort), second.port());
 
@@ -136,9 +140,9 @@ TEST_F(BVPreferencesControllerTest, AResolvableHostMovesTheTargetAndSaysOKForASe
     EXPECT_TRUE(receivesFrames(second, 3));
     EXPECT_FALSE(_first.receive(nullptr, 0.0));
 
-    ASSERT_TRUE(spinUntil([&] { return text(_rig.controller->oscChangeCompleteLabel()).empty(); }));
+    ASSERT_TRUE(spinUntil([&] { return text(_rig.oscGroup()->oscChangeCompleteLabel()).empty(); }));
     EXPECT_GE(platform::monotonicSeconds() - completed, 0.9);
-    EXPECT_TRUE(_rig.controller->oscCommitButton()->isEnabled());
+    EXPECT_TRUE(_rig.oscGroup()->oscCommitButton()->isEnabled());
 }
 
 TEST_F(BVPreferencesControllerTest, ARefusedTargetShowsItsSheetAndThePreviousTargetGetsFramesAgain) {
@@ -169,9 +173,9 @@ TEST_F(BVPreferencesControllerTest, ARefusedTargetShowsItsSheetAndThePreviousTar
         EXPECT_EQ(shown.back().error.domain, "BrenvoTUIO");
         EXPECT_EQ(shown.back().error.code, -1);
         EXPECT_EQ(shown.back().error.localizedDescription(), BVLocalized(c.messageKey));
-        EXPECT_EQ(text(_rig.controller->oscHostField()), "127.0.0.1");
-        EXPECT_EQ(text(_rig.controller->oscPortField()), std::to_string(_first.port()));
-        EXPECT_EQ(text(_rig.controller->oscChangeCompleteLabel()), "");
+        EXPECT_EQ(text(_rig.oscGroup()->oscHostField()), "127.0.0.1");
+        EXPECT_EQ(text(_rig.oscGroup()->oscPortField()), std::to_string(_first.port()));
+        EXPECT_EQ(text(_rig.oscGroup()->oscChangeCompleteLabel()), "");
         EXPECT_EQ(_defaults.store().stringForKey(PrefKeyOSCTargetHost), "127.0.0.1");
         EXPECT_EQ(_defaults.store().integerForKey(PrefKeyOSCTargetPort), _first.port());
         _first.drain();
@@ -179,16 +183,16 @@ TEST_F(BVPreferencesControllerTest, ARefusedTargetShowsItsSheetAndThePreviousTar
     }
     // Opening the window again shows the stored values and empty labels.
     _rig.controller->showWindow();
-    EXPECT_EQ(text(_rig.controller->oscHostField()), "127.0.0.1");
-    EXPECT_EQ(text(_rig.controller->oscChangeCompleteLabel()), "");
+    EXPECT_EQ(text(_rig.oscGroup()->oscHostField()), "127.0.0.1");
+    EXPECT_EQ(text(_rig.oscGroup()->oscChangeCompleteLabel()), "");
 }
 
 TEST_F(BVPreferencesControllerTest, TheStoredFlashPortChangesNothing) {
     for (int port : {int(_flashPort)}) {
-        _rig.controller->flashXMLServerPortField()->setText(QString::number(port));
-        _rig.controller->changeFlashXMLServerPort();
+        _rig.flashGroup()->flashXMLServerPortField()->setText(QString::number(port));
+        _rig.flashGroup()->changeFlashXMLServerPort();
         EXPECT_TRUE(_presenter->sheets().empty());
-        EXPECT_EQ(text(_rig.controller->flashXMLChangeCompleteLabel()), "");
+        EXPECT_EQ(text(_rig.flashGroup()->flashXMLChangeCompleteLabel()), "");
         EXPECT_EQ(_defaults.store().integerForKey(PrefKeyFlashXMLServerPort), _flashPort);
     }
     EXPECT_TRUE(canConnectTcp(_flashPort));
@@ -196,17 +200,17 @@ TEST_F(BVPreferencesControllerTest, TheStoredFlashPortChangesNothing) {
 
 TEST_F(BVPreferencesControllerTest, ATakenFlashPortShowsTheServersSheetAndKeepsTheStoredPort) {
     TcpListener taken(true);
-    _rig.controller->flashXMLServerPortField()->setText(QString::number(taken.port()));
-    _rig.controller->changeFlashXMLServerPort();
+    _rig.flashGroup()->flashXMLServerPortField()->setText(QString::number(taken.port()));
+    _rig.flashGroup()->changeFlashXMLServerPort();
     auto shown = _presenter->sheets();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].window, _rig.controller->window());
     EXPECT_EQ(shown[0].error.domain, kOVErrorDomain);
     EXPECT_EQ(shown[0].error.code, 1053);
     EXPECT_NE(shown[0].error.localizedDescription().find(std::to_string(taken.port())), std::string::npos);
-    EXPECT_EQ(text(_rig.controller->flashXMLServerPortField()), std::to_string(_flashPort));
+    EXPECT_EQ(text(_rig.flashGroup()->flashXMLServerPortField()), std::to_string(_flashPort));
     EXPECT_EQ(_defaults.store().integerForKey(PrefKeyFlashXMLServerPort), _flashPort);
-    EXPECT_EQ(text(_rig.controller->flashXMLChangeCompleteLabel()), "");
+    EXPECT_EQ(text(_rig.flashGroup()->flashXMLChangeCompleteLabel()), "");
     EXPECT_TRUE(canConnectTcp(_flashPort));
 }
 
@@ -217,13 +221,13 @@ TEST_F(BVPreferencesControllerTest, AFlashPortOutside1To65535IsRefusedWithTheInv
     std::size_t sheets = 0;
     for (const std::string& port : cases) {
         SCOPED_TRACE(port);
-        _rig.controller->flashXMLServerPortField()->setText(QString::fromStdString(port));
-        _rig.controller->changeFlashXMLServerPort();
+        _rig.flashGroup()->flashXMLServerPortField()->setText(QString::fromStdString(port));
+        _rig.flashGroup()->changeFlashXMLServerPort();
         auto shown = _presenter->sheets();
         ASSERT_EQ(shown.size(), ++sheets);
         EXPECT_EQ(shown.back().error.localizedDescription(), BVLocalized("OVTUIOAddClientInvalidPort"));
-        EXPECT_EQ(text(_rig.controller->flashXMLServerPortField()), std::to_string(_flashPort));
-        EXPECT_EQ(text(_rig.controller->flashXMLChangeCompleteLabel()), "");
+        EXPECT_EQ(text(_rig.flashGroup()->flashXMLServerPortField()), std::to_string(_flashPort));
+        EXPECT_EQ(text(_rig.flashGroup()->flashXMLChangeCompleteLabel()), "");
         EXPECT_EQ(_defaults.store().integerForKey(PrefKeyFlashXMLServerPort), _flashPort);
     }
     EXPECT_FALSE(canConnectTcp(4464));
@@ -239,10 +243,10 @@ TEST_F(BVPreferencesControllerTest, ASuccessfulPortChangeStartsAStoppedFlashOutp
     }
     ASSERT_FALSE(_rig.flash->isRunning());
     const std::uint16_t next = freeTcpPort();
-    _rig.controller->flashXMLServerPortField()->setText(QString::number(next));
-    _rig.controller->changeFlashXMLServerPort();
+    _rig.flashGroup()->flashXMLServerPortField()->setText(QString::number(next));
+    _rig.flashGroup()->changeFlashXMLServerPort();
     EXPECT_TRUE(_presenter->sheets().empty());
-    EXPECT_EQ(text(_rig.controller->flashXMLChangeCompleteLabel()), BVLocalized("OK"));
+    EXPECT_EQ(text(_rig.flashGroup()->flashXMLChangeCompleteLabel()), BVLocalized("OK"));
     EXPECT_TRUE(_rig.flash->isRunning());
 
     testing_support::TcpClient client;
@@ -259,44 +263,44 @@ TEST_F(BVPreferencesControllerTest, ARefusedChangeRightAfterASuccessClearsTheOK)
     UdpReceiver second;
     commitTarget("127.0.0.1", std::to_string(second.port()));
     ASSERT_TRUE(waitForTargetChange());
-    ASSERT_EQ(text(_rig.controller->oscChangeCompleteLabel()), BVLocalized("OK"));
+    ASSERT_EQ(text(_rig.oscGroup()->oscChangeCompleteLabel()), BVLocalized("OK"));
     commitTarget("127.0.0.1", "0");
-    EXPECT_EQ(text(_rig.controller->oscChangeCompleteLabel()), "");
+    EXPECT_EQ(text(_rig.oscGroup()->oscChangeCompleteLabel()), "");
     ASSERT_TRUE(waitForTargetChange());
     EXPECT_EQ(_presenter->sheets().size(), 1u);
-    EXPECT_EQ(text(_rig.controller->oscChangeCompleteLabel()), "");
+    EXPECT_EQ(text(_rig.oscGroup()->oscChangeCompleteLabel()), "");
 
-    _rig.controller->flashXMLServerPortField()->setText(QString::number(freeTcpPort()));
-    _rig.controller->changeFlashXMLServerPort();
-    ASSERT_EQ(text(_rig.controller->flashXMLChangeCompleteLabel()), BVLocalized("OK"));
-    _rig.controller->flashXMLServerPortField()->setText("0");
-    _rig.controller->changeFlashXMLServerPort();
+    _rig.flashGroup()->flashXMLServerPortField()->setText(QString::number(freeTcpPort()));
+    _rig.flashGroup()->changeFlashXMLServerPort();
+    ASSERT_EQ(text(_rig.flashGroup()->flashXMLChangeCompleteLabel()), BVLocalized("OK"));
+    _rig.flashGroup()->flashXMLServerPortField()->setText("0");
+    _rig.flashGroup()->changeFlashXMLServerPort();
     EXPECT_EQ(_presenter->sheets().size(), 2u);
-    EXPECT_EQ(text(_rig.controller->flashXMLChangeCompleteLabel()), "");
+    EXPECT_EQ(text(_rig.flashGroup()->flashXMLChangeCompleteLabel()), "");
 }
 
 TEST_F(BVPreferencesControllerTest, TwoFlashChangesWithinASecondKeepOKUntilASecondAfterTheSecond) {
     std::uint16_t second = freeTcpPort();
-    _rig.controller->flashXMLServerPortField()->setText(QString::number(second));
-    _rig.controller->changeFlashXMLServerPort();
+    _rig.flashGroup()->flashXMLServerPortField()->setText(QString::number(second));
+    _rig.flashGroup()->changeFlashXMLServerPort();
     double firstChange = platform::monotonicSeconds();
     ASSERT_TRUE(_presenter->sheets().empty());
     EXPECT_EQ(_defaults.store().integerForKey(PrefKeyFlashXMLServerPort), second);
-    EXPECT_EQ(text(_rig.controller->flashXMLChangeCompleteLabel()), BVLocalized("OK"));
+    EXPECT_EQ(text(_rig.flashGroup()->flashXMLChangeCompleteLabel()), BVLocalized("OK"));
     EXPECT_TRUE(canConnectTcp(second));
 
     // Half-way through the first second, move again.
     spinUntil([&] { return platform::monotonicSeconds() - firstChange >= 0.5; });
-    ASSERT_EQ(text(_rig.controller->flashXMLChangeCompleteLabel()), BVLocalized("OK"));
+    ASSERT_EQ(text(_rig.flashGroup()->flashXMLChangeCompleteLabel()), BVLocalized("OK"));
     std::uint16_t third = freeTcpPort();
-    _rig.controller->flashXMLServerPortField()->setText(QString::number(third));
-    _rig.controller->changeFlashXMLServerPort();
+    _rig.flashGroup()->flashXMLServerPortField()->setText(QString::number(third));
+    _rig.flashGroup()->changeFlashXMLServerPort();
     double secondChange = platform::monotonicSeconds();
     ASSERT_TRUE(_presenter->sheets().empty());
     EXPECT_EQ(_defaults.store().integerForKey(PrefKeyFlashXMLServerPort), third);
     EXPECT_TRUE(canConnectTcp(third));
 
-    ASSERT_TRUE(spinUntil([&] { return text(_rig.controller->flashXMLChangeCompleteLabel()).empty(); }));
+    ASSERT_TRUE(spinUntil([&] { return text(_rig.flashGroup()->flashXMLChangeCompleteLabel()).empty(); }));
     EXPECT_GE(platform::monotonicSeconds() - secondChange, 0.9);
 }
 
@@ -314,7 +318,7 @@ TEST_F(BVPreferencesControllerTest, TearingDownDuringATargetChangeFinishesTheCha
 // the first target, so that an older build reading the file finds it.
 TEST_F(BVPreferencesControllerTest, TheTargetTableAddsRemovesRefusesDuplicatesAndKeepsTheOlderKeysInStep) {
     auto& store = _defaults.store();
-    QTableWidget* table = _rig.controller->oscTargetsTable();
+    QTableWidget* table = _rig.oscGroup()->oscTargetsTable();
     ASSERT_FALSE(store.hasStoredValue(PrefKeyOSCTargets));
     ASSERT_EQ(table->rowCount(), 1);
     EXPECT_EQ(table->item(0, 0)->text().toStdString(), "127.0.0.1");
@@ -323,13 +327,13 @@ TEST_F(BVPreferencesControllerTest, TheTargetTableAddsRemovesRefusesDuplicatesAn
 
     UdpReceiver second;
     const std::string secondTarget = "127.0.0.1:" + std::to_string(second.port());
-    _rig.controller->oscPortField()->setText(QString::number(second.port()));
-    _rig.controller->addOSCTarget();
+    _rig.oscGroup()->oscPortField()->setText(QString::number(second.port()));
+    _rig.oscGroup()->addOSCTarget();
     ASSERT_TRUE(waitForTargetChange());
     EXPECT_TRUE(_presenter->sheets().empty());
     EXPECT_EQ(store.stringForKey(PrefKeyOSCTargets), first + ", " + secondTarget);
     EXPECT_EQ(table->rowCount(), 2);
-    EXPECT_EQ(text(_rig.controller->oscChangeCompleteLabel()), BVLocalized("OK"));
+    EXPECT_EQ(text(_rig.oscGroup()->oscChangeCompleteLabel()), BVLocalized("OK"));
     EXPECT_TRUE(receivesFrames(_first));
     EXPECT_TRUE(receivesFrames(second));
 
@@ -337,13 +341,13 @@ TEST_F(BVPreferencesControllerTest, TheTargetTableAddsRemovesRefusesDuplicatesAn
     // row), and a host that does not resolve. The list stays as it is.
     const std::string duplicate =
         BVLocalizedFormat("PrefOSCTargetDuplicate", {"127.0.0.1", std::to_string(second.port())});
-    _rig.controller->oscPortField()->setText(QString::number(second.port()));
-    _rig.controller->addOSCTarget();
+    _rig.oscGroup()->oscPortField()->setText(QString::number(second.port()));
+    _rig.oscGroup()->addOSCTarget();
     table->selectRow(0);
-    _rig.controller->oscPortField()->setText(QString::number(second.port()));
-    _rig.controller->commitOSCTargetChange();
-    _rig.controller->oscHostField()->setText("no-such-host.invalid");
-    _rig.controller->addOSCTarget();
+    _rig.oscGroup()->oscPortField()->setText(QString::number(second.port()));
+    _rig.oscGroup()->commitOSCTargetChange();
+    _rig.oscGroup()->oscHostField()->setText("no-such-host.invalid");
+    _rig.oscGroup()->addOSCTarget();
     ASSERT_TRUE(waitForTargetChange());
     auto shown = _presenter->sheets();
     ASSERT_EQ(shown.size(), 3u);
@@ -351,11 +355,11 @@ TEST_F(BVPreferencesControllerTest, TheTargetTableAddsRemovesRefusesDuplicatesAn
     EXPECT_EQ(shown[1].error.localizedDescription(), duplicate);
     EXPECT_EQ(shown[2].error.localizedDescription(), BVLocalized("OVTUIOAddClientInvalidHost"));
     EXPECT_EQ(store.stringForKey(PrefKeyOSCTargets), first + ", " + secondTarget);
-    EXPECT_EQ(text(_rig.controller->oscPortField()), std::to_string(_first.port()));
+    EXPECT_EQ(text(_rig.oscGroup()->oscPortField()), std::to_string(_first.port()));
 
     // Removing the first target moves the older keys to the one left.
     table->selectRow(0);
-    _rig.controller->removeOSCTarget();
+    _rig.oscGroup()->removeOSCTarget();
     EXPECT_EQ(store.stringForKey(PrefKeyOSCTargets), secondTarget);
     EXPECT_EQ(store.integerForKey(PrefKeyOSCTargetPort), second.port());
     EXPECT_EQ(table->rowCount(), 1);
@@ -377,9 +381,9 @@ TEST_F(BVPreferencesControllerTest, ASlowLookupLeavesTheOldTargetRunningUntilItA
     UdpReceiver second;
     commitTarget("slow.example", std::to_string(second.port()));
     ASSERT_TRUE(spinUntil([&] { return gate.asked() == 1; }));
-    EXPECT_TRUE(_rig.controller->isChangingOSCTarget());
-    EXPECT_FALSE(_rig.controller->oscCommitButton()->isEnabled());
-    EXPECT_FALSE(_rig.controller->oscAddButton()->isEnabled());
+    EXPECT_TRUE(_rig.oscGroup()->isChangingOSCTarget());
+    EXPECT_FALSE(_rig.oscGroup()->oscCommitButton()->isEnabled());
+    EXPECT_FALSE(_rig.oscGroup()->oscAddButton()->isEnabled());
     EXPECT_TRUE(receivesFrames(_first, 5));
     EXPECT_EQ(_defaults.store().stringForKey(PrefKeyOSCTargetHost), "127.0.0.1");
 
@@ -405,7 +409,7 @@ TEST_F(BVPreferencesControllerTest, TheNewChoicesAreStoredAndThePollingRateReads
     EXPECT_EQ(store.stringForKey(PrefKeyFramePacing), "fixed");
     EXPECT_TRUE(rate->prefix().isEmpty());
 
-    QComboBox* timeTags = _rig.controller->oscTimeTagsControl();
+    QComboBox* timeTags = _rig.oscGroup()->oscTimeTagsControl();
     EXPECT_EQ(timeTags->currentIndex(), 0);
     timeTags->setCurrentIndex(1);
     emit timeTags->activated(1);
@@ -430,9 +434,34 @@ TEST_F(BVPreferencesControllerTest, EscapeAndCtrlWCloseTheWindow) {
         QWidget* window = _rig.controller->window();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));
         // Typed into a field, as a person would after editing it.
-        QTest::keySequence(_rig.controller->oscHostField(), keys);
+        QTest::keySequence(_rig.oscGroup()->oscHostField(), keys);
         EXPECT_TRUE(spinUntil([&] { return !window->isVisible(); }));
     }
+}
+
+// Tab walks the groups as they stand, top to bottom ("Tracking", the window's
+// own, last), and the window opens on the first group's first control.
+TEST_F(BVPreferencesControllerTest, TabWalksTheGroupsFromTopToBottom) {
+    QWidget* window = _rig.controller->window();
+    auto* layout = qobject_cast<QBoxLayout*>(window->layout());
+    ASSERT_NE(layout, nullptr);
+    std::vector<QWidget*> shown;  // the groups in layout order
+    for (int i = 0; i < layout->count(); ++i)
+        if (QWidget* group = layout->itemAt(i)->widget()) shown.push_back(group);
+    ASSERT_EQ(shown.size(), 4u);  // OSC, Flash XML, WebSocket, Tracking
+    EXPECT_EQ(shown.back()->objectName().toStdString(), "trackingGroup");
+
+    std::vector<QWidget*> walked;  // the group of each tab stop, consecutive repeats once
+    QWidget* first = nullptr;
+    for (QWidget* w = window->nextInFocusChain(); w != window; w = w->nextInFocusChain()) {
+        if (!(w->focusPolicy() & Qt::TabFocus) || w->focusProxy() != nullptr) continue;
+        if (first == nullptr) first = w;
+        auto group = std::find_if(shown.begin(), shown.end(), [w](QWidget* g) { return g->isAncestorOf(w); });
+        ASSERT_NE(group, shown.end()) << w->objectName().toStdString();
+        if (walked.empty() || walked.back() != *group) walked.push_back(*group);
+    }
+    EXPECT_EQ(walked, shown);
+    EXPECT_EQ(first, _rig.oscGroup()->oscTargetsTable());
 }
 
 // A settings file that cannot be written (here a path below a regular file,
@@ -453,16 +482,16 @@ TEST(BVPreferencesUnsavedChangeTest, AChangeThatCannotBeStoredGetsItsOwnSheetAnd
     store.setInteger(PrefKeyFlashXMLServerPort, flashPort);
     auto presenter = std::make_shared<RecordingPresenter>();
     PreferencesRig rig;
-    ASSERT_TRUE(rig.start(store, presenter, first.port(), flashPort));
+    ASSERT_TRUE(rig.start(store, presenter));
 
-    rig.controller->oscPortField()->setText(QString::number(second.port()));
-    rig.controller->commitOSCTargetChange();
-    ASSERT_TRUE(spinUntil([&] { return !rig.controller->isChangingOSCTarget() && rig.controller->oscCommitButton()->isEnabled(); }));
+    rig.oscGroup()->oscPortField()->setText(QString::number(second.port()));
+    rig.oscGroup()->commitOSCTargetChange();
+    ASSERT_TRUE(spinUntil([&] { return !rig.oscGroup()->isChangingOSCTarget() && rig.oscGroup()->oscCommitButton()->isEnabled(); }));
     auto shown = presenter->sheets();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].error.localizedDescription(), BVLocalizedFormat("PrefChangeNotSaved", {store.path()}));
-    EXPECT_EQ(rig.controller->oscPortField()->text().toStdString(), std::to_string(second.port()));
-    EXPECT_EQ(rig.controller->oscChangeCompleteLabel()->text().toStdString(), BVLocalized("OK"));
+    EXPECT_EQ(rig.oscGroup()->oscPortField()->text().toStdString(), std::to_string(second.port()));
+    EXPECT_EQ(rig.oscGroup()->oscChangeCompleteLabel()->text().toStdString(), BVLocalized("OK"));
     EXPECT_EQ(store.integerForKey(PrefKeyOSCTargetPort), second.port());
     EXPECT_TRUE(spinUntil([&] {
         rig.pumpFrame();
@@ -471,12 +500,12 @@ TEST(BVPreferencesUnsavedChangeTest, AChangeThatCannotBeStoredGetsItsOwnSheetAnd
     }));
 
     const std::uint16_t nextFlash = freeTcpPort();
-    rig.controller->flashXMLServerPortField()->setText(QString::number(nextFlash));
-    rig.controller->changeFlashXMLServerPort();
+    rig.flashGroup()->flashXMLServerPortField()->setText(QString::number(nextFlash));
+    rig.flashGroup()->changeFlashXMLServerPort();
     shown = presenter->sheets();
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[1].error.code, shown[0].error.code);
-    EXPECT_EQ(rig.controller->flashXMLChangeCompleteLabel()->text().toStdString(), BVLocalized("OK"));
+    EXPECT_EQ(rig.flashGroup()->flashXMLChangeCompleteLabel()->text().toStdString(), BVLocalized("OK"));
     EXPECT_TRUE(canConnectTcp(nextFlash));
     rig.stop();
 }

@@ -16,6 +16,8 @@
 #include "src/AppDelegate.h"
 #include "src/BVPreferenceKeys.h"
 #include "src/BVPreferencesController.h"
+#include "src/outputs/flashxml/BVFlashXMLPreferencesGroup.h"
+#include "src/outputs/osc/BVOSCPreferencesGroup.h"
 #include "tests/support/MainLoopSpin.h"
 
 #include <QDir>
@@ -103,10 +105,13 @@ void launchAndCheck(platform::UserDefaults& store) {
     EXPECT_TRUE(std::isfinite(interval) && interval > 0 && interval <= 10.0) << interval;
     BVPreferencesController* preferences = app.preferencesController();
     ASSERT_NE(preferences, nullptr);
-    for (float threshold : {preferences->oscDistributor()->motionThreshold(), preferences->flashXMLDistributor()->motionThreshold()})
+    auto* oscGroup = preferences->group<BVOSCPreferencesGroup>();
+    auto* flashGroup = preferences->group<BVFlashXMLPreferencesGroup>();
+    ASSERT_TRUE(oscGroup && flashGroup);
+    for (float threshold : {oscGroup->oscDistributor()->motionThreshold(), flashGroup->flashXMLDistributor()->motionThreshold()})
         EXPECT_TRUE(std::isfinite(threshold) && threshold >= 0) << threshold;
     // The Flash server either failed with its alert or listens on a real port.
-    const auto flash = preferences->flashXMLDistributor();
+    const auto flash = flashGroup->flashXMLDistributor();
     if (flash->server()) EXPECT_TRUE(flash->port() != 0 && canConnectTcp(flash->port())) << flash->port();
     else EXPECT_FALSE(presenter->alerts().empty());
     app.applicationShouldTerminate();
@@ -186,8 +191,7 @@ protected:
         store.setInteger(PrefKeyOSCTargetPort, _target.port());
         store.setInteger(PrefKeyFlashXMLServerPort, freeTcpPort());
         store.setInteger(PrefKeyWebSocketServerPort, freeTcpPort());
-        ASSERT_TRUE(_rig.start(store, _presenter, _target.port(),
-                               std::uint16_t(store.integerForKey(PrefKeyFlashXMLServerPort))));
+        ASSERT_TRUE(_rig.start(store, _presenter));
     }
     void TearDown() override { _rig.stop(); }
     bool frameReaches(UdpReceiver& receiver) {
@@ -216,10 +220,10 @@ TEST_F(BadPreferencesEntryTest, OSCTargetEntriesAreRefusedWithASheetOrApplied) {
         const size_t sheetsBefore = _presenter->sheets().size();
         const std::string hostBefore = store.stringForKey(PrefKeyOSCTargetHost);
         const std::int64_t portBefore = store.integerForKey(PrefKeyOSCTargetPort);
-        _rig.controller->oscHostField()->setText(QString::fromStdString(host));
-        _rig.controller->oscPortField()->setText(QString::fromStdString(portText));
-        _rig.controller->commitOSCTargetChange();
-        ASSERT_TRUE(spinUntil([&] { return !_rig.controller->isChangingOSCTarget() && _rig.controller->oscCommitButton()->isEnabled(); }))
+        _rig.oscGroup()->oscHostField()->setText(QString::fromStdString(host));
+        _rig.oscGroup()->oscPortField()->setText(QString::fromStdString(portText));
+        _rig.oscGroup()->commitOSCTargetChange();
+        ASSERT_TRUE(spinUntil([&] { return !_rig.oscGroup()->isChangingOSCTarget() && _rig.oscGroup()->oscCommitButton()->isEnabled(); }))
             << "the change never finished";
         const auto sheets = _presenter->sheets();
         if (sheets.size() > sheetsBefore) {
@@ -234,10 +238,10 @@ TEST_F(BadPreferencesEntryTest, OSCTargetEntriesAreRefusedWithASheetOrApplied) {
         }
         // Put the good target back if an entry moved it; it gets frames again.
         if (store.integerForKey(PrefKeyOSCTargetPort) != _target.port()) {
-            _rig.controller->oscHostField()->setText("127.0.0.1");
-            _rig.controller->oscPortField()->setText(QString::fromStdString(port));
-            _rig.controller->commitOSCTargetChange();
-            ASSERT_TRUE(spinUntil([&] { return !_rig.controller->isChangingOSCTarget() && _rig.controller->oscCommitButton()->isEnabled(); }));
+            _rig.oscGroup()->oscHostField()->setText("127.0.0.1");
+            _rig.oscGroup()->oscPortField()->setText(QString::fromStdString(port));
+            _rig.oscGroup()->commitOSCTargetChange();
+            ASSERT_TRUE(spinUntil([&] { return !_rig.oscGroup()->isChangingOSCTarget() && _rig.oscGroup()->oscCommitButton()->isEnabled(); }));
         }
         _target.drain();
         EXPECT_TRUE(frameReaches(_target));
@@ -252,8 +256,8 @@ TEST_F(BadPreferencesEntryTest, FlashPortEntriesAreRefusedWithASheetOrApplied) {
         SCOPED_TRACE(entry);
         const size_t sheetsBefore = _presenter->sheets().size();
         const std::int64_t before = store.integerForKey(PrefKeyFlashXMLServerPort);
-        _rig.controller->flashXMLServerPortField()->setText(entry);
-        _rig.controller->changeFlashXMLServerPort();
+        _rig.flashGroup()->flashXMLServerPortField()->setText(entry);
+        _rig.flashGroup()->changeFlashXMLServerPort();
         const std::int64_t after = store.integerForKey(PrefKeyFlashXMLServerPort);
         if (_presenter->sheets().size() > sheetsBefore) {
             EXPECT_FALSE(_presenter->sheets().back().error.localizedDescription().empty());

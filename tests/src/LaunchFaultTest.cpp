@@ -16,6 +16,7 @@
 #include "src/BVNextwindowTouchInputSource.h"
 #include "src/BVPreferenceKeys.h"
 #include "src/BVPreferencesController.h"
+#include "src/outputs/flashxml/BVFlashXMLPreferencesGroup.h"
 #include "framework/flashxml/OVFlashXMLTUIOTrackingDataDistributor.h"
 #include "tests/support/MainLoopSpin.h"
 
@@ -155,7 +156,7 @@ TEST_F(LaunchFaultTest, WithoutTheVendorLibraryTheProgramRunsWithNoDeviceAndBoth
     EXPECT_FALSE(BVNextwindowTouchInputSource::isLibraryLoaded());
     EXPECT_TRUE(app->isPollingLoopRunning());
     EXPECT_EQ(cell(0), BVLocalized("NoDevice"));
-    auto flash = app->preferencesController()->flashXMLDistributor();
+    auto flash = app->preferencesController()->group<BVFlashXMLPreferencesGroup>()->flashXMLDistributor();
     EXPECT_TRUE(canConnectTcp(flash->port()));
     EXPECT_EQ(NWSimCallCount(NWSIM_OPEN_DEVICE, NWSIM_ANY_DEVICE), 0u);
     EXPECT_TRUE(app->applicationShouldTerminate());

@@ -1,5 +1,12 @@
 #include "PreferencesRig.h"
 
+#include "src/BVPreferenceKeys.h"
+#include "src/outputs/flashxml/BVFlashXMLOutput.h"
+#include "src/outputs/flashxml/BVFlashXMLPreferencesGroup.h"
+#include "src/outputs/osc/BVOSCOutput.h"
+#include "src/outputs/osc/BVOSCPreferencesGroup.h"
+#include "tests/support/MainLoopSpin.h"
+
 #include "framework/blob/OVBlob.h"
 #include "framework/blob/OVBlobPoint.h"
 
@@ -7,37 +14,48 @@
 
 namespace bridge_test {
 
-::testing::AssertionResult PreferencesRig::start(platform::UserDefaults& store,
-                                                 BVAlertPresenterRef presenter,
-                                                 std::uint16_t oscPort, std::uint16_t flashPort) {
-    osc = OVTUIOOSCTrackingDataDistributor::create();
-    if (!osc->startDistributorWithObject(std::any{})) return ::testing::AssertionFailure() << "OSC output did not start";
-    if (!osc->addTUIOClientAtHost(std::string("127.0.0.1"), oscPort))
-        return ::testing::AssertionFailure() << "OSC target 127.0.0.1:" << oscPort << " refused";
-    flash = OVFlashXMLTUIOTrackingDataDistributor::create();
-    const OVFlashXMLTUIOStartConfiguration configuration{std::nullopt, flashPort};
-    if (!flash->startDistributorWithObject(configuration))
-        return ::testing::AssertionFailure() << "Flash XML server did not start on port " << flashPort;
-    center = std::make_shared<OVTrackingDataDistributionCenter>();
-    center->addDistributor(osc);
-    center->addDistributor(flash);
+::testing::AssertionResult PreferencesRig::start(platform::UserDefaults& store, BVAlertPresenterRef presenter) {
+    if (!store.hasStoredValue(PrefKeyWebSocketServerPort)) store.setInteger(PrefKeyWebSocketServerPort, 0);
+    chain = std::make_unique<BVBridgeChain>(store);
+    chain->buildCenter();
+    const BVOutputLaunchContext context{
+        store, [this](const std::string& key, const std::string& text) { _alerts.push_back(key + ": " + text); },
+        std::nullopt};
+    chain->launchOutputs(context);
+    auto* oscOutput = chain->output<BVOSCOutput>();
+    auto* flashOutput = chain->output<BVFlashXMLOutput>();
+    if (oscOutput == nullptr || flashOutput == nullptr)
+        return ::testing::AssertionFailure() << "the OSC or the Flash XML output was not launched";
+    if (!testing_support::spinUntil([&] { return !oscOutput->isLookingUp(); }))
+        return ::testing::AssertionFailure() << "the OSC targets' lookups never answered";
+    if (!_alerts.empty()) return ::testing::AssertionFailure() << "launch alert: " << _alerts.front();
+    osc = oscOutput->oscDistributor();
+    flash = flashOutput->flashXMLDistributor();
+    center = chain->distributionCenter();
 
     controller = std::make_unique<BVPreferencesController>(store, std::move(presenter));
-    controller->setOscDistributor(osc);
-    controller->setFlashXMLDistributor(flash);
+    controller->addOutputGroups(BVBuiltInOutputs(), *chain);
     controller->showWindow();
+    if (oscGroup() == nullptr || flashGroup() == nullptr)
+        return ::testing::AssertionFailure() << "the OSC or the Flash XML group is missing";
     return ::testing::AssertionSuccess();
 }
 
 void PreferencesRig::stop() {
     controller.reset();
-    if (!center) return;
-    {
-        std::scoped_lock lock(center->lock());
-        center->stopAllDistributors();
-        center->invalidate();
-    }
+    if (chain) chain->stop();
     center.reset();
+    osc.reset();
+    flash.reset();
+    chain.reset();
+}
+
+BVOSCPreferencesGroup* PreferencesRig::oscGroup() const {
+    return controller ? controller->group<BVOSCPreferencesGroup>() : nullptr;
+}
+
+BVFlashXMLPreferencesGroup* PreferencesRig::flashGroup() const {
+    return controller ? controller->group<BVFlashXMLPreferencesGroup>() : nullptr;
 }
 
 void PreferencesRig::pumpFrame() {

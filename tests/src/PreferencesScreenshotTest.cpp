@@ -35,12 +35,15 @@ void expectNothingClipped(QWidget* window, const std::string& where) {
     for (QPushButton* button : window->findChildren<QPushButton*>()) {
         EXPECT_GE(button->width(), button->sizeHint().width()) << button->objectName().toStdString();
     }
-    for (const char* name : {"oscPortField", "flashXMLServerPortField"}) {
-        auto* field = window->findChild<QLineEdit*>(name);
-        ASSERT_NE(field, nullptr);
+    // Every output group's port field, whichever groups there are.
+    int portFields = 0;
+    for (QLineEdit* field : window->findChildren<QLineEdit*>()) {
+        if (!field->objectName().endsWith(QStringLiteral("PortField"))) continue;
+        ++portFields;
         EXPECT_GT(field->contentsRect().width(), field->fontMetrics().horizontalAdvance(QStringLiteral("39300")) + 4)
-            << name;
+            << field->objectName().toStdString();
     }
+    EXPECT_GE(portFields, 3);  // OSC, Flash XML, WebSocket
 }
 
 bool saveOnceSteady(QWidget* window, const QString& path) {
@@ -98,11 +101,11 @@ TEST(PreferencesScreenshots, SaveThePreferencesWindow) {
         SCOPED_TRACE(language);
         ASSERT_TRUE(platform::installTranslations(language));
         TempDefaults defaults;
-        UdpReceiver target;
-        const std::uint16_t flashPort = freeTcpPort();
         defaults.store().setString("OSCTargets", "127.0.0.1:39300, 127.0.0.2:3333");
+        defaults.store().setInteger("FlashXMLServerPort", freeTcpPort());
+        defaults.store().setInteger("WebSocketServerPort", freeTcpPort());
         PreferencesRig rig;
-        ASSERT_TRUE(rig.start(defaults.store(), std::make_shared<RecordingPresenter>(), target.port(), flashPort));
+        ASSERT_TRUE(rig.start(defaults.store(), std::make_shared<RecordingPresenter>()));
         QWidget* window = rig.controller->window();
         ASSERT_TRUE(spinUntil([&] { return window->windowHandle() && window->windowHandle()->isExposed(); }));
         const QString stem = directory + "/preferences-" + language;

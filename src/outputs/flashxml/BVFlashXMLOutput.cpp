@@ -1,20 +1,17 @@
 #include "src/outputs/flashxml/BVFlashXMLOutput.h"
 
 #include "src/BVLocalized.h"
-#include "src/BVPreferenceKeys.h"
 #include "src/BVSettings.h"
 #include "src/outputs/BVTUIOOutputSettings.h"
+#include "src/outputs/flashxml/BVFlashXMLPreferencesGroup.h"
 
 BVOutputRegistration BVFlashXMLOutput::registration() {
     return BVOutputRegistration{
         "flashxml",
-        {PrefKeyFlashXMLServerPort},
         [](const BVOutputLaunchContext& context) { return std::make_unique<BVFlashXMLOutput>(context); },
-        [](const platform::UserDefaults& defaults) {
-            return BVLocalizedFormat("MainWindowOutputSummaryFlash",
-                                     {std::to_string(BVSettings::flashXMLServerPort(defaults))});
+        [](const BVPreferencesGroupContext& context) -> std::unique_ptr<BVPreferencesGroup> {
+            return std::make_unique<BVFlashXMLPreferencesGroup>(context);
         },
-        nullptr,  // its group is part of the Preferences window's own layout
     };
 }
 

@@ -1,9 +1,9 @@
 #include "src/outputs/osc/BVOSCOutput.h"
 
 #include "src/BVLocalized.h"
-#include "src/BVPreferenceKeys.h"
 #include "src/BVSettings.h"
 #include "src/outputs/BVTUIOOutputSettings.h"
+#include "src/outputs/osc/BVOSCPreferencesGroup.h"
 
 #include "framework/osc/OVTUIOOSCTargetLookup.h"
 
@@ -12,17 +12,10 @@
 BVOutputRegistration BVOSCOutput::registration() {
     return BVOutputRegistration{
         "osc",
-        {PrefKeyOSCTargetHost, PrefKeyOSCTargetPort, PrefKeyOSCTargets},
         [](const BVOutputLaunchContext& context) { return std::make_unique<BVOSCOutput>(context); },
-        [](const platform::UserDefaults& defaults) {
-            std::string parts;
-            for (const BVSettings::OSCTarget& target : BVSettings::oscTargets(defaults)) {
-                if (!parts.empty()) parts += ", ";
-                parts += BVLocalizedFormat("MainWindowOutputSummaryOSC", {target.host, std::to_string(target.port)});
-            }
-            return parts;
+        [](const BVPreferencesGroupContext& context) -> std::unique_ptr<BVPreferencesGroup> {
+            return std::make_unique<BVOSCPreferencesGroup>(context);
         },
-        nullptr,  // its group (the target table) is part of the Preferences window's own layout
     };
 }
 

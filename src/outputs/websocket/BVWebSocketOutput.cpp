@@ -3,7 +3,6 @@
 #include "src/outputs/BVTUIOOutputSettings.h"
 
 #include "src/BVLocalized.h"
-#include "src/BVPreferenceKeys.h"
 #include "src/BVSettings.h"
 #include "src/outputs/websocket/BVWebSocketPreferencesGroup.h"
 
@@ -28,13 +27,7 @@ void logVerbose(const std::string& line) {
 BVOutputRegistration BVWebSocketOutput::registration() {
     return BVOutputRegistration{
         "websocket",
-        {PrefKeyWebSocketServerPort},
         [](const BVOutputLaunchContext& context) { return std::make_unique<BVWebSocketOutput>(context); },
-        [](const platform::UserDefaults& defaults) {
-            const std::uint16_t port = BVSettings::webSocketServerPort(defaults);
-            if (port == 0) return BVLocalized("MainWindowOutputSummaryWebSocketOff");
-            return BVLocalizedFormat("MainWindowOutputSummaryWebSocket", {std::to_string(port)});
-        },
         [](const BVPreferencesGroupContext& context) -> std::unique_ptr<BVPreferencesGroup> {
             return std::make_unique<BVWebSocketPreferencesGroup>(context);
         },

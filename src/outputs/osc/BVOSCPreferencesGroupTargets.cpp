@@ -1,21 +1,17 @@
-// The OSC target table of the Preferences window.
+// The target table of the OSC group.
 //
 // The table shows the stored list (BVSettings::oscTargets); the host and port
-// fields edit the selected row. A change is checked on the main thread (a
-// plausible host, a port of 1-65535, no duplicate of another row), then its
-// host is looked up off the main thread: the old target keeps its frames until
-// the new one is in place, and stays when the lookup fails. One change at a
-// time; its lookup handle is `_targetLookup`.
+// fields edit the selected row. One change at a time; its lookup handle is
+// `_targetLookup`.
 
-#include "src/BVPreferencesController.h"
+#include "src/outputs/osc/BVOSCPreferencesGroup.h"
 
 #include "src/BVPreferencesControllerSupport.h"
-#include "ui_Preferences.h"
+#include "ui_BVOSCPreferencesGroup.h"
 
 #include "framework/osc/OVTUIOOSCTargetLookup.h"
 #include "framework/osc/OVTUIOOSCTrackingDataReceiver.h"
 
-#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +20,7 @@
 #include <QTableWidget>
 
 #include <algorithm>
+#include <optional>
 
 using namespace bv_preferences;
 using Target = BVSettings::OSCTarget;
@@ -55,31 +52,17 @@ int selectedRowOf(const QTableWidget* table) {
 
 } // namespace
 
-QPushButton* BVPreferencesController::oscAddButton() { return loadWindow(), _ui->oscAddButton; }
-QPushButton* BVPreferencesController::oscRemoveButton() { return loadWindow(), _ui->oscRemoveButton; }
-QTableWidget* BVPreferencesController::oscTargetsTable() { return loadWindow(), _ui->oscTargetsTable; }
-
-bool BVPreferencesController::isChangingOSCTarget() const {
+bool BVOSCPreferencesGroup::isChangingOSCTarget() const {
     return _targetLookup != nullptr && !_targetLookup->isFinished();
 }
 
-void BVPreferencesController::cancelTargetLookup() {
+void BVOSCPreferencesGroup::cancelTargetLookup() {
     if (_targetLookup) _targetLookup->cancel();
     _targetLookup.reset();
-    if (_ui) setTargetButtonsEnabled(true);
+    setTargetButtonsEnabled(true);
 }
 
-void BVPreferencesController::setUpTargetTable() {
-    QHeaderView* header = _ui->oscTargetsTable->horizontalHeader();
-    header->setSectionResizeMode(0, QHeaderView::Stretch);
-    header->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-    QObject::connect(_ui->oscTargetsTable, &QTableWidget::itemSelectionChanged, _window.get(),
-                     [this] { selectedTargetChanged(); });
-    QObject::connect(_ui->oscAddButton, &QPushButton::clicked, _window.get(), [this] { addOSCTarget(); });
-    QObject::connect(_ui->oscRemoveButton, &QPushButton::clicked, _window.get(), [this] { removeOSCTarget(); });
-}
-
-void BVPreferencesController::showTargets(int selectedRow) {
+void BVOSCPreferencesGroup::showTargets(int selectedRow) {
     const std::vector<Target> targets = BVSettings::oscTargets(_defaults);
     QTableWidget* table = _ui->oscTargetsTable;
     {
@@ -98,7 +81,7 @@ void BVPreferencesController::showTargets(int selectedRow) {
 }
 
 // The fields show the selected stored target (empty when there is none).
-void BVPreferencesController::restoreOSCFields() {
+void BVOSCPreferencesGroup::restoreOSCFields() {
     const std::vector<Target> targets = BVSettings::oscTargets(_defaults);
     const int row = selectedRowOf(_ui->oscTargetsTable);
     const bool shown = row >= 0 && row < static_cast<int>(targets.size());
@@ -106,18 +89,17 @@ void BVPreferencesController::restoreOSCFields() {
     _ui->oscPortField->setText(shown ? QString::number(targets[row].port) : QString());
 }
 
-void BVPreferencesController::selectedTargetChanged() {
+void BVOSCPreferencesGroup::selectedTargetChanged() {
     if (!isChangingOSCTarget()) restoreOSCFields();
 }
 
-void BVPreferencesController::setTargetButtonsEnabled(bool enabled) {
+void BVOSCPreferencesGroup::setTargetButtonsEnabled(bool enabled) {
     _ui->oscCommitButton->setEnabled(enabled);
     _ui->oscAddButton->setEnabled(enabled);
     _ui->oscRemoveButton->setEnabled(enabled && _ui->oscTargetsTable->rowCount() > 0);
 }
 
-void BVPreferencesController::commitOSCTargetChange(const void*) {
-    loadWindow();
+void BVOSCPreferencesGroup::commitOSCTargetChange(const void*) {
     if (isChangingOSCTarget()) return;
     const std::vector<Target> targets = BVSettings::oscTargets(_defaults);
     const int row = selectedRowOf(_ui->oscTargetsTable);
@@ -127,14 +109,12 @@ void BVPreferencesController::commitOSCTargetChange(const void*) {
     startTargetChange(index);
 }
 
-void BVPreferencesController::addOSCTarget(const void*) {
-    loadWindow();
+void BVOSCPreferencesGroup::addOSCTarget(const void*) {
     if (isChangingOSCTarget()) return;
     startTargetChange(BVSettings::oscTargets(_defaults).size());
 }
 
-void BVPreferencesController::removeOSCTarget(const void*) {
-    loadWindow();
+void BVOSCPreferencesGroup::removeOSCTarget(const void*) {
     if (isChangingOSCTarget()) return;
     std::vector<Target> targets = BVSettings::oscTargets(_defaults);
     const int row = selectedRowOf(_ui->oscTargetsTable);
@@ -145,12 +125,12 @@ void BVPreferencesController::removeOSCTarget(const void*) {
     targets.erase(targets.begin() + row);
     const bool saved = BVSettings::setOSCTargets(_defaults, targets);
     showTargets(row);
-    showCompletion(_ui->oscChangeCompleteLabel, _changeOSCCompleteLabelHideTimer,
-                   &BVPreferencesController::_changeClientCompleteHideLabelTimerFired);
-    if (!saved) _presenter->presentErrorSheet(_window.get(), notSavedError(_defaults));
+    showCompletion(_ui->oscChangeCompleteLabel, _changeOSCCompleteLabelHideTimer, _alive,
+                   [this](platform::OneShotTimer& timer) { _changeClientCompleteHideLabelTimerFired(timer); });
+    if (!saved) _presenter->presentErrorSheet(_window, notSavedError(_defaults));
 }
 
-void BVPreferencesController::startTargetChange(std::size_t row) {
+void BVOSCPreferencesGroup::startTargetChange(std::size_t row) {
     const std::vector<Target> targets = BVSettings::oscTargets(_defaults);
     const Target wanted{fieldText(_ui->oscHostField), fieldInteger(_ui->oscPortField)};
     stopCompletion(_ui->oscChangeCompleteLabel, _changeOSCCompleteLabelHideTimer);
@@ -165,7 +145,7 @@ void BVPreferencesController::startTargetChange(std::size_t row) {
         }
     }
     if (refusal) {
-        _presenter->presentErrorSheet(_window.get(), *refusal);
+        _presenter->presentErrorSheet(_window, *refusal);
         restoreOSCFields();
         return;
     }
@@ -175,8 +155,8 @@ void BVPreferencesController::startTargetChange(std::size_t row) {
     const OVTUIOOSCTrackingDataReceiverRef previous =
         row < targets.size() ? receiverFor(*_oscDistributor, targets[row]) : nullptr;
     setTargetButtonsEnabled(false);
-    // The store is written even after the controller is gone (it outlives the
-    // controller): a change that was applied is a change that is kept.
+    // The store is written even after the group is gone (it outlives the
+    // group): a change that was applied is a change that is kept.
     // A refusal leaves the selection where it was; a success selects the row changed.
     auto completion = [this, alive = std::weak_ptr<int>(_alive), store = &_defaults, next, row,
                        selected = selectedRowOf(_ui->oscTargetsTable)](
@@ -186,12 +166,12 @@ void BVPreferencesController::startTargetChange(std::size_t row) {
         _targetLookup.reset();
         showTargets(added ? static_cast<int>(row) : selected);
         if (!added) {
-            _presenter->presentErrorSheet(_window.get(), lookupError(error));
+            _presenter->presentErrorSheet(_window, lookupError(error));
             return;
         }
-        showCompletion(_ui->oscChangeCompleteLabel, _changeOSCCompleteLabelHideTimer,
-                       &BVPreferencesController::_changeClientCompleteHideLabelTimerFired);
-        if (!saved) _presenter->presentErrorSheet(_window.get(), notSavedError(*store));
+        showCompletion(_ui->oscChangeCompleteLabel, _changeOSCCompleteLabelHideTimer, _alive,
+                       [this](platform::OneShotTimer& timer) { _changeClientCompleteHideLabelTimerFired(timer); });
+        if (!saved) _presenter->presentErrorSheet(_window, notSavedError(*store));
     };
     const auto port = static_cast<std::uint16_t>(wanted.port);
     _targetLookup = row < targets.size()
