@@ -6,7 +6,6 @@
 #include "src/BVLocalized.h"
 #include "src/BVPreferencesController.h"
 #include "src/BVTableModelAdapter.h"
-#include "src/outputs/osc/BVOSCOutput.h"
 
 #include <QTableView>
 
@@ -64,7 +63,7 @@ bool AppDelegate::applicationShouldTerminate() {
     _terminated = true;
     // No name lookup holds up quitting, and none reports afterwards.
     if (_preferencesController) _preferencesController->cancelPendingWork();
-    if (auto* osc = _chain.output<BVOSCOutput>()) osc->cancelLookups();
+    for (const auto& output : _chain.outputs()) output->cancelPendingWork();
     BVPollingLoop& loop = _chain.pollingLoop();
     loop.stop();
     // The cancelled thread is woken from its sleep and ends at the top of its

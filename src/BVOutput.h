@@ -56,6 +56,9 @@ public:
     // Its state now; cheap. By default: running while its distributor runs,
     // nothing about endpoints or clients.
     virtual BVOutputState state() const;
+    // Quitting: work still running (a name lookup) is cancelled and reports
+    // nothing any more.
+    virtual void cancelPendingWork() {}
 };
 
 // An output's group in the Preferences window: a widget with a layout of its

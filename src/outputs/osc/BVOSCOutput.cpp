@@ -34,7 +34,7 @@ BVOSCOutput::BVOSCOutput(const BVOutputLaunchContext& context)
     _timeTagsBinding = BVBindOSCTimeTags(context.defaults, _distributor);
 }
 
-BVOSCOutput::~BVOSCOutput() { cancelLookups(); }
+BVOSCOutput::~BVOSCOutput() { cancelPendingWork(); }
 
 // A port outside 1-65535 is refused here rather than truncated to another
 // port, and a host that cannot name an IPv4 host is refused without asking
@@ -43,7 +43,7 @@ BVOSCOutput::~BVOSCOutput() { cancelLookups(); }
 void BVOSCOutput::finishLaunch(const BVOutputLaunchContext& context) {
     auto alert = context.alert;
     for (const BVSettings::OSCTarget& target : BVSettings::oscTargets(context.defaults)) {
-        // A completion never runs after cancelLookups(), which the destructor calls.
+        // A completion never runs after cancelPendingWork(), which the destructor calls.
         auto refuse = [this, alert, target] {
             _launchFailure = BVLocalized("SetupTUIOTargetError");
             if (alert) {
@@ -67,7 +67,7 @@ bool BVOSCOutput::isLookingUp() const {
     return std::any_of(_lookups.begin(), _lookups.end(), [](const OVNameLookupRef& l) { return l && !l->isFinished(); });
 }
 
-void BVOSCOutput::cancelLookups() {
+void BVOSCOutput::cancelPendingWork() {
     for (const OVNameLookupRef& lookup : _lookups) {
         if (lookup) lookup->cancel();
     }

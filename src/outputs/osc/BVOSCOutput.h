@@ -29,7 +29,7 @@ public:
     BVOutputState state() const override;
     // True while a launch lookup has not answered yet.
     bool isLookingUp() const;
-    void cancelLookups();
+    void cancelPendingWork() override;  // the launch lookups
 
 private:
     OVTUIOOSCTrackingDataDistributorRef _distributor;
