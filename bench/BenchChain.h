@@ -187,6 +187,9 @@ public:
     std::uint64_t frames() const { return _frames.load(); }
     // The highest frame number seen, or -1.
     std::int64_t lastFrameNumber() const { return _last.load(); }
+    // The first frame number seen, or -1. A run numbers its frames on from
+    // the clock's milliseconds, so frames sent = last - first + 1.
+    std::int64_t firstFrameNumber() const { return _first.load(); }
     int fd() const { return _fd; }
     double cpuSeconds() { return _thread.joinable() ? threadCpuSeconds(_thread) : 0; }
 
@@ -205,6 +208,7 @@ protected:
     }
     void deliver(std::uint32_t fseq, std::int64_t t, const std::uint8_t* bytes, std::size_t length) {
         _frames.fetch_add(1);
+        if (fseq != UINT32_MAX && _first.load() < 0) _first.store(fseq);
         if (fseq != UINT32_MAX && static_cast<std::int64_t>(fseq) > _last.load()) _last.store(fseq);
         if (_callback) _callback(fseq, t, bytes, length);
     }
@@ -212,6 +216,7 @@ protected:
     std::atomic<bool> _stopping{false};
     std::atomic<std::uint64_t> _frames{0};
     std::atomic<std::int64_t> _last{-1};
+    std::atomic<std::int64_t> _first{-1};
     FrameCallback _callback;
     std::thread _thread;
 };

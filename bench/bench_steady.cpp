@@ -153,11 +153,15 @@ void run(benchmark::State& state, const ChainOptions& base, int oscTargets, doub
         if (mainWindow) platform::runOnMainThread([&] { mainWindow.reset(); }, true);
         chain.stop();
 
-        // Frames sent = the highest frame number any receiver saw, plus one.
-        std::int64_t last = -1;
-        for (auto& t : targets) last = std::max(last, t->lastFrameNumber());
-        for (auto& c : chain.clients()) last = std::max(last, c->lastFrameNumber());
-        const auto sent = static_cast<std::uint64_t>(last + 1);
+        // Frames the OSC output sent: its numbers from the first any target
+        // saw to the last (each output numbers its own run from the clock, so
+        // the Flash clients' numbers are not compared with these).
+        std::int64_t first = -1, last = -1;
+        for (auto& t : targets) {
+            if (t->firstFrameNumber() >= 0 && (first < 0 || t->firstFrameNumber() < first)) first = t->firstFrameNumber();
+            last = std::max(last, t->lastFrameNumber());
+        }
+        const auto sent = static_cast<std::uint64_t>(first < 0 ? 0 : last - first + 1);
         // Every OSC target gets every frame the output sent; a Flash client
         // gets fewer when it cannot keep up (frames built for it skip the
         // ones it could not take), so its count is reported, not compared.
