@@ -125,7 +125,7 @@ bool WebSocketServer::Impl::listen(std::uint16_t wanted, std::string* errorMessa
     QObject::connect(ws.get(), &QWebSocketServer::newConnection, context.get(), [this] { onWebSocket(); });
     watchdog = std::make_unique<QTimer>();
     QObject::connect(watchdog.get(), &QTimer::timeout, context.get(), [this] { checkDeadClients(); });
-    watchdog->start(kWatchdogIntervalMs);
+    watchdog->setInterval(kWatchdogIntervalMs);  // ticking only while a client is connected
     port = tcp->serverPort();
     return true;
 }
@@ -242,6 +242,7 @@ void WebSocketServer::Impl::onWebSocket() {
             handedOver.erase(it);
         }
         clientCount = clients.size();
+        if (!watchdog->isActive()) watchdog->start();
         // Messages from clients are read by Qt and dropped: nothing is echoed.
         QObject::connect(socket, &QWebSocket::bytesWritten, context.get(), [this, id] {
             auto it = clients.find(id);
@@ -263,6 +264,7 @@ void WebSocketServer::Impl::removeClient(std::uint64_t id) {
                       (code != QWebSocketProtocol::CloseCodeNormal && code != QWebSocketProtocol::CloseCodeGoingAway);
     clients.erase(it);
     clientCount = clients.size();
+    if (clients.empty() && watchdog) watchdog->stop();  // an idle server wakes nobody
     if (socket) socket->deleteLater();
     if (disconnected) disconnected(id, died);
 }
