@@ -108,12 +108,30 @@ std::map<std::string, std::uint64_t> switchesByThreadName() {
     return byName;
 }
 
+// CPU time of the process's main thread (the Qt event loop: the window's
+// painting and the sockets' readiness events), from its schedstat, seconds.
+double mainThreadCpuSeconds() {
+    std::uint64_t runNs = 0;
+    std::ifstream("/proc/self/task/" + std::to_string(::getpid()) + "/schedstat") >> runNs;
+    return static_cast<double>(runNs) / 1e9;
+}
+
 void run(benchmark::State& state, const ChainOptions& base, int oscTargets, double seconds, bool window = false) {
     for (auto _ : state) {
+        // Frame numbers start from the clock, not from 0: each target keeps
+        // the first it saw, and frames sent = last - first + 1. (Declared
+        // before the targets, whose threads write it, so that it outlives them.)
+        std::vector<std::atomic<std::int64_t>> firstFrame(static_cast<std::size_t>(oscTargets));
         std::vector<std::unique_ptr<UdpSink>> targets;
         ChainOptions options = base;
         for (int i = 0; i < oscTargets; ++i) {
-            targets.push_back(std::make_unique<UdpSink>());
+            std::atomic<std::int64_t>& first = firstFrame[static_cast<std::size_t>(i)];
+            first.store(-1);
+            targets.push_back(std::make_unique<UdpSink>([&first](std::uint32_t fseq, std::int64_t, const std::uint8_t*,
+                                                                 std::size_t) {
+                std::int64_t none = -1;
+                if (fseq != UINT32_MAX) first.compare_exchange_strong(none, fseq);
+            }));
             options.oscTargetPorts.push_back(targets.back()->port());
         }
         BridgeChain chain(options);
@@ -136,8 +154,10 @@ void run(benchmark::State& state, const ChainOptions& base, int oscTargets, doub
         const auto switchesBefore = switchesByThreadName();
         const Figures begin = figuresNow(chain, targets);
         const std::uint64_t cyclesBegin = chain.appCycles();
+        const double mainBegin = mainThreadCpuSeconds();
         std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
         const Figures end = figuresNow(chain, targets);
+        const double mainEnd = mainThreadCpuSeconds();
         auto switchesAfter = switchesByThreadName();
         if (options.touches == 0) {  // idle: who still wakes up, per second
             for (const auto& [name, count] : switchesAfter) {
@@ -153,11 +173,15 @@ void run(benchmark::State& state, const ChainOptions& base, int oscTargets, doub
         if (mainWindow) platform::runOnMainThread([&] { mainWindow.reset(); }, true);
         chain.stop();
 
-        // Frames sent = the highest frame number any receiver saw, plus one.
-        std::int64_t last = -1;
+        // Frames sent = the highest frame number any receiver saw, less the
+        // lowest first one an OSC target saw, plus one.
+        std::int64_t last = -1, first = INT64_MAX;
         for (auto& t : targets) last = std::max(last, t->lastFrameNumber());
         for (auto& c : chain.clients()) last = std::max(last, c->lastFrameNumber());
-        const auto sent = static_cast<std::uint64_t>(last + 1);
+        for (auto& f : firstFrame)
+            if (f.load() >= 0) first = std::min(first, f.load());
+        if (first == INT64_MAX) first = 0;
+        const auto sent = last < first ? std::uint64_t{0} : static_cast<std::uint64_t>(last - first + 1);
         // Every OSC target gets every frame the output sent; a Flash client
         // gets fewer when it cannot keep up (frames built for it skip the
         // ones it could not take), so its count is reported, not compared.
@@ -209,6 +233,7 @@ void run(benchmark::State& state, const ChainOptions& base, int oscTargets, doub
         state.counters["fps_real"] = framesInWindow / wall;
         state.counters["rss_growth_MiB"] = end.rss - begin.rss;
         state.counters["cpu_core_pct"] = 100.0 * (end.cpu - begin.cpu) / wall;
+        if (window) state.counters["main_thread_pct"] = 100.0 * (mainEnd - mainBegin) / wall;
         if (framesInWindow > 0) state.counters["cpu_us_frame"] = 1e6 * (end.cpu - begin.cpu) / framesInWindow;
     }
 }
