@@ -139,8 +139,17 @@ QRegion BVTouchView::touchesRegion() {
     const double side = kTouchRadius + 3;
     QRegion region;
     for (const BVTouchViewItem& item : _model.items()) {
-        QRectF bounds(at(item.x, item.y), QSizeF(0, 0));
-        for (const BVTouchPoint& point : item.trail) bounds = bounds.united(QRectF(at(point.x, point.y), QSizeF(0, 0)));
+        // By hand: QRectF::united() skips empty rectangles, and a point is one.
+        const QPointF center = at(item.x, item.y);
+        double left = center.x(), right = left, top = center.y(), bottom = top;
+        for (const BVTouchPoint& point : item.trail) {
+            const QPointF p = at(point.x, point.y);
+            left = std::min(left, p.x());
+            right = std::max(right, p.x());
+            top = std::min(top, p.y());
+            bottom = std::max(bottom, p.y());
+        }
+        QRectF bounds(QPointF(left, top), QPointF(right, bottom));
         const double halfWidth = std::max({side, kLabelHalfWidth, label(item.sessionID).size().width() / 2 + 2});
         bounds.adjust(-halfWidth, -(kTouchRadius + kLabelBand + 3), halfWidth, side);
         region += bounds.toAlignedRect();

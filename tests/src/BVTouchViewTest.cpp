@@ -16,9 +16,15 @@
 #include "framework/osc/OVTUIOOSCTrackingDataDistributor.h"
 #include "platform/Screen.h"
 
+#include <QCoreApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -242,6 +248,40 @@ TEST_F(TouchFrameSlotTest, AShownViewTakesTheFramesAndFadesEndedTouches) {
     distributor->distributeTrackingDataDictionary(frame({}, {}, {touch(4, 100, 100)}));
     EXPECT_TRUE(spinUntil([&] { return view->model().isFading(); }));
     EXPECT_TRUE(spinUntil([&] { return view->model().isEmpty(); }));
+}
+
+// The view repaints only where touches are and were: after a touch has
+// glided far, what is on screen along its old path is the empty screen
+// again (read from the window's backing store, which a full repaint for a
+// grab of the widget would hide).
+TEST_F(TouchFrameSlotTest, AGlidingTouchLeavesNothingBehind) {
+    QWidget window;
+    window.resize(400, 300);
+    auto* view = new BVTouchView(&window);
+    view->setGeometry(0, 0, 400, 300);
+    distributor->setFrameObserver(BVTouchFrameSlot::observerFor(view->frameSlot()));
+    window.show();
+    ASSERT_TRUE(spinUntil([&] { return view->isWatching(); }));
+    // Right to left across the middle, 30 px (of 1000) a frame, each taken.
+    for (int step = 0; step <= 27; ++step) {
+        const float x = 900.0f - 30.0f * static_cast<float>(step);
+        auto blob = touch(3, x, 250);
+        distributor->distributeTrackingDataDictionary(step == 0 ? frame({blob}, {}) : frame({}, {blob}));
+        ASSERT_TRUE(spinUntil([&] {
+            return view->model().items().size() == 1 && std::abs(view->model().items()[0].x - x / 1000) < 1e-4f;
+        })) << "step " << step;
+    }
+    QCoreApplication::processEvents();
+    const QImage shown = window.screen()->grabWindow(window.winId()).toImage();
+    ASSERT_FALSE(shown.isNull());
+    const QColor empty = view->palette().color(QPalette::Base);
+    // The outline is 392 x 196 px here, its middle row at y 150; the touch
+    // and its trail end left of x 215 now, the path began at x 357.
+    for (int x = 260; x <= 380; x += 4) {
+        for (int y = 144; y <= 156; y += 2) {
+            ASSERT_EQ(shown.pixelColor(view->mapTo(&window, QPoint(x, y))), empty) << "at " << x << "," << y;
+        }
+    }
 }
 
 // The widget takes frames only while it is shown and not minimised.
