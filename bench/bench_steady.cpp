@@ -108,6 +108,14 @@ std::map<std::string, std::uint64_t> switchesByThreadName() {
     return byName;
 }
 
+// CPU time of the process's main thread (the Qt event loop: the window's
+// painting and the sockets' readiness events), from its schedstat, seconds.
+double mainThreadCpuSeconds() {
+    std::uint64_t runNs = 0;
+    std::ifstream("/proc/self/task/" + std::to_string(::getpid()) + "/schedstat") >> runNs;
+    return static_cast<double>(runNs) / 1e9;
+}
+
 void run(benchmark::State& state, const ChainOptions& base, int oscTargets, double seconds, bool window = false) {
     for (auto _ : state) {
         std::vector<std::unique_ptr<UdpSink>> targets;
@@ -136,8 +144,10 @@ void run(benchmark::State& state, const ChainOptions& base, int oscTargets, doub
         const auto switchesBefore = switchesByThreadName();
         const Figures begin = figuresNow(chain, targets);
         const std::uint64_t cyclesBegin = chain.appCycles();
+        const double mainBegin = mainThreadCpuSeconds();
         std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
         const Figures end = figuresNow(chain, targets);
+        const double mainEnd = mainThreadCpuSeconds();
         auto switchesAfter = switchesByThreadName();
         if (options.touches == 0) {  // idle: who still wakes up, per second
             for (const auto& [name, count] : switchesAfter) {
@@ -213,6 +223,7 @@ void run(benchmark::State& state, const ChainOptions& base, int oscTargets, doub
         state.counters["fps_real"] = framesInWindow / wall;
         state.counters["rss_growth_MiB"] = end.rss - begin.rss;
         state.counters["cpu_core_pct"] = 100.0 * (end.cpu - begin.cpu) / wall;
+        if (window) state.counters["main_thread_pct"] = 100.0 * (mainEnd - mainBegin) / wall;
         if (framesInWindow > 0) state.counters["cpu_us_frame"] = 1e6 * (end.cpu - begin.cpu) / framesInWindow;
     }
 }

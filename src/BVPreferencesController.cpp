@@ -14,6 +14,7 @@
 #include <QShortcut>
 #include <QSpinBox>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -117,6 +118,8 @@ void BVPreferencesController::placeOverMainWindow() {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         auto* main = qobject_cast<QMainWindow*>(widget);
         if (main == nullptr || !main->isVisible()) continue;
+        _window->winId();  // its window handle, to be made transient for the main window's
+        _window->windowHandle()->setTransientParent(main->windowHandle());
         _window->adjustSize();
         QRect frame = _window->frameGeometry();
         frame.moveCenter(main->frameGeometry().center());

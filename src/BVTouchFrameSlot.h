@@ -5,10 +5,18 @@
 // 0..1). A frame that is overwritten before the view takes it is simply not
 // drawn; the next one still holds every living touch where it was last sent.
 //
+// Each output records what it sent in a writer of its own (its last sent
+// positions, in its living order, in buffers that are reused: nothing is
+// allocated per frame once the touches are known); the slot only remembers
+// which writer fed last. The copy for the view is made by take(), at the
+// view's rate, not by the outputs at theirs.
+//
 // Threads: feed() runs on a distribution thread (one observer per output,
-// each with its own Writer); take() runs on the main thread. The slot's mutex
-// is a leaf lock held for a swap (lock order: a writer's, then the slot's); nothing is allocated while it is disabled,
-// so a hidden or minimised window costs the outputs one relaxed load a frame.
+// each with its own writer); take() runs on the main thread. Lock order: a
+// writer's mutex, then the slot's (feed); take() holds the slot's alone, then
+// the writer's alone, never both. Nothing is kept while the slot is
+// disabled, so a hidden or minimised window costs the outputs one relaxed
+// load a frame.
 
 #include "framework/tuio/OVTUIOTrackingDataDistributor.h"
 
@@ -17,7 +25,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <unordered_map>
 #include <vector>
 
 struct BVTouchPoint {
@@ -29,40 +36,48 @@ using BVTouchSnapshot = std::vector<BVTouchPoint>;
 
 class BVTouchFrameSlot {
 public:
-    // One output's view of what it sent: the last sent position by session
-    // id. Its own lock keeps apart the two runs of one distributor that may
-    // overlap for a moment after a restart.
-    struct Writer {
-        std::mutex mutex;
-        std::unordered_map<std::int32_t, BVTouchPoint> lastSent;  // guarded by mutex
-    };
-
-    // Distribution thread: records the frame (moved touches at their new
-    // position, the other living ones where they were) as the latest.
-    void feed(Writer& writer, const OVBlobArray& living, const OVBlobArray& moved);
     // Main thread: the latest frame if it is newer than `*generation`
-    // (which is then advanced), else false.
+    // (which is then advanced), else false. `snapshot` keeps its capacity.
     bool take(std::uint64_t* generation, BVTouchSnapshot* snapshot);
 
-    // Called by feed() (on the distribution thread) when a frame arrives and
-    // no wake-up is pending since the last take(): at most one wake-up is
-    // outstanding, so a reader that sleeps costs the outputs nothing more.
-    // Set before frames flow (main thread).
+    // Called by feed() (on the distribution thread) for the first frame
+    // after the reader armed it (armWakeUp), and for the very first frame:
+    // at most one wake-up is outstanding, and none while the reader is
+    // taking frames at its own pace. Set before frames flow (main thread).
     void setWakeUp(std::function<void()> wakeUp) { _wakeUp = std::move(wakeUp); }
+    // Main thread, when the reader goes to sleep: the next frame wakes it.
+    // Answers false when a frame newer than `generation` is there already
+    // (the reader takes it instead of sleeping).
+    bool armWakeUp(std::uint64_t generation);
 
     // While disabled, feed() returns at once and keeps nothing.
     void setEnabled(bool enabled) { _enabled.store(enabled, std::memory_order_relaxed); }
     bool isEnabled() const { return _enabled.load(std::memory_order_relaxed); }
 
-    // An observer for `distributor` that feeds this slot (held weakly).
+    // An observer for one output's distributor that feeds this slot (held
+    // weakly), with a writer of its own.
     static OVTUIOTrackingDataDistributor::FrameObserver observerFor(const std::shared_ptr<BVTouchFrameSlot>& slot);
 
 private:
+    // One output's record of what it sent. Its own lock also keeps apart the
+    // two runs of one distributor that may overlap for a moment after a
+    // restart.
+    struct Writer {
+        std::mutex mutex;
+        BVTouchSnapshot sent;     // guarded by mutex: the living touches, last sent positions
+        BVTouchSnapshot scratch;  // guarded by mutex: the next `sent`, built in place
+    };
+    using WriterRef = std::shared_ptr<Writer>;
+
+    // Distribution thread: records the frame (moved touches at their new
+    // position, the other living ones where they were) as the latest.
+    void feed(const WriterRef& writer, const OVBlobArray& living, const OVBlobArray& moved);
+
     std::atomic<bool> _enabled{false};
     std::atomic<bool> _wakePending{false};
     std::function<void()> _wakeUp;
-    mutable std::mutex _mutex;
+    std::mutex _mutex;
     std::uint64_t _generation = 0;  // guarded by _mutex
-    BVTouchSnapshot _latest;        // guarded by _mutex
+    WriterRef _latest;              // guarded by _mutex: the writer that fed last
 };
 using BVTouchFrameSlotRef = std::shared_ptr<BVTouchFrameSlot>;

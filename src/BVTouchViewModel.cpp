@@ -12,7 +12,8 @@ const BVTouchPoint* findPoint(const BVTouchSnapshot& frame, std::int32_t session
 
 } // namespace
 
-void BVTouchViewModel::applyFrame(const BVTouchSnapshot& frame, double now) {
+bool BVTouchViewModel::applyFrame(const BVTouchSnapshot& frame, double now) {
+    bool changed = false;
     // Living touches: moved ones grow their trail; absent ones end.
     for (std::size_t i = 0; i < _items.size(); ++i) {
         BVTouchViewItem& item = _items[i];
@@ -21,6 +22,7 @@ void BVTouchViewModel::applyFrame(const BVTouchSnapshot& frame, double now) {
         if (point == nullptr) {
             item.ended = true;
             _endedAt[i] = now;
+            changed = true;
             continue;
         }
         if (point->x == item.x && point->y == item.y) continue;
@@ -28,6 +30,7 @@ void BVTouchViewModel::applyFrame(const BVTouchSnapshot& frame, double now) {
         if (item.trail.size() > kTrailLength) item.trail.erase(item.trail.begin());
         item.x = point->x;
         item.y = point->y;
+        changed = true;
     }
     // New touches, also a session id that comes back after ending.
     for (const BVTouchPoint& point : frame) {
@@ -37,8 +40,9 @@ void BVTouchViewModel::applyFrame(const BVTouchSnapshot& frame, double now) {
         if (living != _items.end()) continue;
         _items.push_back(BVTouchViewItem{point.sessionID, point.x, point.y, {}, 1.0, false});
         _endedAt.push_back(0);
+        changed = true;
     }
-    advance(now);
+    return advance(now) || changed;
 }
 
 bool BVTouchViewModel::advance(double now) {

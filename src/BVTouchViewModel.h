@@ -24,7 +24,9 @@ public:
 
     // A frame at time `now` (seconds, any monotonic clock): touches absent
     // from it end; a session id seen again after it ended is a new touch.
-    void applyFrame(const BVTouchSnapshot& frame, double now);
+    // Answers whether anything the view draws changed (a frame that repeats
+    // the last, with nothing fading, changes nothing).
+    bool applyFrame(const BVTouchSnapshot& frame, double now);
     // Drops ended touches that have faded out by `now` and sets every
     // fading opacity. Answers whether anything changed.
     bool advance(double now);

@@ -1,12 +1,13 @@
 // The main window as a person meets it: menu items with mnemonics, Qt's own
-// texts in German when the application speaks German, and nothing clipped or
+// texts in German when the application speaks German, nothing clipped or
 // overlapping at the window's minimum size, in either language, with the
-// state lines of real outputs filled in.
+// state lines of real outputs filled in; and Preferences opening over it.
 
 #include "src/BVBridgeChain.h"
 #include "src/BVMainWindow.h"
 #include "src/BVOutputStatePanel.h"
 #include "src/BVPreferenceKeys.h"
+#include "src/BVPreferencesController.h"
 #include "src/BVQtTranslations.h"
 #include "src/BVTouchView.h"
 
@@ -19,7 +20,9 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenuBar>
+#include <QScreen>
 #include <QTableView>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -91,6 +94,36 @@ TEST_P(MainWindowTest, NothingIsClippedOrOverlapsAtTheMinimumSize) {
     EXPECT_GE(view.height(), window.touchView()->minimumSizeHint().height());
     window.detachChain();
     chain.stop();
+}
+
+// Away from the screen's centre, so that a window merely centred on the
+// screen would not pass: Preferences belongs to the main window (transient
+// for it, so that a window manager keeps it above and places it there) and
+// opens with its centre inside the main window's frame, also when opened a
+// second time after the main window moved.
+TEST(MainWindowPreferences, OpenOverTheMainWindow) {
+    TempDefaults defaults;
+    BVMainWindow window(defaults.store());
+    BVPreferencesController preferences(defaults.store());
+    const QRect screen = window.screen()->availableGeometry();
+    for (const QPoint corner : {screen.topLeft() + QPoint(40, 30), screen.topLeft() + QPoint(screen.width() / 3, 60)}) {
+        window.move(corner);
+        window.show();
+        ASSERT_TRUE(spinUntil([&] { return window.isVisible() && window.pos() == corner; }));
+        preferences.showWindow();
+        QWidget* shown = preferences.window();
+        ASSERT_TRUE(spinUntil([&] { return shown->isVisible() && shown->windowHandle() != nullptr; }));
+        QCoreApplication::processEvents();
+        SCOPED_TRACE("main window at " + std::to_string(corner.x()) + "," + std::to_string(corner.y()));
+        EXPECT_EQ(shown->windowHandle()->transientParent(), window.windowHandle());
+        const QRect main = window.frameGeometry();
+        EXPECT_TRUE(main.contains(shown->frameGeometry().center()))
+            << "Preferences centred at " << shown->frameGeometry().center().x() << ","
+            << shown->frameGeometry().center().y() << ", main window " << main.x() << "," << main.y() << " "
+            << main.width() << "x" << main.height();
+        shown->close();
+        ASSERT_TRUE(spinUntil([&] { return !shown->isVisible(); }));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, MainWindowTest, testing::Values("en", "de"),

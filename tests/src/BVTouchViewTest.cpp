@@ -16,8 +16,15 @@
 #include "framework/osc/OVTUIOOSCTrackingDataDistributor.h"
 #include "platform/Screen.h"
 
+#include <QCoreApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -91,6 +98,29 @@ TEST(TouchViewModel, TheTrailIsShort) {
     ASSERT_EQ(model.items().size(), 1u);
     EXPECT_EQ(model.items()[0].trail.size(), BVTouchViewModel::kTrailLength);
     EXPECT_FLOAT_EQ(model.items()[0].trail.back().x, 38.0f / 40);
+}
+
+// The view repaints only when this answers true.
+TEST(TouchViewModel, AnswersWhetherAFrameChangedWhatIsDrawn) {
+    struct Case {
+        const char* name;
+        BVTouchSnapshot second;
+        bool changed;
+    };
+    const BVTouchSnapshot first{{1, .1f, .1f}, {2, .5f, .5f}};
+    for (const Case& c : {Case{"the same frame again", first, false},
+                          Case{"a touch moved", {{1, .2f, .1f}, {2, .5f, .5f}}, true},
+                          Case{"a touch came", {{1, .1f, .1f}, {2, .5f, .5f}, {3, .9f, .9f}}, true},
+                          Case{"a touch ended", {{1, .1f, .1f}}, true}}) {
+        SCOPED_TRACE(c.name);
+        BVTouchViewModel model;
+        EXPECT_TRUE(model.applyFrame(first, 0));
+        EXPECT_EQ(model.applyFrame(c.second, .01), c.changed);
+    }
+    BVTouchViewModel fading;
+    fading.applyFrame({{1, .1f, .1f}}, 0);
+    fading.applyFrame({}, .1);
+    EXPECT_TRUE(fading.applyFrame({}, .2)) << "an empty frame while a touch fades changes its opacity";
 }
 
 OVBlobRef touch(std::int32_t label, float x, float y) {
@@ -171,6 +201,39 @@ TEST_F(TouchFrameSlotTest, KeepsOnlyTheLatestFrameAndNothingWhileDisabled) {
     EXPECT_FALSE(slot->take(&generation, &snapshot));
 }
 
+// The first frame wakes the reader; while it takes frames at its own pace
+// no frame wakes it; once it arms the wake-up the next frame wakes it once,
+// and arming with a newer frame already there says so (no wake-up is lost).
+TEST_F(TouchFrameSlotTest, WakesTheReaderOnlyWhenItSleeps) {
+    std::atomic<int> wakeUps{0};
+    slot->setWakeUp([&wakeUps] { ++wakeUps; });
+    slot->setEnabled(true);
+    std::uint64_t sent = 0;
+    auto send = [&](float x) {
+        distributor->distributeTrackingDataDictionary(frame(sent == 0 ? OVBlobArray{touch(1, x, 100)} : OVBlobArray{},
+                                                            sent == 0 ? OVBlobArray{} : OVBlobArray{touch(1, x, 100)}));
+        ++sent;
+        return spinUntil([&] { return distributor->framesDistributed() >= sent; });
+    };
+    ASSERT_TRUE(send(100));
+    EXPECT_EQ(wakeUps.load(), 1);
+    ASSERT_TRUE(send(200));
+    EXPECT_EQ(wakeUps.load(), 1) << "a wake-up is outstanding already";
+    BVTouchSnapshot snapshot;
+    ASSERT_TRUE(slot->take(&generation, &snapshot));
+    ASSERT_TRUE(send(300));
+    EXPECT_EQ(wakeUps.load(), 1) << "a reader that takes frames is not woken";
+    ASSERT_TRUE(slot->take(&generation, &snapshot));
+    EXPECT_TRUE(slot->armWakeUp(generation));
+    ASSERT_TRUE(send(400));
+    ASSERT_TRUE(send(500));
+    EXPECT_EQ(wakeUps.load(), 2);
+    const std::uint64_t stale = generation;
+    ASSERT_TRUE(slot->take(&generation, &snapshot));
+    EXPECT_EQ(snapshot, (BVTouchSnapshot{{1, .5f, .8f}}));
+    EXPECT_FALSE(slot->armWakeUp(stale)) << "a frame newer than the reader's is there";
+}
+
 // A shown view is woken by the frames a real distributor sends and draws
 // them; a touch that ends fades and is gone.
 TEST_F(TouchFrameSlotTest, AShownViewTakesTheFramesAndFadesEndedTouches) {
@@ -185,6 +248,40 @@ TEST_F(TouchFrameSlotTest, AShownViewTakesTheFramesAndFadesEndedTouches) {
     distributor->distributeTrackingDataDictionary(frame({}, {}, {touch(4, 100, 100)}));
     EXPECT_TRUE(spinUntil([&] { return view->model().isFading(); }));
     EXPECT_TRUE(spinUntil([&] { return view->model().isEmpty(); }));
+}
+
+// The view repaints only where touches are and were: after a touch has
+// glided far, what is on screen along its old path is the empty screen
+// again (read from the window's backing store, which a full repaint for a
+// grab of the widget would hide).
+TEST_F(TouchFrameSlotTest, AGlidingTouchLeavesNothingBehind) {
+    QWidget window;
+    window.resize(400, 300);
+    auto* view = new BVTouchView(&window);
+    view->setGeometry(0, 0, 400, 300);
+    distributor->setFrameObserver(BVTouchFrameSlot::observerFor(view->frameSlot()));
+    window.show();
+    ASSERT_TRUE(spinUntil([&] { return view->isWatching(); }));
+    // Right to left across the middle, 30 px (of 1000) a frame, each taken.
+    for (int step = 0; step <= 27; ++step) {
+        const float x = 900.0f - 30.0f * static_cast<float>(step);
+        auto blob = touch(3, x, 250);
+        distributor->distributeTrackingDataDictionary(step == 0 ? frame({blob}, {}) : frame({}, {blob}));
+        ASSERT_TRUE(spinUntil([&] {
+            return view->model().items().size() == 1 && std::abs(view->model().items()[0].x - x / 1000) < 1e-4f;
+        })) << "step " << step;
+    }
+    QCoreApplication::processEvents();
+    const QImage shown = window.screen()->grabWindow(window.winId()).toImage();
+    ASSERT_FALSE(shown.isNull());
+    const QColor empty = view->palette().color(QPalette::Base);
+    // The outline is 392 x 196 px here, its middle row at y 150; the touch
+    // and its trail end left of x 215 now, the path began at x 357.
+    for (int x = 260; x <= 380; x += 4) {
+        for (int y = 144; y <= 156; y += 2) {
+            ASSERT_EQ(shown.pixelColor(view->mapTo(&window, QPoint(x, y))), empty) << "at " << x << "," << y;
+        }
+    }
 }
 
 // The widget takes frames only while it is shown and not minimised.
