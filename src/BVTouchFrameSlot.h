@@ -11,8 +11,9 @@
 // which writer fed last. The copy for the view is made by take(), at the
 // view's rate, not by the outputs at theirs.
 //
-// Threads: feed() runs on a distribution thread (one observer per output,
-// each with its own writer); take() runs on the main thread. Lock order: a
+// Threads: feed() runs on the thread that sends an output's frame (its
+// distribution thread, or the polling thread for an output that sends there;
+// one observer per output, each with its own writer); take() runs on the main thread. Lock order: a
 // writer's mutex, then the slot's (feed); take() holds the slot's alone, then
 // the writer's alone, never both. Nothing is kept while the slot is
 // disabled, so a hidden or minimised window costs the outputs one relaxed
@@ -40,7 +41,7 @@ public:
     // (which is then advanced), else false. `snapshot` keeps its capacity.
     bool take(std::uint64_t* generation, BVTouchSnapshot* snapshot);
 
-    // Called by feed() (on the distribution thread) for the first frame
+    // Called by feed() (on the sending thread) for the first frame
     // after the reader armed it (armWakeUp), and for the very first frame:
     // at most one wake-up is outstanding, and none while the reader is
     // taking frames at its own pace. Set before frames flow (main thread).

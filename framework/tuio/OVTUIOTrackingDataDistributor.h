@@ -1,7 +1,8 @@
 #pragma once
-// What both TUIO outputs share: every tracking-data dictionary moves onto a
-// distribution thread of this distributor's own, which filters motion,
-// numbers the frames and hands each frame to the subclass's transport.
+// What the TUIO outputs share: every tracking-data dictionary moves onto a
+// distribution thread of this distributor's own (or is sent on the caller's
+// thread, see below), which filters motion, numbers the frames and hands each
+// frame to the subclass's transport.
 //
 // Motion filter: a continuing touch is reported again (is "moved") once it is
 // at least motionThreshold pixels from where it was last reported; new touches
@@ -104,8 +105,8 @@ public:
     void distributeTrackingDataDictionary(const OVTrackingDataRef& data) override;
     bool isRunning() const;
 
-    // Watches what went out: called on the distribution thread after the
-    // transport, once per frame, with the same arguments. It must return
+    // Watches what went out: called on the thread that sent the frame (see
+    // the transport) after the transport, once per frame, with the same arguments. It must return
     // quickly (hand the frame on, never wait). Null removes it. Any thread.
     using FrameObserver = std::function<void(const OVBlobArray& living, const OVBlobArray& moved,
                                              std::uint32_t frameNumber)>;
@@ -115,7 +116,8 @@ public:
     std::uint64_t framesDistributed() const { return _framesDistributed.load(std::memory_order_relaxed); }
 
 protected:
-    // The transport. Distribution thread, once per frame: `living` holds every
+    // The transport, once per frame, on the distribution thread or, when
+    // sending on the caller's thread, on the caller's (one call at a time): `living` holds every
     // touch alive in this frame (the TUIO alive set), `moved` the touches whose
     // state is to be sent (a subset of living), `frameNumber` the TUIO frame
     // sequence number. The blobs are shared and read-only.
