@@ -104,7 +104,10 @@ void OVFlashXMLTUIOTrackingDataReceiver::consumeTrackingData(const std::any& dat
     }
     std::scoped_lock guard(_socketGuard);
     if (!_socket) return;
-    if (auto* text = std::any_cast<std::string>(&data)) _socket->writeString(*text);
+    if (auto* text = std::any_cast<std::string>(&data)) {
+        _kernelUnsentBound += text->size() + 1;   // the string and its zero byte
+        _socket->writeString(*text);
+    }
 }
 
 void OVFlashXMLTUIOTrackingDataReceiver::consumeFrame(const OVFlashXMLTUIOFrame& frame) {
@@ -113,7 +116,7 @@ void OVFlashXMLTUIOTrackingDataReceiver::consumeFrame(const OVFlashXMLTUIOFrame&
         std::scoped_lock guard(_socketGuard);
         if (!_socket) return;
         if (!_heldBack && canTakeFrameLocked()) {
-            _socket->write(frame.bytesWithTerminator.data(), frame.bytesWithTerminator.size());
+            writeLocked(frame.bytesWithTerminator.data(), frame.bytesWithTerminator.size());
             return;
         }
         holdBack(frame);
@@ -141,20 +144,33 @@ void OVFlashXMLTUIOTrackingDataReceiver::holdBack(const OVFlashXMLTUIOFrame& fra
 }
 
 // Under _socketGuard. Below the low-water mark counting both the kernel's
-// unsent bytes and the socket's own out-buffer.
-bool OVFlashXMLTUIOTrackingDataReceiver::canTakeFrameLocked() const {
+// unsent bytes and the socket's own out-buffer; the kernel is asked only
+// when the bound on its count is not below the mark by itself.
+bool OVFlashXMLTUIOTrackingDataReceiver::canTakeFrameLocked() {
+    constexpr auto kLowWater = static_cast<std::size_t>(kOVFlashXMLClientLowWaterBytes);
     std::scoped_lock socketGuard(_socket->lock());
     if (!_socket->isConnected()) return false;
+    const std::size_t own = _socket->unsentLength();
+    if (_kernelUnsentBound + own < kLowWater) return true;
     const int fd = _socket->nativeSocketHandle();
     int kernelUnsent = 0;
-    if (::ioctl(fd, SIOCOUTQNSD, &kernelUnsent) != 0) {
-        // Without the count, the low-water mark's own writability answers.
+    if (::ioctl(fd, SIOCOUTQNSD, &kernelUnsent) == 0) {
+        _kernelUnsentBound = static_cast<std::size_t>(kernelUnsent);
+    } else {
+        // Without the count, the low-water mark's own writability answers
+        // (the kernel may then hold just under the mark).
         pollfd probe{fd, POLLOUT, 0};
         if (::poll(&probe, 1, 0) != 1 || (probe.revents & POLLOUT) == 0) return false;
-        kernelUnsent = 0;
+        _kernelUnsentBound = kLowWater - 1;
+        return own < kLowWater;
     }
-    return static_cast<std::size_t>(kernelUnsent) + _socket->unsentLength() <
-           static_cast<std::size_t>(kOVFlashXMLClientLowWaterBytes);
+    return _kernelUnsentBound + own < kLowWater;
+}
+
+// Under _socketGuard: one whole text, counted into the bound.
+void OVFlashXMLTUIOTrackingDataReceiver::writeLocked(const char* bytes, std::size_t length) {
+    _kernelUnsentBound += length;
+    _socket->write(bytes, length);
 }
 
 // Under _socketGuard: one frame built for this client, if it can take it now.
@@ -168,7 +184,7 @@ bool OVFlashXMLTUIOTrackingDataReceiver::deliverHeldBackLocked() {
     _ownWriter->writeFrame(held.living, moved, held.host, held.port, held.frameNumber, held.timeStamp);
     const std::string_view bytes = _ownWriter->textWithTerminator();
     _heldBack.reset();
-    _socket->write(bytes.data(), bytes.size());
+    writeLocked(bytes.data(), bytes.size());
     return true;
 }
 

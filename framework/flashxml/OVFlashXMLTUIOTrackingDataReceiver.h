@@ -21,6 +21,10 @@
 // kOVFlashXMLClientRetrySeconds, so the final state arrives also when frames
 // stop). Every write is one whole text, so no client sees a torn document. A
 // client held back for kOVFlashXMLClientStalledSeconds is taken as gone.
+// The kernel is asked for its unsent count only when it matters: the last
+// count it gave plus everything written since bounds what it can still hold
+// (it only ever lowers its count), so while that bound is below the mark a
+// frame is written without a system call.
 //
 // Lock order: the receiver table's lock, `_socketGuard`, the socket's lock.
 
@@ -115,7 +119,8 @@ private:
     std::shared_ptr<OVIPStreamSocket> socket() const;
     void consumeFrame(const OVFlashXMLTUIOFrame& frame);
     void holdBack(const OVFlashXMLTUIOFrame& frame);
-    bool canTakeFrameLocked() const;
+    bool canTakeFrameLocked();
+    void writeLocked(const char* bytes, std::size_t length);
     bool deliverHeldBackLocked();
     void scheduleRetryLocked();
     void dropAsStalled();
@@ -131,6 +136,7 @@ private:
     // Under `_socketGuard`.
     std::unique_ptr<HeldBackFrame> _heldBack;
     std::unique_ptr<OVFlashXMLTUIOFrameWriter> _ownWriter;   // made for the first frame built for it
+    std::size_t _kernelUnsentBound = 0;   // at least what the kernel holds unsent (see the header comment)
     bool _retryScheduled = false;
     // Main thread only (the destructor hands it there).
     std::shared_ptr<platform::OneShotTimer> _retryTimer;
