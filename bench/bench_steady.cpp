@@ -228,33 +228,28 @@ void run(benchmark::State& state, const ChainOptions& base, int oscTargets, doub
     }
 }
 
-void BM_SteadyLoad(benchmark::State& state) {
+// The steady load: 1000 reports a second of 10 moving touches, 100 Flash
+// clients (and 10 OSC targets, given to run()), on the application's own timing.
+ChainOptions steadyLoad() {
     ChainOptions options;
     options.touches = 10;
     options.framesPerSecond = 1000;
     options.flashClients = 100;
     options.benchTiming = false;
-    run(state, options, 10, longRuns() ? 120 : 10);
+    return options;
 }
 
-void BM_SteadyLoadWindowOpen(benchmark::State& state) {
-    ChainOptions options;
-    options.touches = 10;
-    options.framesPerSecond = 1000;
-    options.flashClients = 100;
-    options.benchTiming = false;
-    run(state, options, 10, longRuns() ? 120 : 10, true);
-}
+double steadySeconds() { return longRuns() ? 120 : 10; }
+
+void BM_SteadyLoad(benchmark::State& state) { run(state, steadyLoad(), 10, steadySeconds()); }
+
+void BM_SteadyLoadWindowOpen(benchmark::State& state) { run(state, steadyLoad(), 10, steadySeconds(), true); }
 
 void BM_SteadyLoadSlowClients(benchmark::State& state) {
-    ChainOptions options;
-    options.touches = 10;
-    options.framesPerSecond = 1000;
-    options.flashClients = 100;
+    ChainOptions options = steadyLoad();
     options.slowFlashClients = 10;
     options.slowLink = SlowLink{32 * 1024, 50e3};
-    options.benchTiming = false;
-    run(state, options, 10, longRuns() ? 120 : 10);
+    run(state, options, 10, steadySeconds());
 }
 
 // Argument 0: "reports" pacing, 1: "fixed". Keep-alive off.
