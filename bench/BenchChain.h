@@ -27,9 +27,9 @@
 #include "platform/MainLoop.h"
 #include "platform/Screen.h"
 #include "platform/UserDefaults.h"
-#include "src/BVBridgeChain.h"
-#include "src/BVNextwindowTouchInputSource.h"
-#include "src/BVPreferenceKeys.h"
+#include "src/chain/BVBridgeChain.h"
+#include "src/sources/nextwindow/BVNextwindowTouchInputSource.h"
+#include "src/app/BVPreferenceKeys.h"
 #include "src/outputs/flashxml/BVFlashXMLOutput.h"
 #include "src/outputs/osc/BVOSCOutput.h"
 

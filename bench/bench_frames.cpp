@@ -5,7 +5,7 @@
 // after 1,000,000 frames.
 
 #include "framework/distribution/OVTrackingDataDistributionCenter.h"
-#include "src/BVBlobLabelizer.h"
+#include "src/chain/BVBlobLabelizer.h"
 
 #include <benchmark/benchmark.h>
 

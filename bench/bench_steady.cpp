@@ -21,7 +21,7 @@
 // the load runs 120 s and the idle bridge 60 s.
 
 #include "bench/BenchChain.h"
-#include "src/BVMainWindow.h"
+#include "src/ui/BVMainWindow.h"
 
 #include <QGuiApplication>
 

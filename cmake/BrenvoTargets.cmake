@@ -67,13 +67,16 @@ function(brenvo_glob_library name)
   endif()
   brenvo_export_headers(${name} ${folder} EXCLUDE ${ARG_HEADER_EXCLUDE})
 endfunction()
-# brenvo_test_suite(NAME [LINK libs...])
+# brenvo_test_suite(NAME [LINK libs...] [LABELS labels...] [EXCLUDE regex...])
 # One GoogleTest binary from every .cpp below the calling folder, registered
 # with CTest. The binary runs on Qt's offscreen platform with a Qt application
 # object (tests/support/TestMain.cpp), so main-loop facilities work.
 function(brenvo_test_suite name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "LINK;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "LINK;LABELS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  foreach(pattern IN LISTS ARG_EXCLUDE)
+    list(FILTER srcs EXCLUDE REGEX "${pattern}")
+  endforeach()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE test_support ${ARG_LINK})
   if(NOT ARG_TIMEOUT)

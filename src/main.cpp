@@ -7,15 +7,15 @@
 // --headless runs on Qt's offscreen platform with no window shown, and alerts
 // become log lines.
 
-#include "src/AppDelegate.h"
-#include "src/BVCommandLine.h"
-#include "src/BVEvdevTouchInputSource.h"
-#include "src/BVPreferenceKeys.h"
-#include "src/BVSettingsCheck.h"
-#include "src/BVMainWindow.h"
-#include "src/BVNextwindowTouchInputSource.h"
-#include "src/BVQtTranslations.h"
-#include "src/BVQuitOnSignal.h"
+#include "src/app/AppDelegate.h"
+#include "src/app/BVCommandLine.h"
+#include "src/sources/evdev/BVEvdevTouchInputSource.h"
+#include "src/app/BVPreferenceKeys.h"
+#include "src/app/BVSettingsCheck.h"
+#include "src/ui/BVMainWindow.h"
+#include "src/sources/nextwindow/BVNextwindowTouchInputSource.h"
+#include "src/app/BVQtTranslations.h"
+#include "src/app/BVQuitOnSignal.h"
 
 #include "platform/AppInfo.h"
 #include "platform/Localization.h"

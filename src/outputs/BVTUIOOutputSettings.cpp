@@ -1,8 +1,8 @@
 #include "src/outputs/BVTUIOOutputSettings.h"
 
 #include "framework/tuio/OVTUIOTrackingDataDistributor.h"
-#include "src/BVPreferenceKeys.h"
-#include "src/BVSettings.h"
+#include "src/app/BVPreferenceKeys.h"
+#include "src/app/BVSettings.h"
 
 platform::ObservationRef BVBindKeepAliveInterval(platform::UserDefaults& defaults,
                                                  const std::shared_ptr<OVTUIOTrackingDataDistributor>& distributor) {

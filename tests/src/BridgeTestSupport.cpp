@@ -1,4 +1,4 @@
-#include "BridgeTestSupport.h"
+#include "tests/src/BridgeTestSupport.h"
 
 namespace bridge_test {
 

@@ -4,7 +4,7 @@
 // that records alerts and sheets instead of showing them, and loopback
 // sockets on ports the system picks.
 
-#include "src/BVAlertPresenter.h"
+#include "src/app/BVAlertPresenter.h"
 #include "platform/UserDefaults.h"
 #include "tests/support/Loopback.h"
 

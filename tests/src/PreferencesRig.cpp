@@ -1,6 +1,6 @@
-#include "PreferencesRig.h"
+#include "tests/src/PreferencesRig.h"
 
-#include "src/BVPreferenceKeys.h"
+#include "src/app/BVPreferenceKeys.h"
 #include "src/outputs/flashxml/BVFlashXMLOutput.h"
 #include "src/outputs/flashxml/BVFlashXMLPreferencesGroup.h"
 #include "src/outputs/osc/BVOSCOutput.h"

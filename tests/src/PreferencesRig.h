@@ -9,8 +9,8 @@
 #include "framework/distribution/OVTrackingDataDistributionCenter.h"
 #include "framework/flashxml/OVFlashXMLTUIOTrackingDataDistributor.h"
 #include "framework/osc/OVTUIOOSCTrackingDataDistributor.h"
-#include "src/BVBridgeChain.h"
-#include "src/BVPreferencesController.h"
+#include "src/chain/BVBridgeChain.h"
+#include "src/ui/BVPreferencesController.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "src/outputs/flashxml/BVFlashXMLOutput.h"
 
-#include "src/BVLocalized.h"
-#include "src/BVSettings.h"
+#include "src/app/BVLocalized.h"
+#include "src/app/BVSettings.h"
 #include "src/outputs/BVTUIOOutputSettings.h"
 #include "src/outputs/flashxml/BVFlashXMLPreferencesGroup.h"
 

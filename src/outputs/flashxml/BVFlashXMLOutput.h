@@ -4,7 +4,7 @@
 // reported and the distributor still joins the chain (a later port change in
 // the Preferences window can start it). Main thread.
 
-#include "src/BVOutput.h"
+#include "src/outputs/BVOutput.h"
 
 #include "framework/flashxml/OVFlashXMLTUIOTrackingDataDistributor.h"
 

@@ -1,6 +1,6 @@
 #include "src/outputs/flashxml/BVFlashXMLPreferencesGroup.h"
 
-#include "src/BVPreferencesControllerSupport.h"
+#include "src/ui/BVPreferencesControllerSupport.h"
 #include "src/outputs/flashxml/BVFlashXMLOutput.h"
 #include "ui_BVFlashXMLPreferencesGroup.h"
 

@@ -10,7 +10,7 @@
 // Main thread: the port change waits until the server has moved. The window
 // owns the widgets; this object owns the "OK" timer.
 
-#include "src/BVOutput.h"
+#include "src/outputs/BVOutput.h"
 
 #include "framework/flashxml/OVFlashXMLTUIOTrackingDataDistributor.h"
 #include "platform/Timer.h"

@@ -1,7 +1,7 @@
 #include "src/outputs/osc/BVOSCOutput.h"
 
-#include "src/BVLocalized.h"
-#include "src/BVSettings.h"
+#include "src/app/BVLocalized.h"
+#include "src/app/BVSettings.h"
 #include "src/outputs/BVTUIOOutputSettings.h"
 #include "src/outputs/osc/BVOSCPreferencesGroup.h"
 

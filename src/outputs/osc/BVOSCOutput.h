@@ -9,7 +9,7 @@
 // Main thread. Destroying the output (quitting) cancels every lookup still
 // running: nothing waits for a resolver, and no alert comes afterwards.
 
-#include "src/BVOutput.h"
+#include "src/outputs/BVOutput.h"
 
 #include "framework/net/OVNameResolver.h"
 #include "framework/osc/OVTUIOOSCTrackingDataDistributor.h"

@@ -1,6 +1,6 @@
 #include "src/outputs/osc/BVOSCPreferencesGroup.h"
 
-#include "src/BVPreferencesControllerSupport.h"
+#include "src/ui/BVPreferencesControllerSupport.h"
 #include "src/outputs/osc/BVOSCOutput.h"
 #include "ui_BVOSCPreferencesGroup.h"
 

@@ -16,7 +16,7 @@
 // when the group goes is left to finish: it applies and stores its change
 // (the store outlives the group) but no longer touches the window.
 
-#include "src/BVOutput.h"
+#include "src/outputs/BVOutput.h"
 
 #include "framework/net/OVNameResolver.h"
 #include "framework/osc/OVTUIOOSCTrackingDataDistributor.h"

@@ -6,7 +6,7 @@
 
 #include "src/outputs/osc/BVOSCPreferencesGroup.h"
 
-#include "src/BVPreferencesControllerSupport.h"
+#include "src/ui/BVPreferencesControllerSupport.h"
 #include "ui_BVOSCPreferencesGroup.h"
 
 #include "framework/osc/OVTUIOOSCTargetLookup.h"

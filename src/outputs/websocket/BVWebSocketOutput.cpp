@@ -2,8 +2,8 @@
 
 #include "src/outputs/BVTUIOOutputSettings.h"
 
-#include "src/BVLocalized.h"
-#include "src/BVSettings.h"
+#include "src/app/BVLocalized.h"
+#include "src/app/BVSettings.h"
 #include "src/outputs/websocket/BVWebSocketPreferencesGroup.h"
 
 #include "platform/Log.h"

@@ -9,7 +9,7 @@
 // Threads: every operation on the main thread. The delegate calls (a client
 // connected or went) come on the main thread too, where the server lives.
 
-#include "src/BVOutput.h"
+#include "src/outputs/BVOutput.h"
 
 #include "framework/OVError.h"
 #include "framework/websocket/OVWebSocketTUIOTrackingDataDistributor.h"

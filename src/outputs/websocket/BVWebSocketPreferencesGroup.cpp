@@ -1,8 +1,8 @@
 #include "src/outputs/websocket/BVWebSocketPreferencesGroup.h"
 
-#include "src/BVLocalized.h"
-#include "src/BVPreferenceKeys.h"
-#include "src/BVSettings.h"
+#include "src/app/BVLocalized.h"
+#include "src/app/BVPreferenceKeys.h"
+#include "src/app/BVSettings.h"
 #include "src/outputs/websocket/BVWebSocketOutput.h"
 
 #include <QGridLayout>

@@ -7,7 +7,7 @@
 // Main thread. The window owns the widgets; this object owns the timer of
 // the "OK" label.
 
-#include "src/BVOutput.h"
+#include "src/outputs/BVOutput.h"
 
 #include "platform/Timer.h"
 

@@ -1,0 +1,131 @@
+#pragma once
+// The application controller: the bridge's shell. It builds the chain
+// (BVBridgeChain: touch source -> labelizer -> center -> outputs, driven by
+// the polling loop) at launch and takes it down at termination and teardown,
+// shows the launch alerts, and is the data source of the main window's device
+// table and the touch source's delegate.
+//
+// Threads: everything on the main thread, except the sender information,
+// which arrives on the polling thread and is carried to the main thread.
+//
+// Lifetime: termination stops the polling loop and waits for it (a touch
+// source's clean-up may unload a library a cycle could be calling into), then
+// invalidates and releases the source and runs every source's clean-up. The
+// center and the outputs are stopped only by the destructor.
+
+#include "src/app/AppDelegateEventLog.h"
+#include "src/app/BVAlertPresenter.h"
+#include "src/chain/BVBridgeChain.h"
+#include "src/ui/BVTableModelAdapter.h"
+#include "src/ui/BVTableViewDataSource.h"
+#include "src/chain/BVTouchInputSource.h"
+#include "src/chain/BVTouchSourceRegistration.h"
+
+#include "platform/UserDefaults.h"
+
+#include <QPointer>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class BVPreferencesController;
+class QTableView;
+
+class AppDelegate : public BVTableViewDataSource, public BVTouchInputSourceSenderInfoDidChangeDelegate {
+public:
+    using LoopTiming = BVPollingLoop::LoopTiming;
+
+    // The controller reads and observes its settings in `defaults`.
+    // `presenter` shows the launch alerts and the Preferences window's sheets
+    // (Qt message boxes when null).
+    explicit AppDelegate(platform::UserDefaults& defaults = platform::UserDefaults::standard(),
+                         BVAlertPresenterRef presenter = nullptr);
+    ~AppDelegate();
+    AppDelegate(const AppDelegate&) = delete;
+    AppDelegate& operator=(const AppDelegate&) = delete;
+
+    // ---- The polling loop (see BVPollingLoop) -------------------------------
+
+    void startPollingLoop() { _chain.pollingLoop().start(); }
+    void stopPollingLoop() { _chain.pollingLoop().stop(); }
+    void observeValueForKeyPath(const std::string& keyPath, const platform::DefaultsValue& newValue) {
+        _chain.pollingLoop().observeValueForKeyPath(keyPath, newValue);
+    }
+    double updateInterval() const { return _chain.pollingLoop().updateInterval(); }
+    bool isPollingLoopRunning() const { return _chain.pollingLoop().isRunning(); }
+    void setLoopTiming(LoopTiming timing) { _chain.pollingLoop().setLoopTiming(std::move(timing)); }
+
+    // ---- The chain ----------------------------------------------------------
+
+    BVBridgeChain& chain() { return _chain; }
+    void setInputSource(BVTouchInputSourceRef source) { _chain.pollingLoop().setInputSource(std::move(source)); }
+    BVTouchInputSourceRef inputSource() const { return _chain.pollingLoop().inputSource(); }
+    void setLabelizer(OVBlobLabelizerRef labelizer) { _chain.pollingLoop().setLabelizer(std::move(labelizer)); }
+    OVBlobLabelizerRef labelizer() const { return _chain.pollingLoop().labelizer(); }
+    void setDistributionCenter(OVTrackingDataDistributionCenterRef center) {
+        _chain.pollingLoop().setDistributionCenter(std::move(center));
+    }
+    OVTrackingDataDistributionCenterRef distributionCenter() const { return _chain.distributionCenter(); }
+
+    // ---- Device information (the device table) -----------------------------
+
+    BVSenderInfoRef deviceInfo() const { return _deviceInfoDict; }
+    // Set by the main window layout (not owned); wired by the preparation.
+    void setDeviceInfoTableView(QTableView* tableView) { _deviceInfoTableView = tableView; }
+    QTableView* deviceInfoTableView() const { return _deviceInfoTableView; }
+    long numberOfRowsInTableView(const QAbstractItemView* tableView) const override;
+    std::optional<std::string> tableViewObjectValue(const QAbstractItemView* tableView,
+                                                    const std::string& columnIdentifier, long row) const override;
+    bool tableViewShouldSelectRow(const QAbstractItemView* tableView, long row) const override;
+    // Polling thread: queues the dictionary for the main thread, which keeps
+    // it and reloads the table.
+    void touchInputSourceSenderInfoDidChange(BVTouchInputSource* source, const BVSenderInfoRef& senderInfo) override;
+    // Main thread: keeps the dictionary, reloads the table, and logs a device
+    // taken or gone (a state change, also for headless runs).
+    void showDeviceInfo(BVSenderInfoRef senderInfo);
+
+    // ---- Launch and termination (main thread) ------------------------------
+
+    // Before launch: a kind of touch source (see BVTouchSourceRegistration).
+    void addTouchSource(BVTouchSourceRegistration registration);
+    // Before launch: the outputs to build (the built-in ones by default).
+    void setOutputs(std::vector<BVOutputRegistration> outputs) { _outputRegistrations = std::move(outputs); }
+    const std::vector<BVOutputRegistration>& outputRegistrations() const { return _outputRegistrations; }
+    // The layout-loaded preparation: registers the fallbacks, wires the table.
+    void prepareAfterLayoutLoaded();
+    void applicationDidFinishLaunching();
+    void showPreferences(const void* sender);
+    // Stops the loop, invalidates and releases the source, runs every source's
+    // clean-up. Answers true: terminate at once.
+    bool applicationShouldTerminate();
+    static bool applicationShouldTerminateAfterLastWindowClosed() { return true; }
+    BVPreferencesController* preferencesController() const { return _preferencesController.get(); }
+
+private:
+    // AppDelegateTouchSource.cpp: the kind "TouchSource" names, or under
+    // "auto" the first kind made that found a device; its launch alert.
+    BVTouchInputSourceRef makeTouchSource() const;
+    void addOutputGroups();
+    void runLaunchAlert(const std::string& messageKey, const std::string& informativeText);
+
+    platform::UserDefaults& _defaults;
+
+    // The touch source's latest sender information; null until its first
+    // report. Main thread only.
+    BVSenderInfoRef _deviceInfoDict;
+    QTableView* _deviceInfoTableView = nullptr;
+    QPointer<BVTableModelAdapter> _deviceInfoTableModel;  // owned by the table view
+    BVAlertPresenterRef _presenter;
+    std::unique_ptr<BVPreferencesController> _preferencesController;
+    std::vector<BVTouchSourceRegistration> _touchSources;
+    std::vector<BVOutputRegistration> _outputRegistrations = BVBuiltInOutputs();
+    bool _terminated = false;
+    // Work queued for the main thread runs only while this is alive.
+    std::shared_ptr<int> _alive = std::make_shared<int>(0);
+    // The distributors' delegate while they run (unwatched before they stop).
+    AppDelegateEventLog _eventLog;
+    // Stopped by the destructor after the preferences controller is gone.
+    BVBridgeChain _chain;
+};

@@ -1,0 +1,22 @@
+#pragma once
+// What the bridge says once at launch about settings it cannot use: a
+// settings file that exists but gave nothing (unreadable, a directory, a
+// malformed file), and stored values outside their range, for which the
+// fallbacks answer. Values overridden on the command line are not named.
+// Any thread (reads the store only).
+
+#include "src/app/BVAlertPresenter.h"
+
+#include "platform/UserDefaults.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+class BVSettingsCheck {
+public:
+    // "key=value" of every stored value that falls back, in key order.
+    static std::vector<std::string> outOfRangeValues(const platform::UserDefaults& defaults);
+    // The alert to show, or no value when every setting is usable.
+    static std::optional<BVAlert> launchAlert(const platform::UserDefaults& defaults);
+};

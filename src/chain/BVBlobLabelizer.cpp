@@ -1,0 +1,52 @@
+#include "src/chain/BVBlobLabelizer.h"
+
+#include <algorithm>
+#include <vector>
+
+OVBlobArray BVBlobLabelizer::labelizeBlobs(const OVBlobArray& blobs, OVBlobArray* unmatchedBlobs, bool, OVError*) {
+    // Pass 1: continue or start every touch of this frame; the last blob of a
+    // number wins, so a duplicate number continues the first blob.
+    for (const auto& blob : blobs) {
+        if (blob) continueOrStart(blob);
+    }
+
+    // Pass 2: every stored blob that is not of this frame ended. It is reported
+    // exactly as last seen. Ending a touch in the base means claiming and
+    // giving back a label; that is done on the factory directly, because the
+    // stored blob already belongs to an earlier frame's dictionary and must
+    // not be written, not even for a moment.
+    OVBlobArray ended;
+    std::vector<OVBlobLabel> endedKeys;
+    for (const auto& [label, stored] : _previousBlobs) {
+        if (std::find(blobs.begin(), blobs.end(), stored) != blobs.end()) continue;
+        labelFactory().freeLabel(labelFactory().claimLabel());
+        endedKeys.push_back(label);
+        ended.push_back(stored);
+    }
+
+    // Pass 3: forget the ended numbers.
+    for (const auto& key : endedKeys) _previousBlobs.erase(key);
+
+    if (unmatchedBlobs != nullptr) *unmatchedBlobs = std::move(ended);
+    return blobs;
+}
+
+void BVBlobLabelizer::continueOrStart(const OVBlobRef& blob) {
+    auto found = _previousBlobs.find(*blob->label());
+    if (found != _previousBlobs.end()) {
+        matchOldBlob(found->second, blob);
+    } else {
+        // A new touch: the base marks it new with a claimed label, which goes
+        // straight back; the blob keeps the label the source gave it.
+        OVBlobLabelRef sourceLabel = blob->label();
+        initializeNewBlob(blob);
+        labelFactory().freeLabel(blob->label());
+        blob->setLabel(sourceLabel);
+    }
+    _previousBlobs.insert_or_assign(*blob->label(), blob);
+}
+
+OVBlobRef BVBlobLabelizer::previousBlobForLabel(std::int32_t intLabel) const {
+    auto found = _previousBlobs.find(OVBlobLabel(intLabel));
+    return found == _previousBlobs.end() ? nullptr : found->second;
+}

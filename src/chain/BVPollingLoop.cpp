@@ -1,0 +1,240 @@
+#include "src/chain/BVPollingLoop.h"
+
+#include "src/app/BVPreferenceKeys.h"
+#include "src/app/BVSettings.h"
+
+#include "platform/Clock.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <utility>
+
+// What the polling thread parks on: a count of the reports (and nudges) seen
+// so far, the time of the latest real report, and the stop mark. Shared with
+// the source's report observer, which may outlive the loop. Any thread may
+// report; only the polling thread waits. _mutex is a leaf lock.
+class BVPollingLoop::ReportSignal {
+public:
+    struct Seen {
+        std::uint64_t count = 0;
+        double reportTime = 0.0;  // platform::now() of the latest report; 0 before the first
+    };
+
+    // A new report from the source: counted and time-stamped.
+    void report() { signal(true); }
+    // A reason to look at the source again that is not a report (a new source,
+    // a pacing change): counted, not time-stamped.
+    void nudge() { signal(false); }
+    void stop() {
+        {
+            std::scoped_lock guard(_mutex);
+            _stopped = true;
+        }
+        _changed.notify_all();
+    }
+    Seen latest() const {
+        std::scoped_lock guard(_mutex);
+        return _seen;
+    }
+    // Parks until something newer than `count` arrives or the loop is stopped;
+    // `parked` holds while it really waits.
+    void waitForSignalAfter(std::uint64_t count, std::atomic<bool>& parked) {
+        std::unique_lock guard(_mutex);
+        auto due = [&] { return _stopped || _seen.count != count; };
+        if (due()) return;
+        parked = true;
+        _changed.wait(guard, due);
+        parked = false;
+    }
+
+private:
+    void signal(bool stamped) {
+        {
+            std::scoped_lock guard(_mutex);
+            ++_seen.count;
+            if (stamped) _seen.reportTime = platform::now();
+        }
+        _changed.notify_one();
+    }
+
+    mutable std::mutex _mutex;
+    std::condition_variable _changed;
+    Seen _seen;
+    bool _stopped = false;
+};
+
+BVPollingLoop::BVPollingLoop(platform::UserDefaults& defaults)
+    : _defaults(defaults), _updateInterval(1.0 / BVSettings::kBuiltInFramesPerSecond),
+      _reports(std::make_shared<ReportSignal>()) {
+    _timing.now = [] { return platform::monotonicSeconds(); };
+    _timing.sleep = [](double seconds) { return platform::Thread::sleepUnlessCancelled(seconds); };
+}
+
+BVPollingLoop::~BVPollingLoop() {
+    _framesPerSecondObservation.reset();  // the observers are never entered again
+    _framePacingObservation.reset();
+    stop();
+    join();
+    if (auto source = inputSource()) source->setReportObserver(nullptr);
+}
+
+void BVPollingLoop::start() {
+    if (hasStarted()) return;
+    _updateInterval = 1.0 / BVSettings::framesPerSecond(_defaults);
+    _pacing = BVSettings::framePacing(_defaults);
+    _updateThread = std::make_unique<platform::Thread>([this] { _distributionThread(); }, "poll");
+    _updateThread->start();
+    _framesPerSecondObservation = _defaults.observe(
+        PrefKeyFPS,
+        [this](const std::string& key, const platform::DefaultsValue& value) { observeValueForKeyPath(key, value); });
+    // A change of pacing wakes the thread, so that a loop parked between
+    // reports with touches down resumes its ticks at once under "fixed".
+    _framePacingObservation = _defaults.observe(PrefKeyFramePacing, [this](const std::string&, const platform::DefaultsValue&) {
+        _pacing = BVSettings::framePacing(_defaults);
+        _reports->nudge();
+    });
+}
+
+void BVPollingLoop::stop() {
+    if (!_updateThread) return;
+    _updateThread->cancel();
+    _reports->stop();  // wakes a thread parked for a report
+    _retiredThreads.push_back(std::move(_updateThread));
+}
+
+void BVPollingLoop::join() {
+    for (auto& thread : _retiredThreads) thread->join();
+}
+
+// Only "FramesPerSecond" is observed, so the key is not looked at.
+void BVPollingLoop::observeValueForKeyPath(const std::string&, const platform::DefaultsValue& newValue) {
+    if (auto rate = BVSettings::usableFramesPerSecond(newValue)) _updateInterval = 1.0 / *rate;
+}
+
+bool BVPollingLoop::isRunning() const {
+    if (_updateThread && _updateThread->isRunning()) return true;
+    return std::any_of(_retiredThreads.begin(), _retiredThreads.end(),
+                       [](const auto& thread) { return thread->isRunning(); });
+}
+
+void BVPollingLoop::setLoopTiming(LoopTiming timing) {
+    if (hasStarted()) return;  // the polling thread reads it unguarded
+    if (timing.now) _timing.now = std::move(timing.now);
+    if (timing.sleep) _timing.sleep = std::move(timing.sleep);
+}
+
+// The polling thread. The cancellation is checked at the top of every cycle;
+// a stopped loop touches nothing after the cycle it was in. The count of
+// reports is read before the cycle looks at the source, so a report that
+// arrives during the cycle starts the next one. A cycle is timed from its
+// start; one that overran is followed at once by the next (no catching up).
+void BVPollingLoop::_distributionThread() {
+    while (!platform::Thread::currentIsCancelled()) {
+        const ReportSignal::Seen seen = _reports->latest();
+        const bool byReports = _pacing.load() == BVSettings::FramePacing::reports;
+        const double before = _timing.now();
+        const bool touchesAlive = runCycle(byReports ? seen.reportTime : 0.0);
+        if (platform::Thread::currentIsCancelled()) break;
+        if (byReports) {
+            // Parked until the source has something new; the limit then holds
+            // the cycle back until its interval has passed.
+            waitForReportAfter(seen.count);
+            if (platform::Thread::currentIsCancelled()) break;
+            sleepFor(_updateInterval.load() - (_timing.now() - before));
+        } else {
+            sleepFor(_updateInterval.load() - (_timing.now() - before));
+            // Idle (nothing down, the last lift already sent): park until the
+            // source reports instead of finding nothing at every tick.
+            if (!touchesAlive) waitForReportAfter(seen.count);
+        }
+    }
+}
+
+void BVPollingLoop::waitForReportAfter(std::uint64_t count) {
+    _reports->waitForSignalAfter(count, _parked);
+}
+
+void BVPollingLoop::sleepFor(double seconds) {
+    if (seconds > 0) _timing.sleep(std::min(seconds, kMaximumSleepSeconds));
+}
+
+// One cycle, on counted references: termination may release the source (or
+// anything else in the chain) while the cycle runs. Everything the cycle made
+// is released when it returns. `reportTime`, when not 0, is the time of the
+// report the source answers now; the blobs carry it as their creation time.
+bool BVPollingLoop::runCycle(double reportTime) {
+    ++_cycles;
+    Chain chain = chainForCycle();
+    if (!chain.source || !chain.labelizer) return _touchesWereAlive;
+    // A source that stops receiving (its device went away) has no touches: the
+    // touches of the last frame end, once, in an empty frame, rather than
+    // staying alive at every receiver until a device comes back. The source
+    // itself is not asked.
+    OVBlobArray receivedTouches;
+    if (chain.source->isReceivingTouchData()) receivedTouches = chain.source->currentLabelizedTouches();
+    else if (!_touchesWereAlive) return false;
+    if (reportTime > 0) {
+        for (const OVBlobRef& blob : receivedTouches) {
+            blob->setCreatedAt(reportTime);
+            blob->setTrackedSince(reportTime);  // a continued touch gets its own from the labelizer
+        }
+    }
+
+    OVBlobArray activeBlobs;
+    OVBlobArray endedBlobs;
+    {
+        std::scoped_lock guard(chain.labelizer->lock());
+        activeBlobs = chain.labelizer->labelizeBlobs(receivedTouches, &endedBlobs, true, nullptr);
+    }
+    _touchesWereAlive = !activeBlobs.empty();
+    if ((activeBlobs.empty() && endedBlobs.empty()) || !chain.center) return _touchesWereAlive;  // an idle screen sends nothing
+    std::scoped_lock guard(chain.center->lock());
+    chain.center->distributeTrackingDataForActiveBlobs(activeBlobs, endedBlobs);
+    return _touchesWereAlive;
+}
+
+BVPollingLoop::Chain BVPollingLoop::chainForCycle() const {
+    std::scoped_lock guard(_chainMutex);
+    return Chain{_inputSource, _labelizer, _distributionCenter};
+}
+
+// The new source's reports wake the polling thread; the old one's no longer
+// do. The observer holds the signal, not the loop, so a source that outlives
+// the loop reports into nothing.
+void BVPollingLoop::setInputSource(BVTouchInputSourceRef source) {
+    if (source) source->setReportObserver([signal = _reports] { signal->report(); });
+    BVTouchInputSourceRef previous;  // released outside the lock
+    {
+        std::scoped_lock guard(_chainMutex);
+        previous = std::exchange(_inputSource, source);
+    }
+    if (previous && previous != source) previous->setReportObserver(nullptr);
+    _reports->nudge();
+}
+
+BVTouchInputSourceRef BVPollingLoop::inputSource() const {
+    std::scoped_lock guard(_chainMutex);
+    return _inputSource;
+}
+
+void BVPollingLoop::setLabelizer(OVBlobLabelizerRef labelizer) {
+    OVBlobLabelizerRef previous;
+    std::scoped_lock guard(_chainMutex);
+    previous = std::exchange(_labelizer, std::move(labelizer));
+}
+
+OVBlobLabelizerRef BVPollingLoop::labelizer() const {
+    std::scoped_lock guard(_chainMutex);
+    return _labelizer;
+}
+
+void BVPollingLoop::setDistributionCenter(OVTrackingDataDistributionCenterRef center) {
+    OVTrackingDataDistributionCenterRef previous;
+    std::scoped_lock guard(_chainMutex);
+    previous = std::exchange(_distributionCenter, std::move(center));
+}
+
+OVTrackingDataDistributionCenterRef BVPollingLoop::distributionCenter() const {
+    std::scoped_lock guard(_chainMutex);
+    return _distributionCenter;
+}

@@ -1,0 +1,480 @@
+#include "src/sources/nextwindow/BVNextwindowTouchInputSource.h"
+
+#include "framework/OVScreenPreferencesController.h"
+#include "platform/DynamicLibrary.h"
+#include "platform/Localization.h"
+#include "platform/Log.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <mutex>
+
+// Class-wide state. The library's threads reach it through the callbacks; the
+// main thread through sharedSource() and cleanUp(); the polling thread through
+// the snapshot.
+//
+// Locks, in the order they may nest: _touchDevicesLock (the list), then one
+// record's lock. g_currentMutex guards only the current-device slot and is
+// never held while taking another lock. g_classMutex serialises the class-level
+// operations (loading, set-up, clean-up) and is never held while the source is
+// torn down or a library function is called by a callback.
+namespace {
+
+// The library's functions, looked up at each load. Written only while the
+// library is being loaded (no handler of ours is installed then); the entries
+// stay valid for as long as the library is mapped, and the library joins its
+// own threads before it is unmapped.
+struct BVNWLibrary {
+#define BVNW_FUNCTION(name) decltype(&::name) name = nullptr;
+    BVNW_FUNCTION(SetConnectEventHandler)
+    BVNW_FUNCTION(SetDisconnectEventHandler)
+    BVNW_FUNCTION(GetConnectedDisplayCount)
+    BVNW_FUNCTION(GetConnectedDisplayInfo)
+    BVNW_FUNCTION(GetConnectedDeviceCount)
+    BVNW_FUNCTION(GetConnectedDeviceID)
+    BVNW_FUNCTION(OpenDevice)
+    BVNW_FUNCTION(GetTouchDeviceInfo)
+    BVNW_FUNCTION(SetReportMode)
+    BVNW_FUNCTION(GetTouch)
+    BVNW_FUNCTION(CloseDevice)
+#undef BVNW_FUNCTION
+};
+
+constexpr const char* kDefaultLibraryFileName = "libNWMultiTouch.so";
+
+std::mutex g_classMutex;
+std::string g_libraryFileName = kDefaultLibraryFileName;
+bool g_initialized = false;        // initialize() ran since the last unload
+bool g_sourceExists = false;       // a shared source is alive (maybe only elsewhere)
+bool g_cleanUpRequested = false;   // unload once the source is torn down
+std::unique_ptr<platform::DynamicLibrary> _dllHandle;
+BVNWLibrary g_nw;
+std::atomic<bool> g_libraryLoaded{false};
+BVNextwindowTouchInputSourceRef _singleton;
+
+// The list lock lives as long as the program: a callback that started before
+// a teardown may still be waiting for it afterwards.
+platform::Semaphore _touchDevicesLock;
+BVNextwindowTouchDeviceRef _touchDevices;  // head, newest first; under _touchDevicesLock
+
+std::mutex g_currentMutex;
+BVNextwindowTouchDeviceRef _currentDevice;  // under g_currentMutex
+
+std::atomic<bool> _nextwindowShuttingDown{false};
+// True from set-up until teardown begins; records are inserted only while it
+// holds (checked under the list lock), so a connect event that races the
+// teardown cannot leave a record behind.
+std::atomic<bool> g_sourceLive{false};
+// The shared source while it is set up and not yet being torn down; the
+// report callback tells its observer through it.
+std::atomic<BVNextwindowTouchInputSource*> g_reportTarget{nullptr};
+
+BVNextwindowTouchDeviceRef currentDevice() {
+    std::scoped_lock guard(g_currentMutex);
+    return _currentDevice;
+}
+
+void setCurrentDevice(BVNextwindowTouchDeviceRef device) {
+    std::scoped_lock guard(g_currentMutex);
+    _currentDevice = std::move(device);
+}
+
+bool sameRecord(const std::weak_ptr<BVNextwindowTouchDevice>& a, const BVNextwindowTouchDeviceRef& b) {
+    return !a.owner_before(b) && !b.owner_before(a);
+}
+
+std::string decimal(uint32_t value) { return std::to_string(static_cast<int32_t>(value)); }
+
+// ---- the device list --------------------------------------------------------
+
+void BVNWRelayReport();  // below: tells the shared source's report observer
+
+BVNextwindowTouchDeviceRef BVNWFindDeviceStructByID(uint32_t deviceID) {
+    std::scoped_lock guard(_touchDevicesLock);
+    for (auto record = _touchDevices; record; record = record->next)
+        if (record->deviceID == deviceID) return record;
+    return nullptr;
+}
+
+BVNextwindowTouchDeviceRef BVNWCreateDeviceStruct(uint32_t deviceID) {
+    auto record = std::make_shared<BVNextwindowTouchDevice>(deviceID);
+    g_nw.GetTouchDeviceInfo(deviceID, &record->deviceInfo);  // not shared yet: no lock needed
+    std::scoped_lock guard(_touchDevicesLock);
+    if (!g_sourceLive) return nullptr;
+    record->next = _touchDevices;
+    if (_touchDevices) _touchDevices->prev = record;
+    _touchDevices = record;
+    return record;
+}
+
+void BVNWReleaseDeviceStruct(uint32_t deviceID) {
+    auto record = BVNWFindDeviceStructByID(deviceID);
+    if (!record) return;
+    bool wasCurrent = false;
+    {
+        // Another open device is not promoted: a device becomes current only
+        // when it connects while there is none.
+        std::scoped_lock guard(g_currentMutex);
+        wasCurrent = _currentDevice == record;
+        if (wasCurrent) _currentDevice.reset();
+    }
+    // The loop must see the loss, so that the touches still down end. Told
+    // under the record's lock while the record is still listed (see the relay).
+    if (wasCurrent) {
+        std::scoped_lock recordGuard(record->lock);
+        BVNWRelayReport();
+    }
+    std::scoped_lock guard(_touchDevicesLock);
+    auto prev = record->prev.lock();
+    if (_touchDevices == record) _touchDevices = record->next;
+    if (prev) prev->next = record->next;
+    if (record->next) record->next->prev = prev;
+    record->next.reset();
+    record->prev.reset();
+    // The record itself goes when its last holder lets go of it.
+}
+
+void BVNWReleaseAllDeviceStructs() {
+    std::scoped_lock guard(_touchDevicesLock);
+    setCurrentDevice(nullptr);
+    for (auto record = std::move(_touchDevices); record;) {
+        auto next = std::move(record->next);
+        record->prev.reset();
+        record = std::move(next);
+    }
+}
+
+void BVNWMultiTouchDataCallback(uint32_t deviceID, uint32_t status, uint32_t packetID, uint32_t touches, uint32_t ghosts) {
+    if (_nextwindowShuttingDown) return;
+    auto record = BVNWFindDeviceStructByID(deviceID);
+    if (!record) return;
+    std::scoped_lock guard(record->lock);
+    record->lastDeviceStatus = status;
+    record->lastPacketID = packetID;
+    record->lastTouches = touches;
+    record->lastGhostTouches = ghosts;
+    if (status == DS_TOUCH_INFO) {
+        for (uint32_t fresh = touches & ~record->slotsSinceSnapshot; fresh != 0; fresh &= fresh - 1)
+            record->firstPacketSinceSnapshot[__builtin_ctz(fresh)] = packetID;
+        record->slotsSinceSnapshot |= touches;
+    }
+    BVNWRelayReport();
+}
+
+bool BVNWConnectToDevice(uint32_t deviceID) {
+    int result = g_nw.OpenDevice(deviceID, &BVNWMultiTouchDataCallback);
+    if (result != SUCCESS) {
+        std::fprintf(stderr, "connecting to Nextwindow device with ID %d failed with code: %d\n",
+                     static_cast<int>(deviceID), result);
+        return false;
+    }
+    auto record = BVNWCreateDeviceStruct(deviceID);
+    if (!record) {
+        g_nw.CloseDevice(deviceID);  // the source is going away: leave the device as we found it
+        return false;
+    }
+    uint32_t firmwareMajor;
+    {
+        std::scoped_lock guard(record->lock);
+        firmwareMajor = record->deviceInfo.firmwareVersionMajor;
+    }
+    if (firmwareMajor < 2 || g_nw.SetReportMode(deviceID, RM_SLOPESMODE) != SUCCESS)
+        g_nw.SetReportMode(deviceID, RM_MULTITOUCH);
+    bool becameCurrent = false;
+    {
+        std::scoped_lock guard(g_currentMutex);
+        if (!_currentDevice) _currentDevice = record;
+        becameCurrent = _currentDevice == record;
+    }
+    // A new current device is news for the loop: it announces the device.
+    // Told under the record's lock, as a report is (see the relay).
+    if (becameCurrent) {
+        std::scoped_lock recordGuard(record->lock);
+        BVNWRelayReport();
+    }
+    return true;
+}
+
+void BVNWOnConnectHandler(uint32_t deviceID) { BVNWConnectToDevice(deviceID); }
+void BVNWOnDisconnectHandler(uint32_t deviceID) { BVNWReleaseDeviceStruct(deviceID); }
+
+void BVNWLogDevice(const BVNextwindowTouchDevice& record, bool current) {
+    const NWDeviceInfo& info = record.deviceInfo;
+    std::printf("SerialNumber: %d%s\nModelNumber: %d\nProductID: %d\nVendorID: %d\nFirmwareVersionMajor: %d\n"
+                "FirmwareVersionMinor: %d\n",
+                static_cast<int>(info.serialNumber), current ? " [Currently used device]" : "",
+                static_cast<int>(info.modelNumber), static_cast<int>(info.productID), static_cast<int>(info.vendorID),
+                static_cast<int>(info.firmwareVersionMajor), static_cast<int>(info.firmwareVersionMinor));
+}
+
+// ---- loading ------------------------------------------------------------------
+
+bool resolve(platform::DynamicLibrary& library, BVNWLibrary& table) {
+#define BVNW_RESOLVE(name) table.name = library.function<decltype(table.name)>(#name);
+    BVNW_RESOLVE(SetConnectEventHandler)
+    BVNW_RESOLVE(SetDisconnectEventHandler)
+    BVNW_RESOLVE(GetConnectedDisplayCount)
+    BVNW_RESOLVE(GetConnectedDisplayInfo)
+    BVNW_RESOLVE(GetConnectedDeviceCount)
+    BVNW_RESOLVE(GetConnectedDeviceID)
+    BVNW_RESOLVE(OpenDevice)
+    BVNW_RESOLVE(GetTouchDeviceInfo)
+    BVNW_RESOLVE(SetReportMode)
+    BVNW_RESOLVE(GetTouch)
+    BVNW_RESOLVE(CloseDevice)
+#undef BVNW_RESOLVE
+    return table.SetConnectEventHandler && table.SetDisconnectEventHandler && table.GetConnectedDisplayCount &&
+           table.GetConnectedDisplayInfo && table.GetConnectedDeviceCount && table.GetConnectedDeviceID &&
+           table.OpenDevice && table.GetTouchDeviceInfo && table.SetReportMode && table.GetTouch && table.CloseDevice;
+}
+
+// Once before the class is first used (again after an unload). Under g_classMutex.
+void initialize() {
+    if (g_initialized) return;
+    g_initialized = true;
+    if (!_dllHandle) {
+        std::string directory = platform::executableDirectory();
+        if (!directory.empty()) _dllHandle = platform::DynamicLibrary::load(directory + "/" + g_libraryFileName);
+        if (!_dllHandle) _dllHandle = platform::DynamicLibrary::load(g_libraryFileName);
+        // A library that lacks one of the functions is as good as none.
+        if (_dllHandle && !resolve(*_dllHandle, g_nw)) _dllHandle.reset();
+    }
+    g_libraryLoaded = _dllHandle != nullptr;
+    if (!_dllHandle) platform::logf("DLL WARNING!: %s could not be loaded!\n", g_libraryFileName.c_str());
+}
+
+// Under g_classMutex. The function table is left as it is: a connect handler
+// that began before the teardown may still be finishing on the library's
+// thread, and a library that is really unmapped has joined that thread first.
+void unloadLibrary() {
+    g_libraryLoaded = false;
+    _dllHandle.reset();
+    g_initialized = false;
+    g_cleanUpRequested = false;
+}
+
+} // namespace
+
+// Called under the lock of a listed record (by the report callback and by the
+// connect and disconnect of the current device): the teardown clears
+// g_reportTarget before it takes every listed record's lock, so the source is
+// alive for the whole call.
+struct BVNWReportRelay {
+    static void relay() {
+        if (auto* source = g_reportTarget.load()) source->reportArrived();
+    }
+};
+
+namespace {
+
+void BVNWRelayReport() { BVNWReportRelay::relay(); }
+
+} // namespace
+
+// ---- class-level operations ---------------------------------------------------
+
+BVNextwindowTouchInputSourceRef BVNextwindowTouchInputSource::sharedSource() {
+    std::scoped_lock guard(g_classMutex);
+    initialize();
+    if (!_singleton) {
+        _singleton.reset(new BVNextwindowTouchInputSource);
+        g_sourceExists = true;
+        g_cleanUpRequested = false;
+    }
+    return _singleton;
+}
+
+void BVNextwindowTouchInputSource::cleanUp() {
+    BVNextwindowTouchInputSourceRef last;
+    {
+        std::scoped_lock guard(g_classMutex);
+        last = std::move(_singleton);
+        g_cleanUpRequested = true;
+    }
+    last.reset();  // the teardown runs here unless someone else still holds the source
+    std::scoped_lock guard(g_classMutex);
+    // Unload now, or, if the source is still alive elsewhere, at its teardown:
+    // never while it may still call the library.
+    if (!g_sourceExists) unloadLibrary();
+}
+
+void BVNextwindowTouchInputSource::setLibraryFileName(const std::string& name) {
+    std::scoped_lock guard(g_classMutex);
+    g_libraryFileName = name.empty() ? kDefaultLibraryFileName : name;
+}
+
+bool BVNextwindowTouchInputSource::isLibraryLoaded() { return g_libraryLoaded; }
+
+// ---- set-up and teardown ------------------------------------------------------
+
+// Runs under g_classMutex (from sharedSource); the library's handlers may run
+// from the moment they are installed, so everything they use is ready first.
+BVNextwindowTouchInputSource::BVNextwindowTouchInputSource() {
+    g_sourceLive = true;
+    if (!g_libraryLoaded) return;  // without the library no library call is ever made
+    g_nw.SetConnectEventHandler(&BVNWOnConnectHandler);
+    g_nw.SetDisconnectEventHandler(&BVNWOnDisconnectHandler);
+    int32_t displays = g_nw.GetConnectedDisplayCount();
+    for (int32_t i = 0; i < displays; ++i) {
+        NWDisplayInfo display{};
+        g_nw.GetConnectedDisplayInfo(i, &display);
+        _displayInfoDict[static_cast<int>(display.deviceNo)] = display;
+    }
+    uint32_t devices = g_nw.GetConnectedDeviceCount();
+    for (uint32_t i = 0; i < devices; ++i) BVNWConnectToDevice(g_nw.GetConnectedDeviceID(i));
+    g_reportTarget = this;
+}
+
+// The shutting-down mark comes first, so that a report arriving meanwhile
+// returns at once instead of waiting for the list lock held below.
+BVNextwindowTouchInputSource::~BVNextwindowTouchInputSource() {
+    _nextwindowShuttingDown = true;
+    g_reportTarget = nullptr;
+    g_sourceLive = false;
+    if (g_libraryLoaded) {
+        g_nw.SetConnectEventHandler(nullptr);
+        g_nw.SetDisconnectEventHandler(nullptr);
+    }
+    setCurrentDevice(nullptr);
+    {
+        std::scoped_lock listGuard(_touchDevicesLock);
+        for (auto record = _touchDevices; record; record = record->next) {
+            std::scoped_lock recordGuard(record->lock);
+            if (g_libraryLoaded) g_nw.CloseDevice(record->deviceID);
+        }
+    }
+    BVNWReleaseAllDeviceStructs();
+    _displayInfoDict.clear();
+    _nextwindowShuttingDown = false;
+    std::scoped_lock guard(g_classMutex);
+    g_sourceExists = false;
+    if (g_cleanUpRequested) unloadLibrary();
+}
+
+// ---- polling thread -------------------------------------------------------------
+
+bool BVNextwindowTouchInputSource::isReceivingTouchData() {
+    auto current = currentDevice();
+    return current && current->lastDeviceStatus.load() != DS_DISCONNECTED;
+}
+
+OVBlobArray BVNextwindowTouchInputSource::currentLabelizedTouches() {
+    auto current = currentDevice();
+    if (!sameRecord(_lastDevice, current)) _handleCurrentDeviceChanged(current);
+    _lastDevice = current;
+    OVBlobArray blobs;
+    if (!current) return blobs;
+    bool tapsHandedOut = false;
+    {
+        // The whole report and every touch of its packet are read under the
+        // record's lock, so a report arriving meanwhile cannot mix two packets.
+        std::scoped_lock guard(current->lock);
+        const float height = static_cast<float>(OVScreenPreferencesController::screen().height);
+        uint32_t taken = 0;
+        if (current->lastDeviceStatus.load() == DS_TOUCH_INFO)
+            taken = readTouches(*current, current->lastTouches, nullptr, height, blobs);
+        // A touch that went down and came up since the last snapshot (named by
+        // a report, in neither snapshot) is read from its first packet: it is
+        // handed out alive once, and ends in the next cycle.
+        uint32_t taps = current->slotsSinceSnapshot & ~current->slotsInLastSnapshot & ~taken;
+        for (uint32_t rest = taps; rest != 0; rest &= rest - 1) {  // the latest packet was read already
+            const auto slot = static_cast<uint32_t>(__builtin_ctz(rest));
+            if (current->firstPacketSinceSnapshot[slot] == current->lastPacketID) taps &= ~(1u << slot);
+        }
+        const uint32_t tapsTaken = taps ? readTouches(*current, taps, current->firstPacketSinceSnapshot, height, blobs) : 0;
+        if (tapsTaken) {
+            std::sort(blobs.begin(), blobs.end(),
+                      [](const OVBlobRef& a, const OVBlobRef& b) { return a->label()->intLabel() < b->label()->intLabel(); });
+        }
+        current->slotsInLastSnapshot = taken | tapsTaken;
+        current->slotsSinceSnapshot = 0;
+        tapsHandedOut = tapsTaken != 0;
+    }
+    // Nothing may report again, yet the tap must still end: ask for a cycle.
+    if (tapsHandedOut) reportArrived();
+    return blobs;
+}
+
+// Under the record's lock: appends one blob per slot of `slots` that is down or
+// touching, read from the latest packet (or from each slot's entry of
+// `packets`), in slot order, and answers the slots it took.
+uint32_t BVNextwindowTouchInputSource::readTouches(const BVNextwindowTouchDevice& device, uint32_t slots,
+                                                   const uint32_t* packets, float height, OVBlobArray& blobs) {
+    uint32_t taken = 0;
+    blobs.reserve(32);
+    for (uint32_t slot = 0; slot < 32; ++slot) {
+        const uint32_t mask = 1u << slot;
+        if (!(slots & mask)) continue;
+        NWTouchPoint point{};
+        const uint32_t packetID = packets ? packets[slot] : device.lastPacketID;
+        if (g_nw.GetTouch(device.deviceID, packetID, &point, mask, 0) != SUCCESS) continue;
+        if (point.touchEventType != TE_TOUCH_DOWN && point.touchEventType != TE_TOUCHING) continue;
+        OVBlobRef blob = OVBlob::blob();
+        blob->center()->setX(point.touchPos.x);
+        blob->center()->setY(height - point.touchPos.y);
+        // Labelled by slot: a touch keeps its number while it stays in its slot,
+        // however the touches in lower slots come and go.
+        blob->setLabel(OVBlobLabel::labelWithInteger(static_cast<int32_t>(slot + 1)));
+        blobs.push_back(std::move(blob));
+        taken |= mask;
+    }
+    return taken;
+}
+
+// Announces `device` (the current device the snapshot saw) to the delegate,
+// on the polling thread.
+void BVNextwindowTouchInputSource::_handleCurrentDeviceChanged(const BVNextwindowTouchDeviceRef& device) {
+    BVSenderInfoRef info;
+    if (device) {
+        auto dictionary = std::make_shared<BVSenderInfo>();
+        std::scoped_lock guard(device->lock);
+        const NWDeviceInfo& d = device->deviceInfo;
+        (*dictionary)[kTISSenderName] = platform::localizedString("NextwindowCompatibleDevice", "NextWindow compatible device");
+        (*dictionary)[kTISSenderProductID] = decimal(d.productID);
+        (*dictionary)[kTISSenderFirmwareVersion] = decimal(d.firmwareVersionMajor) + "." + decimal(d.firmwareVersionMinor);
+        (*dictionary)[kTISSenderModel] = decimal(d.modelNumber);
+        (*dictionary)[kTISSenderSerialNumber] = decimal(d.serialNumber);
+        info = std::move(dictionary);
+    }
+    setSenderInfo(info);
+}
+
+// ---- diagnostics -------------------------------------------------------------------
+
+std::optional<NWDisplayInfo> BVNextwindowTouchInputSource::_infoForDisplayWithNumber(int number) const {
+    auto it = _displayInfoDict.find(number);
+    if (it == _displayInfoDict.end()) return std::nullopt;
+    return it->second;
+}
+
+void BVNextwindowTouchInputSource::_logDisplay(const NWDisplayInfo& display) const {
+    char name[sizeof display.deviceName + 1] = {};
+    std::copy(std::begin(display.deviceName), std::end(display.deviceName), name);
+    const rect_t& r = display.displayRect;
+    const rect_t& w = display.displayWorkRect;
+    std::printf("DeviceNo: %d%s\nDeviceName: %s\nDisplayRect: (%.2f, %.2f), (%.2f, %.2f)\n"
+                "DisplayWorkRect: (%.2f, %.2f), (%.2f, %.2f)\n",
+                static_cast<int>(display.deviceNo), display.isPrimary ? " [Primary]" : "", name, r.left, r.top,
+                r.right, r.bottom, w.left, w.top, w.right, w.bottom);
+}
+
+void BVNextwindowTouchInputSource::_logAllDisplays() const {
+    for (const auto& [number, display] : _displayInfoDict) {
+        _logDisplay(display);
+        std::printf("----------------------\n");
+    }
+}
+
+void BVNextwindowTouchInputSource::logAllDevices() {
+    auto current = currentDevice();
+    std::scoped_lock listGuard(_touchDevicesLock);
+    for (auto record = _touchDevices; record; record = record->next) {
+        std::scoped_lock recordGuard(record->lock);
+        BVNWLogDevice(*record, record == current);
+        std::printf("----------------------\n");
+    }
+}
+
+BVTouchSourceRegistration BVNextwindowTouchInputSource::registration() {
+    return BVTouchSourceRegistration{"nextwindow", [] { return BVTouchInputSourceRef(create()); }, [] { cleanUp(); }};
+}

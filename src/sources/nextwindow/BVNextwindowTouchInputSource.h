@@ -1,0 +1,76 @@
+#pragma once
+// The touch source for NextWindow optical multitouch screens, read through the
+// touch library libNWMultiTouch.so, which the source loads itself (beside the
+// executable first, then from the library path). It opens every connected
+// device, follows devices being plugged in and out, keeps each device's latest
+// report and turns the current device's latest report into labelled blobs in
+// the main screen's coordinates (y upward from the bottom edge).
+//
+// One shared source per program: create() and sharedSource() answer the same
+// object; cleanUp() releases it and unloads the library.
+//
+// Threads: creation and cleanUp() on the main thread; isReceivingTouchData()
+// and currentLabelizedTouches() (and so the delegate's announcement) on the
+// polling thread; the library's callbacks on the library's own thread.
+// Blob labels: each touch is labelled by its slot (bit index + 1), so a touch
+// keeps its label for as long as it stays in its slot.
+
+#include "nwsim/NWMultiTouch.h"
+#include "src/sources/nextwindow/BVNextwindowTouchDevice.h"
+#include "src/chain/BVTouchInputSource.h"
+#include "src/chain/BVTouchSourceRegistration.h"
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+class BVNextwindowTouchInputSource;
+using BVNextwindowTouchInputSourceRef = std::shared_ptr<BVNextwindowTouchInputSource>;
+
+class BVNextwindowTouchInputSource : public BVTouchInputSource {
+public:
+    // The shared source, with one more reference for the caller (loads the
+    // library and sets the source up on first use).
+    static BVNextwindowTouchInputSourceRef create() { return sharedSource(); }
+    static BVNextwindowTouchInputSourceRef sharedSource();
+    // Drops the class's reference; once the last reference is gone the source
+    // is torn down (devices closed) and the library unloaded. Call after the
+    // application has released its own reference. A later use starts afresh.
+    static void cleanUp();
+    // The registration main() makes: "nextwindow", create() and cleanUp().
+    static BVTouchSourceRegistration registration();
+    ~BVNextwindowTouchInputSource() override;
+
+    // A current device whose latest status is not DS_DISCONNECTED.
+    bool isReceivingTouchData() override;
+    // One blob per touch that is down or touching in the current device's
+    // latest report, in slot order, labelled slot + 1; announces a change of
+    // the current device to the delegate first. A touch that began and ended
+    // since the previous snapshot is in it once (then tells the observer, so
+    // that a next cycle ends it).
+    OVBlobArray currentLabelizedTouches() override;
+
+    // Diagnostics (output on standard output); called by nothing else.
+    int _numDisplays() const { return static_cast<int>(_displayInfoDict.size()); }
+    std::optional<NWDisplayInfo> _infoForDisplayWithNumber(int number) const;
+    void _logDisplay(const NWDisplayInfo& display) const;
+    void _logAllDisplays() const;
+    static void logAllDevices();
+
+    // Tests: the file name the library is loaded by ("libNWMultiTouch.so").
+    static void setLibraryFileName(const std::string& name);
+    static bool isLibraryLoaded();
+
+private:
+    friend struct BVNWReportRelay;  // lets the library's report callback tell the observer
+    BVNextwindowTouchInputSource();  // the one-time set-up of the shared source
+    void _handleCurrentDeviceChanged(const BVNextwindowTouchDeviceRef& device);
+    static uint32_t readTouches(const BVNextwindowTouchDevice& device, uint32_t slots, const uint32_t* packets,
+                                float height, OVBlobArray& blobs);
+
+    std::map<int, NWDisplayInfo> _displayInfoDict;  // by display number; for the dumps only
+    // The current device as seen by the previous snapshot; identity only
+    // (a weak reference, so a new record never passes for a freed one).
+    std::weak_ptr<BVNextwindowTouchDevice> _lastDevice;
+};

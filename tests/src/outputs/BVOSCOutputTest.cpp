@@ -1,0 +1,73 @@
+// The OSC output at launch with several targets and a name server that takes
+// its time: launch does not wait for it, each target is on its own, and
+// quitting while a lookup runs neither waits nor alerts afterwards.
+
+#include "tests/src/BridgeTestSupport.h"
+#include "tests/src/ResolverGate.h"
+
+#include "src/app/BVLocalized.h"
+#include "src/app/BVPreferenceKeys.h"
+#include "src/outputs/osc/BVOSCOutput.h"
+#include "tests/support/MainLoopSpin.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace bridge_test;
+using testing_support::spinUntil;
+
+namespace {
+
+struct Launch {
+    TempDefaults defaults;
+    std::vector<std::pair<std::string, std::string>> alerts;
+    std::unique_ptr<BVOSCOutput> output;
+
+    void start(const std::string& targets) {
+        defaults.store().setString(PrefKeyOSCTargets, targets);
+        const BVOutputLaunchContext context{
+            defaults.store(), [this](const std::string& key, const std::string& text) { alerts.emplace_back(key, text); },
+            std::nullopt};
+        output = std::make_unique<BVOSCOutput>(context);
+        output->finishLaunch(context);
+    }
+    std::size_t targetCount() const { return output->oscDistributor()->receivers().size(); }
+};
+
+} // namespace
+
+TEST(BVOSCOutputTest, LaunchDoesNotWaitForALookupAndEachTargetIsOnItsOwn) {
+    ResolverGate gate({"gone.example"});
+    UdpReceiver first, second;
+    Launch launch;
+    launch.start("127.0.0.1:" + std::to_string(first.port()) + ", slow.example:" + std::to_string(second.port()) +
+                 ", gone.example:4000, 127.0.0.1:0");
+    // Back from launch with both names still being looked up.
+    EXPECT_TRUE(launch.output->isLookingUp());
+    EXPECT_TRUE(spinUntil([&] { return gate.asked() == 2 && launch.targetCount() == 1; }));
+    ASSERT_EQ(launch.alerts.size(), 1u);  // port 0, refused without a lookup
+    EXPECT_EQ(launch.alerts[0].second, BVLocalizedFormat("SetupTUIOTargetErrorDesc", {"127.0.0.1", "0"}));
+
+    gate.open();
+    ASSERT_TRUE(spinUntil([&] { return !launch.output->isLookingUp(); }));
+    EXPECT_EQ(launch.targetCount(), 2u);
+    ASSERT_EQ(launch.alerts.size(), 2u);
+    EXPECT_EQ(launch.alerts[1].first, "SetupTUIOTargetError");
+    EXPECT_EQ(launch.alerts[1].second, BVLocalizedFormat("SetupTUIOTargetErrorDesc", {"gone.example", "4000"}));
+}
+
+TEST(BVOSCOutputTest, QuittingDuringALookupCancelsItWithoutWaitingOrAlerting) {
+    ResolverGate gate({"slow.example"});
+    Launch launch;
+    launch.start("slow.example:4000");
+    ASSERT_TRUE(spinUntil([&] { return gate.asked() == 1; }));
+    launch.output.reset();  // the resolver is still blocked: this must not wait for it
+    gate.open();
+    testing_support::drainMainLoop();
+    EXPECT_TRUE(spinUntil([] { return OVPendingLookupThreads() == 0; }));
+    testing_support::drainMainLoop();
+    EXPECT_TRUE(launch.alerts.empty());
+}

@@ -1,0 +1,95 @@
+// The real program reading a touch screen mocked by umockdev (the child
+// process inherits the preload and the test bed, whose ioctls this process
+// answers): headless, it takes the touch screen and sends its touch to a UDP
+// receiver; with a scenario it plays the simulated screen and leaves the touch
+// screen alone. Runs as its own CTest entry, test_evdev_umockdev_program: a
+// child process cannot be followed by ThreadSanitizer.
+
+#include "tests/src/sources/evdev/umockdev/MockInputBed.h"
+#include "tests/support/LoTuioPeer.h"
+#include "tests/support/Loopback.h"
+#include "tests/support/MainLoopSpin.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using testing_support::spinUntil;
+
+namespace {
+
+input_event ev(unsigned type, unsigned code, int value) { return input_event{{}, static_cast<__u16>(type), static_cast<__u16>(code), value}; }
+
+class EvdevProgram : public testing::Test {
+protected:
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("BRENVO_RUN_PROGRAM")) GTEST_SKIP() << "runs as test_evdev_umockdev_program";
+        if (!MockInputBed::available()) GTEST_SKIP() << "needs the umockdev preload (umockdev-wrapper)";
+        bed = std::make_unique<MockInputBed>();
+        bed->add(screen, false);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_CONFIG_HOME", home.path() + "/config");
+        environment.insert("XDG_RUNTIME_DIR", home.path());
+        environment.remove("NWSIM_SCENARIO");
+        environment.insert("LANGUAGE", "en");
+        bridge.setProcessEnvironment(environment);
+    }
+    void TearDown() override {
+        if (bridge.state() != QProcess::NotRunning) {
+            ::kill(static_cast<pid_t>(bridge.processId()), SIGTERM);
+            if (!bridge.waitForFinished(20000)) bridge.kill();
+            bridge.waitForFinished(20000);
+        }
+        bed.reset();
+    }
+    void start(QStringList arguments) {
+        arguments << "--headless" << "--verbose" << "--osc" << QString("127.0.0.1:%1").arg(receiver.port()) << "--xml-port"
+                  << QString::number(testing_support::freeTcpPort()) << "--fps" << "120";
+        bridge.start(BRENVO_APP_PATH, arguments);
+        ASSERT_TRUE(bridge.waitForStarted(20000));
+    }
+    bool logShows(const QString& text) {
+        return spinUntil([&] {
+            log += QString::fromUtf8(bridge.readAllStandardError());
+            return log.contains(text) || bridge.state() == QProcess::NotRunning;
+        }, 60) && log.contains(text);
+    }
+
+    MockInputDevice screen = mockTouchScreen(3);
+    std::unique_ptr<MockInputBed> bed;
+    osc_test::LoTuioServer receiver;
+    QTemporaryDir home;
+    QProcess bridge;
+    QString log;
+};
+
+} // namespace
+
+TEST_F(EvdevProgram, TakesTheTouchScreenAndSendsItsTouches) {
+    start({});
+    ASSERT_TRUE(logShows("info: touch device in use: Mock Touch Screen (/dev/input/event3)")) << log.toStdString();
+    EXPECT_TRUE(log.contains("info: touch source: evdev")) << log.toStdString();
+    bed->write(screen, {ev(EV_ABS, ABS_MT_TRACKING_ID, 5), ev(EV_ABS, ABS_MT_POSITION_X, 2048),
+                        ev(EV_ABS, ABS_MT_POSITION_Y, 2048), ev(EV_SYN, SYN_REPORT, 0)});
+    const bool alive = spinUntil([&] {
+        receiver.poll();
+        for (const auto& bundle : receiver.bundles())
+            for (const auto& message : bundle.messages)
+                if (message.path == "/tuio/2Dcur" && message.args.size() == 2 && std::get<std::string>(message.args[0]) == "alive") return true;
+        return false;
+    }, 60);
+    EXPECT_TRUE(alive) << "the touch did not reach the receiver\n" << log.toStdString();
+}
+
+TEST_F(EvdevProgram, AScenarioMeansTheSimulatedScreen) {
+    QFile scenario(home.path() + "/short.nwsim");
+    ASSERT_TRUE(scenario.open(QIODevice::WriteOnly));
+    scenario.write("display 1920 1080\ndevice 1 serial=1 model=2 product=1 firmware=3.7 rate=60\nat 0.1 down 1 0 400 400\nat 5 up 1 0\n");
+    scenario.close();
+    start({"--scenario", scenario.fileName()});
+    ASSERT_TRUE(logShows("info: touch source: nextwindow")) << log.toStdString();
+    EXPECT_FALSE(log.contains("Mock Touch Screen")) << log.toStdString();
+}

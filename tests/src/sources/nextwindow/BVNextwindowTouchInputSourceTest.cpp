@@ -1,0 +1,487 @@
+// The NextWindow touch source against the stand-in touch library, driven
+// through the library's control API (the test binary links the same copy of
+// the library that the source loads).
+
+#include "src/sources/nextwindow/BVNextwindowTouchInputSource.h"
+
+#include "nwsim/NWSimControl.h"
+#include "platform/Localization.h"
+#include "platform/Log.h"
+#include "platform/Screen.h"
+#include "tests/support/StderrCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+#include <fstream>
+#include <mutex>
+#include <unistd.h>
+
+namespace {
+
+constexpr uint32_t kAny = NWSIM_ANY_DEVICE;
+
+NWDeviceInfo deviceInfo(uint32_t serial, uint32_t firmwareMajor, uint32_t firmwareMinor = 0) {
+    return NWDeviceInfo{serial, 40 + serial, firmwareMajor, firmwareMinor, 7, 0x1926};
+}
+
+NWSimReport report(uint32_t status, uint32_t packet, std::initializer_list<NWSimTouch> touches) {
+    NWSimReport r{};
+    r.status = status;
+    r.packetID = packet;
+    for (const auto& touch : touches) r.touches[r.touchCount++] = touch;
+    return r;
+}
+
+struct Seen {
+    int label;
+    float x, y;
+    bool operator==(const Seen&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Seen& s) { return out << "{" << s.label << ", " << s.x << ", " << s.y << "}"; }
+
+std::vector<Seen> seen(const OVBlobArray& blobs) {
+    std::vector<Seen> result;
+    for (const auto& blob : blobs) {
+        EXPECT_FALSE(blob->label()->isNew());
+        result.push_back({blob->label()->intLabel(), blob->center()->x(), blob->center()->y()});
+    }
+    return result;
+}
+
+// Polls `condition` until it holds or a generous deadline passes.
+template <typename Condition>
+bool testing_support_wait(Condition condition) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+class RecordingDelegate : public BVTouchInputSourceSenderInfoDidChangeDelegate {
+public:
+    void touchInputSourceSenderInfoDidChange(BVTouchInputSource*, const BVSenderInfoRef& info) override {
+        std::scoped_lock guard(mutex);
+        infos.push_back(info);
+        touchReadsBefore.push_back(NWSimCallCount(NWSIM_GET_TOUCH, kAny));
+    }
+    std::mutex mutex;
+    std::vector<BVSenderInfoRef> infos;
+    std::vector<uint32_t> touchReadsBefore;
+};
+
+class BVNextwindowTouchInputSourceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        BVNextwindowTouchInputSource::cleanUp();  // whatever an earlier test left
+        NWSimReset();
+        platform::setMainScreenFrameOverride(platform::Rect{0, 0, 1920, 1080});
+    }
+    void TearDown() override {
+        source.reset();
+        BVNextwindowTouchInputSource::cleanUp();
+        BVNextwindowTouchInputSource::setLibraryFileName({});
+        NWSimReset();
+        platform::clearMainScreenFrameOverride();
+        for (const auto& path : files) std::remove(path.c_str());
+    }
+    void start() {
+        source = BVNextwindowTouchInputSource::create();
+        source->setDelegate(&delegate);
+    }
+    void addDevice(uint32_t id, const NWDeviceInfo& info) { ASSERT_EQ(NWSimAddDevice(id, &info, 0), 1); }
+    void plugDevice(uint32_t id, const NWDeviceInfo& info) {
+        ASSERT_EQ(NWSimAddDevice(id, &info, 1), 1);
+        ASSERT_EQ(NWSimWaitUntilIdle(20), 1);
+    }
+    void deliver(uint32_t id, const NWSimReport& r) {
+        ASSERT_EQ(NWSimDeliverReport(id, &r), 1);
+        ASSERT_EQ(NWSimWaitUntilIdle(20), 1);
+    }
+    std::vector<Seen> poll() { return seen(source->currentLabelizedTouches()); }
+    std::vector<uint32_t> modes(uint32_t id) {
+        uint32_t buffer[8] = {};
+        uint32_t count = NWSimReportModes(id, buffer, 8);
+        return std::vector<uint32_t>(buffer, buffer + std::min<uint32_t>(count, 8));
+    }
+    std::string serialOfAnnounced(size_t index) {
+        std::scoped_lock guard(delegate.mutex);
+        if (index >= delegate.infos.size() || !delegate.infos[index]) return "none";
+        return delegate.infos[index]->at(kTISSenderSerialNumber);
+    }
+    size_t announcements() {
+        std::scoped_lock guard(delegate.mutex);
+        return delegate.infos.size();
+    }
+
+    BVNextwindowTouchInputSourceRef source;
+    RecordingDelegate delegate;
+    std::vector<std::string> files;
+};
+
+TEST_F(BVNextwindowTouchInputSourceTest, WithoutTheLibraryItWarnsOnceAndNeverReceives) {
+    BVNextwindowTouchInputSource::setLibraryFileName("libNWMultiTouch-absent.so");
+    addDevice(1, deviceInfo(1, 2));
+    platform::ScopedLogCapture log;
+    start();
+    EXPECT_EQ(BVNextwindowTouchInputSource::create(), source) << "one shared source";
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(source->isReceivingTouchData());
+        EXPECT_TRUE(source->currentLabelizedTouches().empty());
+    }
+    EXPECT_FALSE(BVNextwindowTouchInputSource::isLibraryLoaded());
+    EXPECT_EQ(log.messages(), std::vector<std::string>{"DLL WARNING!: libNWMultiTouch-absent.so could not be loaded!\n"});
+    EXPECT_EQ(NWSimCallCount(NWSIM_SET_CONNECT_EVENT_HANDLER, kAny) + NWSimCallCount(NWSIM_OPEN_DEVICE, kAny) +
+                  NWSimCallCount(NWSIM_GET_CONNECTED_DEVICE_COUNT, kAny),
+              0u)
+        << "no library call at all";
+    source.reset();
+    BVNextwindowTouchInputSource::cleanUp();
+    EXPECT_EQ(announcements(), 0u);
+}
+
+struct StartCase {
+    bool firstOpenFails;
+    const char* currentSerial;
+};
+
+class TwoDevicesAtStart : public BVNextwindowTouchInputSourceTest, public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(TwoDevicesAtStart, BothAreOpenedWithAModeAndTheFirstOpenedIsCurrent) {
+    addDevice(10, deviceInfo(100, 2));
+    addDevice(20, deviceInfo(200, 1));
+    if (GetParam().firstOpenFails) {
+        ASSERT_EQ(NWSimSetFailure(NWSIM_OPEN_DEVICE, 10, 0, -7), 1);
+    }
+    testing_support::StderrCapture errors;
+    start();
+    std::string text = errors.text();
+    EXPECT_EQ(NWSimIsDeviceOpen(10), GetParam().firstOpenFails ? 0 : 1);
+    EXPECT_EQ(NWSimIsDeviceOpen(20), 1);
+    EXPECT_EQ(modes(10), GetParam().firstOpenFails ? std::vector<uint32_t>{} : std::vector<uint32_t>{RM_SLOPESMODE});
+    EXPECT_EQ(modes(20), std::vector<uint32_t>{RM_MULTITOUCH});
+    EXPECT_EQ(text.find("connecting to Nextwindow device with ID 10 failed with code: -7\n") != std::string::npos,
+              GetParam().firstOpenFails)
+        << text;
+
+    deliver(10, report(DS_TOUCH_INFO, 1, {{0, 10, 80, TE_TOUCH_DOWN}}));
+    deliver(20, report(DS_TOUCH_INFO, 1, {{0, 20, 80, TE_TOUCH_DOWN}}));
+    ASSERT_TRUE(source->isReceivingTouchData());
+    auto touches = poll();
+    ASSERT_EQ(touches.size(), 1u);
+    EXPECT_EQ(touches[0].x, GetParam().firstOpenFails ? 20 : 10);
+    EXPECT_EQ(serialOfAnnounced(0), GetParam().currentSerial);
+}
+
+INSTANTIATE_TEST_SUITE_P(Opening, TwoDevicesAtStart,
+                         ::testing::Values(StartCase{false, "100"}, StartCase{true, "200"}));
+
+struct ModeCase {
+    uint32_t firmwareMajor;
+    bool slopesRefused;
+    std::vector<uint32_t> modes;
+};
+
+TEST_F(BVNextwindowTouchInputSourceTest, ReportModeFollowsTheFirmwareWithMultitouchAsFallback) {
+    const ModeCase cases[] = {
+        {1, false, {RM_MULTITOUCH}},
+        {2, false, {RM_SLOPESMODE}},
+        {3, true, {RM_SLOPESMODE, RM_MULTITOUCH}},
+        {0, false, {RM_MULTITOUCH}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.firmwareMajor);
+        NWSimReset();
+        addDevice(5, deviceInfo(5, c.firmwareMajor));
+        if (c.slopesRefused) {
+            ASSERT_EQ(NWSimSetFailure(NWSIM_SET_REPORT_MODE, 5, RM_SLOPESMODE, -6), 1);
+        }
+        start();
+        EXPECT_EQ(modes(5), c.modes);
+        EXPECT_TRUE(source->isReceivingTouchData()) << "the device is used whatever its mode";
+        source.reset();
+        BVNextwindowTouchInputSource::cleanUp();
+    }
+}
+
+TEST_F(BVNextwindowTouchInputSourceTest, OnlyTouchInfoReportsWithTouchesYieldTouches) {
+    addDevice(1, deviceInfo(1, 2));
+    start();
+    EXPECT_TRUE(source->isReceivingTouchData()) << "a device that has not reported yet counts as receiving";
+    EXPECT_TRUE(poll().empty());
+    struct Case {
+        uint32_t status;
+        bool withTouch;
+        bool receiving;
+        size_t blobs;
+    };
+    const Case cases[] = {
+        {DS_CONNECTED, true, true, 0},
+        {DS_TOUCH_INFO, false, true, 0},
+        {DS_TOUCH_INFO, true, true, 1},
+        {DS_DISCONNECTED, true, false, 0},
+        {DS_TOUCH_INFO, true, true, 1},
+    };
+    uint32_t packet = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(packet);
+        NWSimReport r = c.withTouch ? report(c.status, packet, {{4, 1, 2, TE_TOUCHING}}) : report(c.status, packet, {});
+        deliver(1, r);
+        EXPECT_EQ(source->isReceivingTouchData(), c.receiving);
+        EXPECT_EQ(poll().size(), c.blobs);
+        ++packet;
+    }
+}
+
+// Each touch is labelled by its slot, so a touch that stays keeps its label
+// while touches in lower slots lift and come.
+TEST_F(BVNextwindowTouchInputSourceTest, TouchesAreLabelledBySlot) {
+    addDevice(1, deviceInfo(1, 2));
+    start();
+    deliver(1, report(DS_TOUCH_INFO, 1, {{1, 10, 80, TE_TOUCH_DOWN}, {3, 30, 80, TE_TOUCH_DOWN}}));
+    EXPECT_EQ(poll(), (std::vector<Seen>{{2, 10, 1000}, {4, 30, 1000}}));
+    EXPECT_EQ(poll(), (std::vector<Seen>{{2, 10, 1000}, {4, 30, 1000}})) << "the latest report, again";
+    deliver(1, report(DS_TOUCH_INFO, 2, {{1, 10, 80, TE_TOUCH_UP}, {3, 31, 80, TE_TOUCHING}}));
+    EXPECT_EQ(poll(), (std::vector<Seen>{{4, 31, 1000}}));
+    deliver(1, report(DS_TOUCH_INFO, 3, {{0, 5, 80, TE_TOUCH_DOWN}, {3, 32, 80, TE_TOUCHING}}));
+    EXPECT_EQ(poll(), (std::vector<Seen>{{1, 5, 1000}, {4, 32, 1000}}));
+    deliver(1, report(DS_TOUCH_INFO, 4, {{31, 7, 80, TE_TOUCH_DOWN}}));
+    EXPECT_EQ(poll(), (std::vector<Seen>{{32, 7, 1000}})) << "the highest slot";
+}
+
+// The report observer hears every report of an opened device (on the
+// library's thread); once cleared it hears nothing more.
+TEST_F(BVNextwindowTouchInputSourceTest, TheReportObserverHearsEachReportUntilCleared) {
+    addDevice(1, deviceInfo(1, 2));
+    start();
+    std::atomic<int> reports{0};
+    source->setReportObserver([&] { ++reports; });
+    deliver(1, report(DS_TOUCH_INFO, 1, {{1, 10, 80, TE_TOUCH_DOWN}}));
+    deliver(1, report(DS_TOUCH_INFO, 2, {{1, 11, 80, TE_TOUCHING}}));
+    EXPECT_EQ(reports.load(), 2);
+    source->setReportObserver(nullptr);
+    deliver(1, report(DS_TOUCH_INFO, 3, {{1, 12, 80, TE_TOUCH_UP}}));
+    EXPECT_EQ(reports.load(), 2);
+}
+
+// A touch that went down and up between two snapshots is read once from the
+// packet that first named it, then is gone; the observer is told once more so
+// that a loop paced by reports runs the cycle that ends it. A touch that was
+// in the last snapshot and lifted is not handed out again.
+TEST_F(BVNextwindowTouchInputSourceTest, ATapBetweenTwoSnapshotsIsHandedOutOnceThenEnds) {
+    addDevice(1, deviceInfo(1, 2));
+    start();
+    std::atomic<int> reports{0};
+    source->setReportObserver([&] { ++reports; });
+    deliver(1, report(DS_TOUCH_INFO, 1, {{2, 40, 80, TE_TOUCHING}}));
+    EXPECT_EQ(poll(), (std::vector<Seen>{{3, 40, 1000}}));
+    // Between two snapshots: slot 0 taps (down, up, gone), slot 2 stays.
+    deliver(1, report(DS_TOUCH_INFO, 2, {{0, 10, 80, TE_TOUCH_DOWN}, {2, 41, 80, TE_TOUCHING}}));
+    deliver(1, report(DS_TOUCH_INFO, 3, {{0, 11, 80, TE_TOUCH_UP}, {2, 42, 80, TE_TOUCHING}}));
+    deliver(1, report(DS_TOUCH_INFO, 4, {{2, 43, 80, TE_TOUCHING}}));
+    ASSERT_EQ(reports.load(), 4);
+    EXPECT_EQ(poll(), (std::vector<Seen>{{1, 10, 1000}, {3, 43, 1000}})) << "the tap where it went down";
+    EXPECT_EQ(reports.load(), 5) << "asked for the cycle that ends the tap";
+    EXPECT_EQ(poll(), (std::vector<Seen>{{3, 43, 1000}}));
+    EXPECT_EQ(reports.load(), 5);
+    // The lift of a touch that the last snapshot had is an ordinary end.
+    deliver(1, report(DS_TOUCH_INFO, 5, {{2, 43, 80, TE_TOUCH_UP}}));
+    deliver(1, report(DS_TOUCH_INFO, 6, {}));
+    EXPECT_EQ(poll(), std::vector<Seen>{});
+    EXPECT_EQ(reports.load(), 7);
+}
+
+TEST_F(BVNextwindowTouchInputSourceTest, LiftingAndUnreadableTouchesAreLeftOut) {
+    addDevice(1, deviceInfo(1, 2));
+    start();
+    ASSERT_EQ(NWSimSetFailure(NWSIM_GET_TOUCH, 1, 1u << 5, -4), 1);
+    deliver(1, report(DS_TOUCH_INFO, 9, {{0, 1, 80, TE_TOUCH_DOWN}, {1, 2, 80, TE_TOUCH_UP},
+                                         {2, 3, 80, TE_TOUCHING}, {5, 6, 80, TE_TOUCHING}, {6, 7, 80, 0}}));
+    EXPECT_EQ(poll(), (std::vector<Seen>{{1, 1, 1000}, {3, 3, 1000}}));
+    EXPECT_EQ(NWSimCallCount(NWSIM_GET_TOUCH, 1), 5u) << "one read per touch of the report";
+}
+
+TEST_F(BVNextwindowTouchInputSourceTest, YIsTurnedUpwardOnAScreenOfKnownHeight) {
+    addDevice(1, deviceInfo(1, 2));
+    start();
+    deliver(1, report(DS_TOUCH_INFO, 1, {{0, 100, 80, TE_TOUCHING}}));
+    const std::pair<double, float> screens[] = {{1080, 1000}, {768, 688}, {80, 0}};
+    for (const auto& [height, y] : screens) {
+        platform::setMainScreenFrameOverride(platform::Rect{0, 0, 1366, height});
+        EXPECT_EQ(poll(), (std::vector<Seen>{{1, 100, y}})) << height;
+    }
+}
+
+TEST_F(BVNextwindowTouchInputSourceTest, WhenTheCurrentDeviceIsUnpluggedTheNextOnePluggedInIsCurrent) {
+    addDevice(10, deviceInfo(100, 2));
+    addDevice(20, deviceInfo(200, 2));
+    start();
+    ASSERT_EQ(poll().size(), 0u);
+    ASSERT_EQ(serialOfAnnounced(0), "100");
+    ASSERT_EQ(NWSimRemoveDevice(10), 1);
+    ASSERT_EQ(NWSimWaitUntilIdle(20), 1);
+    deliver(20, report(DS_TOUCH_INFO, 1, {{0, 20, 80, TE_TOUCHING}}));
+    EXPECT_FALSE(source->isReceivingTouchData()) << "the other open device is not promoted";
+    EXPECT_EQ(NWSimIsDeviceOpen(20), 1);
+    EXPECT_EQ(NWSimCallCount(NWSIM_CLOSE_DEVICE, 10), 0u) << "a device that went away is not closed";
+
+    plugDevice(30, deviceInfo(300, 1, 2));
+    EXPECT_EQ(modes(30), std::vector<uint32_t>{RM_MULTITOUCH});
+    ASSERT_TRUE(source->isReceivingTouchData());
+    deliver(30, report(DS_TOUCH_INFO, 1, {{2, 30, 80, TE_TOUCHING}}));
+    EXPECT_EQ(poll(), (std::vector<Seen>{{3, 30, 1000}}));
+    ASSERT_EQ(announcements(), 2u);
+    EXPECT_EQ(serialOfAnnounced(1), "300");
+    std::scoped_lock guard(delegate.mutex);
+    EXPECT_EQ(delegate.infos[1]->at(kTISSenderFirmwareVersion), "1.2");
+}
+
+TEST_F(BVNextwindowTouchInputSourceTest, TheDeviceIsAnnouncedOnceBeforeItsFirstTouches) {
+    addDevice(1, NWDeviceInfo{0xFFFFFFFFu, 17, 2, 11, 4242, 0x1926});
+    start();
+    EXPECT_EQ(announcements(), 0u) << "announced by the polling thread, not at set-up";
+    deliver(1, report(DS_TOUCH_INFO, 1, {{0, 1, 1, TE_TOUCH_DOWN}}));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(poll().size(), 1u);
+    std::scoped_lock guard(delegate.mutex);
+    ASSERT_EQ(delegate.infos.size(), 1u);
+    EXPECT_EQ(delegate.touchReadsBefore[0], 0u) << "before the touches are read";
+    const BVSenderInfo expected = {
+        {kTISSenderName, platform::localizedString("NextwindowCompatibleDevice", "NextWindow compatible device")},
+        {kTISSenderProductID, "4242"},
+        {kTISSenderFirmwareVersion, "2.11"},
+        {kTISSenderModel, "17"},
+        {kTISSenderSerialNumber, "-1"},
+    };
+    ASSERT_TRUE(delegate.infos[0]);
+    EXPECT_EQ(*delegate.infos[0], expected);
+}
+
+// The report arrives while the teardown holds the device list's lock: it must
+// return at once, not wait for that lock (the library waits for it up to 5 s).
+TEST_F(BVNextwindowTouchInputSourceTest, AReportArrivingDuringTeardownIsDroppedAtOnce) {
+    addDevice(1, deviceInfo(1, 2));
+    addDevice(2, deviceInfo(2, 2));
+    start();
+    NWSimReport late = report(DS_TOUCH_INFO, 77, {{0, 1, 1, TE_TOUCH_DOWN}});
+    ASSERT_EQ(NWSimDeliverReportOnClose(1, &late), 1);
+    ASSERT_EQ(NWSimDeliverReportOnClose(2, &late), 1);
+    source.reset();
+    BVNextwindowTouchInputSource::cleanUp();
+    EXPECT_EQ(NWSimCloseReportResult(1), 1);
+    EXPECT_EQ(NWSimCloseReportResult(2), 1);
+    EXPECT_EQ(NWSimIsDeviceOpen(1), 0);
+    EXPECT_EQ(NWSimIsDeviceOpen(2), 0);
+    EXPECT_FALSE(NWSimConnectHandlerIsSet());
+    EXPECT_FALSE(NWSimDisconnectHandlerIsSet());
+    EXPECT_FALSE(BVNextwindowTouchInputSource::isLibraryLoaded());
+
+    start();  // a later use starts afresh, with the devices still connected
+    EXPECT_TRUE(BVNextwindowTouchInputSource::isLibraryLoaded());
+    EXPECT_EQ(NWSimIsDeviceOpen(1), 1);
+    deliver(1, report(DS_TOUCH_INFO, 78, {{3, 4, 80, TE_TOUCHING}}));
+    EXPECT_EQ(poll(), (std::vector<Seen>{{4, 4, 1000}}));
+}
+
+// Reports and plug events keep coming from the library's thread while the
+// polling thread reads; run under ThreadSanitizer this checks the locking.
+TEST_F(BVNextwindowTouchInputSourceTest, ReportsAndUnplugsRaceThePollingThread) {
+    addDevice(1, deviceInfo(1, 2));
+    start();
+    std::atomic<bool> stop{false};
+    std::atomic<size_t> polls{0};
+    std::thread poller([&] {
+        while (!stop) {
+            if (source->isReceivingTouchData()) {
+                for (const auto& blob : source->currentLabelizedTouches()) EXPECT_EQ(blob->label()->intLabel(), 1);
+            }
+            ++polls;
+        }
+    });
+    bool delivered = true;
+    for (uint32_t round = 0; round < 20 && delivered; ++round) {
+        for (uint32_t packet = 1; packet <= 20; ++packet) {
+            NWSimReport r = report(DS_TOUCH_INFO, round * 100 + packet, {{0, float(packet), 80, TE_TOUCHING}});
+            delivered &= NWSimDeliverReport(1, &r) == 1;
+        }
+        NWDeviceInfo info = deviceInfo(1, 2);
+        delivered &= NWSimRemoveDevice(1) == 1;
+        delivered &= NWSimWaitUntilIdle(20) == 1;
+        delivered &= NWSimAddDevice(1, &info, 1) == 1;
+        delivered &= NWSimWaitUntilIdle(20) == 1;
+    }
+    size_t pollsBefore = polls;
+    delivered &= testing_support_wait([&] { return polls > pollsBefore + 10; });
+    stop = true;
+    poller.join();
+    EXPECT_TRUE(delivered);
+    EXPECT_GT(NWSimDeliveredReportCount(1), 0u);
+    EXPECT_TRUE(source->isReceivingTouchData());
+}
+
+TEST_F(BVNextwindowTouchInputSourceTest, AScenarioPlayedThroughTheSourceGivesTheBlobsOfEachPoll) {
+    std::string path = "/tmp/nwsim-source-XXXXXX";
+    int fd = mkstemp(path.data());
+    ASSERT_GE(fd, 0);
+    close(fd);
+    files.push_back(path);
+    std::ofstream(path) << "device 1 rate=10 firmware=2.0\n"
+                           "at 0    down 1 1 100 80\n"
+                           "at 0.1  down 1 3 200 180\n"
+                           "at 0.1  move 1 1 300 80 over 0.2\n"
+                           "at 0.25 up 1 1\n"
+                           "at 0.35 up 1 3\n";
+    ASSERT_EQ(NWSimPlayScenarioFile(path.c_str(), 1), 1);
+    start();
+    ASSERT_EQ(modes(1), std::vector<uint32_t>{RM_SLOPESMODE});
+    const std::vector<std::vector<Seen>> perPoll = {
+        {{2, 100, 1000}},                  // report of 0.0
+        {{2, 100, 1000}, {4, 200, 900}},   // 0.1
+        {{2, 200, 1000}, {4, 200, 900}},   // 0.2: halfway along the glide
+        {{4, 200, 900}},                   // 0.3: slot 1 lifting
+        {},                                // 0.4: slot 3 lifting
+        {},                                // 0.5: the empty report
+    };
+    for (size_t i = 0; i < perPoll.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(NWSimAdvanceScenario(i == 0 ? 0.05 : 0.1), 1);  // polls halfway between reports
+        ASSERT_EQ(NWSimWaitUntilIdle(20), 1);
+        ASSERT_TRUE(source->isReceivingTouchData());
+        EXPECT_EQ(poll(), perPoll[i]);
+    }
+}
+
+TEST_F(BVNextwindowTouchInputSourceTest, DumpsDisplaysAndDevicesOnStandardOutput) {
+    NWDisplayInfo displays[2] = {};
+    displays[0] = NWDisplayInfo{1, {0, 0, 1920, 1080}, {0, 0, 1920, 1040}, 1, "Main"};
+    displays[1] = NWDisplayInfo{2, {1920, 0, 3200, 1024}, {1920, 0, 3200, 1024}, 0, "Side"};
+    NWSimSetDisplays(displays, 2);
+    addDevice(10, NWDeviceInfo{100, 3, 2, 1, 9, 6438});
+    addDevice(20, NWDeviceInfo{200, 4, 1, 0, 8, 6438});
+    start();
+    EXPECT_EQ(source->_numDisplays(), 2);
+    ASSERT_TRUE(source->_infoForDisplayWithNumber(2).has_value());
+    EXPECT_STREQ(source->_infoForDisplayWithNumber(2)->deviceName, "Side");
+    EXPECT_FALSE(source->_infoForDisplayWithNumber(3).has_value());
+
+    testing_support::StdoutCapture out;
+    source->_logAllDisplays();
+    BVNextwindowTouchInputSource::logAllDevices();
+    EXPECT_EQ(out.text(),
+              "DeviceNo: 1 [Primary]\nDeviceName: Main\nDisplayRect: (0.00, 0.00), (1920.00, 1080.00)\n"
+              "DisplayWorkRect: (0.00, 0.00), (1920.00, 1040.00)\n----------------------\n"
+              "DeviceNo: 2\nDeviceName: Side\nDisplayRect: (1920.00, 0.00), (3200.00, 1024.00)\n"
+              "DisplayWorkRect: (1920.00, 0.00), (3200.00, 1024.00)\n----------------------\n"
+              // newest first: device 20 was opened last
+              "SerialNumber: 200\nModelNumber: 4\nProductID: 8\nVendorID: 6438\nFirmwareVersionMajor: 1\n"
+              "FirmwareVersionMinor: 0\n----------------------\n"
+              "SerialNumber: 100 [Currently used device]\nModelNumber: 3\nProductID: 9\nVendorID: 6438\n"
+              "FirmwareVersionMajor: 2\nFirmwareVersionMinor: 1\n----------------------\n");
+}
+
+} // namespace

@@ -1,0 +1,121 @@
+// Preferences as a person sees it: this binary runs itself again under Xvfb
+// (the xcb platform, real fonts and style) and keeps screenshots of the
+// window in English and German, at its natural and at its minimum size, in
+// artifacts/ of the build tree. At every size the buttons keep their padding
+// and the port fields show five digits whole.
+
+#include "tests/src/BridgeTestSupport.h"
+#include "tests/src/PreferencesRig.h"
+
+#include "platform/Localization.h"
+#include "tests/support/MainLoopSpin.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QWidget>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+using namespace bridge_test;
+using testing_support::spinUntil;
+
+namespace {
+
+const char* const kShots[] = {"preferences-en.png", "preferences-en-minimum.png", "preferences-de.png",
+                              "preferences-de-minimum.png"};
+
+void expectNothingClipped(QWidget* window, const std::string& where) {
+    SCOPED_TRACE(where);
+    for (QPushButton* button : window->findChildren<QPushButton*>()) {
+        EXPECT_GE(button->width(), button->sizeHint().width()) << button->objectName().toStdString();
+    }
+    // Every output group's port field, whichever groups there are.
+    int portFields = 0;
+    for (QLineEdit* field : window->findChildren<QLineEdit*>()) {
+        if (!field->objectName().endsWith(QStringLiteral("PortField"))) continue;
+        ++portFields;
+        EXPECT_GT(field->contentsRect().width(), field->fontMetrics().horizontalAdvance(QStringLiteral("39300")) + 4)
+            << field->objectName().toStdString();
+    }
+    EXPECT_GE(portFields, 3);  // OSC, Flash XML, WebSocket
+}
+
+bool saveOnceSteady(QWidget* window, const QString& path) {
+    // Two renderings in a row that agree: layout and fonts have settled.
+    QImage previous;
+    bool steady = spinUntil([&] {
+        QImage image = window->grab().toImage();
+        const bool same = !previous.isNull() && image == previous;
+        previous = image;
+        return same;
+    });
+    return steady && previous.save(path);
+}
+
+} // namespace
+
+TEST(MainWindowSmoke, PreferencesScreenshotsInEnglishAndGermanAtNaturalAndMinimumSize) {
+    if (qEnvironmentVariableIsEmpty("BRENVO_RUN_SMOKE")) {
+        GTEST_SKIP() << "runs as part of test_bridge_smoke (BRENVO_RUN_SMOKE=1)";
+    }
+    const QString xvfbRun = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
+    if (xvfbRun.isEmpty()) GTEST_SKIP() << "xvfb-run is missing (scripts/deps installs it)";
+    const QString directory = QStringLiteral(BRENVO_ARTIFACT_DIR);
+    QDir().mkpath(directory);
+    for (const char* shot : kShots) QFile::remove(directory + "/" + shot);
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    environment.insert("BRENVO_PREFERENCES_SHOTS", directory);
+    environment.remove("BRENVO_RUN_SMOKE");
+    // The xcb platform's own threads hand over inside uninstrumented Qt
+    // libraries; ThreadSanitizer is told to leave those alone in the child.
+    if (environment.contains("TSAN_OPTIONS")) {
+        environment.insert("TSAN_OPTIONS", environment.value("TSAN_OPTIONS") + " ignore_noninstrumented_modules=1");
+    }
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(xvfbRun, {"-a", "-s", "-screen 0 1024x768x24", QCoreApplication::applicationFilePath(),
+                          "--gtest_filter=PreferencesScreenshots.*", "--gtest_color=no"});
+    ASSERT_TRUE(child.waitForStarted(20000));
+    ASSERT_TRUE(spinUntil([&] { return child.state() == QProcess::NotRunning; }, 120.0));
+    EXPECT_EQ(child.exitCode(), 0);
+    for (const char* shot : kShots) {
+        QFileInfo png(directory + "/" + shot);
+        EXPECT_TRUE(png.exists() && png.size() > 1000) << shot;
+    }
+}
+
+// The half that runs under Xvfb.
+TEST(PreferencesScreenshots, SaveThePreferencesWindow) {
+    const QString directory = qEnvironmentVariable("BRENVO_PREFERENCES_SHOTS");
+    if (directory.isEmpty()) GTEST_SKIP() << "started by MainWindowSmoke.PreferencesScreenshots… under Xvfb";
+    for (const char* language : {"en", "de"}) {
+        SCOPED_TRACE(language);
+        ASSERT_TRUE(platform::installTranslations(language));
+        TempDefaults defaults;
+        defaults.store().setString("OSCTargets", "127.0.0.1:39300, 127.0.0.2:3333");
+        defaults.store().setInteger("FlashXMLServerPort", freeTcpPort());
+        defaults.store().setInteger("WebSocketServerPort", freeTcpPort());
+        PreferencesRig rig;
+        ASSERT_TRUE(rig.start(defaults.store(), std::make_shared<RecordingPresenter>()));
+        QWidget* window = rig.controller->window();
+        ASSERT_TRUE(spinUntil([&] { return window->windowHandle() && window->windowHandle()->isExposed(); }));
+        const QString stem = directory + "/preferences-" + language;
+        EXPECT_TRUE(saveOnceSteady(window, stem + ".png"));
+        expectNothingClipped(window, "natural size");
+        window->resize(window->minimumSizeHint());
+        ASSERT_TRUE(spinUntil([&] { return window->size() == window->minimumSizeHint(); }));
+        EXPECT_TRUE(saveOnceSteady(window, stem + "-minimum.png"));
+        expectNothingClipped(window, "minimum size");
+        rig.stop();
+    }
+    platform::installTranslations("en");
+}
