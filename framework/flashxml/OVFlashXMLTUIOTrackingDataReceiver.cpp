@@ -200,14 +200,14 @@ void OVFlashXMLTUIOTrackingDataReceiver::scheduleRetryLocked() {
         self->_retryTimer = platform::OneShotTimer::schedule(kOVFlashXMLClientRetrySeconds, [weak](platform::OneShotTimer&) {
             auto receiver = std::static_pointer_cast<OVFlashXMLTUIOTrackingDataReceiver>(weak.lock());
             if (!receiver) return;
-            // Through the distributor: the table's lock comes before ours.
+            // Through the distributor: only while the client is still in its table.
             auto owner = std::dynamic_pointer_cast<OVFlashXMLTUIOTrackingDataDistributor>(receiver->owningDistributor());
             if (owner) owner->deliverHeldBackFrameOf(receiver);
         });
     });
 }
 
-// Main thread, under the receiver table's lock.
+// Main thread, while this client is in the table.
 void OVFlashXMLTUIOTrackingDataReceiver::retryHeldBack() {
     bool stalled = false;
     {

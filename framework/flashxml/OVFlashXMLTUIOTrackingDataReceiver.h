@@ -26,7 +26,8 @@
 // (it only ever lowers its count), so while that bound is below the mark a
 // frame is written without a system call.
 //
-// Lock order: the receiver table's lock, `_socketGuard`, the socket's lock.
+// Lock order: `_socketGuard`, then the socket's lock (the receiver table's
+// lock is never held around a call into a receiver).
 
 #include "framework/distribution/OVTrackingDataReceiver.h"
 #include "framework/flashxml/OVFlashXMLTUIOFrameWriter.h"
@@ -93,8 +94,8 @@ public:
     bool connectionDidDie() const { return _connectionDidDie; }
     // Frames this client could not take when they came (any thread).
     std::uint64_t framesHeldBack() const { return _framesHeldBack; }
-    // Main thread, under the receiver table's lock (the owning distributor's
-    // deliverHeldBackFrameOf() calls it): the held-back frame, if the client
+    // Main thread, while this client is in its distributor's table (the owning
+    // distributor's deliverHeldBackFrameOf() calls it): the held-back frame, if the client
     // can take it now; otherwise another retry, or the drop of a stalled client.
     void retryHeldBack();
 
