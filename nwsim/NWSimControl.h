@@ -94,7 +94,10 @@ NW_EXPORT int NWSimDisconnectHandlerIsSet(void);
 // Reports whose callback has returned, for the device (or all devices).
 NW_EXPORT uint32_t NWSimDeliveredReportCount(uint32_t deviceID);
 
-// Plays a scenario file (the format of NWSIM_SCENARIO). A malformed file is
+// Plays a scenario file (the format of NWSIM_SCENARIO). Every `device` line is
+// a device of its own; devices with a `surface=` each get a display record
+// (deviceNo = the device id, named by `name=`), side by side, replacing the
+// scenario's `display`. A malformed file is
 // reported on standard error with its line number and not played (answer 0).
 // With `manualClock` set, scenario time moves only by NWSimAdvanceScenario();
 // otherwise it runs in real time from this call. Replaces a scenario playing.

@@ -65,7 +65,35 @@ NWSimDeviceSetup defaultSetup(uint32_t id) {
     return setup;
 }
 
-// "<id> [serial=<n>] [model=<n>] [product=<n>] [vendor=<n>] [firmware=<major>.<minor>] [rate=<hz>]"
+// "%XX" is the byte of two hex digits; every other byte stands for itself.
+std::string unescapeName(const std::string& text) {
+    std::string name;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            name += text[i];
+            continue;
+        }
+        const std::string hex = text.substr(i + 1, 2);
+        if (hex.size() != 2 || hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+            fail("bad name \"" + text + "\" (%XX)");
+        name += static_cast<char>(std::strtoul(hex.c_str(), nullptr, 16));
+        i += 2;
+    }
+    return name;
+}
+
+// "<w>x<h>", both positive.
+std::pair<float, float> parseSurface(const std::string& value) {
+    const auto cross = value.find('x');
+    if (cross == std::string::npos) fail("bad surface \"" + value + "\" (<width>x<height>)");
+    const double width = parseNumber(value.substr(0, cross), "surface width");
+    const double height = parseNumber(value.substr(cross + 1), "surface height");
+    if (width <= 0 || height <= 0 || width > 1e7 || height > 1e7) fail("surface size must be positive");
+    return {static_cast<float>(width), static_cast<float>(height)};
+}
+
+// "<id> [serial=<n>] [model=<n>] [product=<n>] [vendor=<n>] [firmware=<major>.<minor>] [rate=<hz>]
+//  [reports=recorded] [surface=<w>x<h>] [name=<text>]"
 NWSimDeviceSetup parseDevice(LineParser& line) {
     NWSimDeviceSetup setup = defaultSetup(parseUnsigned(line.next("device id"), "device id"));
     while (!line.atEnd()) {
@@ -85,6 +113,13 @@ NWSimDeviceSetup parseDevice(LineParser& line) {
         } else if (key == "rate") {
             setup.rate = parseNumber(value, "rate");
             if (setup.rate <= 0 || setup.rate > 10000) fail("rate must be above 0 and at most 10000");
+        } else if (key == "reports") {
+            if (value != "recorded") fail("bad reports \"" + value + "\" (recorded)");
+            setup.recordedReports = true;
+        } else if (key == "surface") {
+            setup.surface = parseSurface(value);
+        } else if (key == "name") {
+            setup.name = unescapeName(value);
         } else fail("unknown attribute \"" + key + "\"");
     }
     return setup;

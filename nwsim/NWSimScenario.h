@@ -13,6 +13,14 @@ struct NWSimDeviceSetup {
     uint32_t id = 0;
     NWDeviceInfo info{};
     double rate = 100.0;  // reports per second while touched
+    // "reports=recorded": a report at the time of each of the device's events
+    // (a recording's own reports) instead of every 1/rate seconds.
+    bool recordedReports = false;
+    // "surface=<w>x<h>": the device's own display, in whose pixels its
+    // positions are; none: the scenario's display.
+    std::optional<std::pair<float, float>> surface;
+    // "name=<text>" (%XX escapes a byte): who the device is, beside its numbers.
+    std::string name;
 };
 
 struct NWSimScenarioEvent {

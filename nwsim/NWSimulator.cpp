@@ -28,6 +28,26 @@ NWSimulator::NWSimulator() : _displays(defaultDisplays()) {}
 
 NWSimulator::~NWSimulator() { shutdown(); }
 
+// Devices with a surface of their own: one display each, side by side from the
+// left in declaration order, the first primary, deviceNo the device's id.
+std::vector<NWDisplayInfo> NWSimulator::surfaceDisplays(const std::vector<NWSimDeviceSetup>& devices) {
+    std::vector<NWDisplayInfo> displays;
+    float left = 0;
+    for (const auto& setup : devices) {
+        if (!setup.surface) continue;
+        NWDisplayInfo display{};
+        display.deviceNo = setup.id;
+        display.displayRect = rect_t{left, 0, left + setup.surface->first, setup.surface->second};
+        display.displayWorkRect = display.displayRect;
+        display.isPrimary = displays.empty() ? 1 : 0;
+        const std::string name = setup.name.empty() ? "NWSim Display " + std::to_string(setup.id) : setup.name;
+        std::snprintf(display.deviceName, sizeof display.deviceName, "%s", name.c_str());
+        left += setup.surface->first;
+        displays.push_back(display);
+    }
+    return displays;
+}
+
 std::vector<NWDisplayInfo> NWSimulator::defaultDisplays() {
     NWDisplayInfo display{};
     display.deviceNo = 1;
@@ -486,6 +506,8 @@ bool NWSimulator::playScenarioFile(const std::string& path, bool manualClock) {
         display.displayWorkRect = display.displayRect;
         _displays = {display};
     }
+    std::vector<NWDisplayInfo> surfaces = surfaceDisplays(scenario->devices);
+    if (!surfaces.empty()) _displays = std::move(surfaces);
     for (const auto& setup : scenario->devices) {
         if (_devices.count(setup.id)) continue;
         _devices[setup.id].info = setup.info;

@@ -104,6 +104,7 @@ private:
     void resetState();
     static NWSimPacket packetFrom(const NWSimReport& report);
     static std::vector<NWDisplayInfo> defaultDisplays();
+    static std::vector<NWDisplayInfo> surfaceDisplays(const std::vector<NWSimDeviceSetup>& devices);
 
     std::mutex _mutex;
     std::condition_variable _wake;       // the delivery thread: work, scenario time, stop

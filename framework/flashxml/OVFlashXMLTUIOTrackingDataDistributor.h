@@ -66,6 +66,7 @@ public:
     // receiver-did-disconnect for each), then stops the distribution thread.
     void stopDistributor() override;
     bool canAskReceiversToQuit() const override { return true; }
+    void setSourceName(const std::string& name) override;
 
     // Moves the server to `port` on `localAddress` (any when absent); clients
     // stay connected. False with the error record when the new server cannot
@@ -107,6 +108,7 @@ private:
     // once (a stop does not wait), so the writer has a guard of its own.
     std::mutex _writerGuard;
     std::unique_ptr<OVFlashXMLTUIOFrameWriter> _writer;   // made at the first frame (fixes the source name)
+    std::string _writerSourceName;                        // under _writerGuard: the name _writer writes
 
     mutable std::mutex _addressGuard;  // leaf lock: guards the two fields below
     std::string _localAddr;

@@ -141,6 +141,7 @@ void OVFlashXMLTUIOTrackingDataReceiver::holdBack(const OVFlashXMLTUIOFrame& fra
     held.port = frame.port;
     held.frameNumber = frame.frameNumber;
     held.timeStamp = frame.timeStamp;
+    held.sourceName.assign(frame.sourceName);
 }
 
 // Under _socketGuard. Below the low-water mark counting both the kernel's
@@ -180,7 +181,10 @@ bool OVFlashXMLTUIOTrackingDataReceiver::deliverHeldBackLocked() {
     OVBlobArray moved;
     for (const OVBlobRef& blob : held.living)
         if (held.moved.contains(blob->label()->intLabel())) moved.push_back(blob);
-    if (!_ownWriter) _ownWriter = std::make_unique<OVFlashXMLTUIOFrameWriter>();
+    if (!_ownWriter || _ownWriterSourceName != held.sourceName) {
+        _ownWriter = std::make_unique<OVFlashXMLTUIOFrameWriter>(held.sourceName);
+        _ownWriterSourceName = held.sourceName;
+    }
     _ownWriter->writeFrame(held.living, moved, held.host, held.port, held.frameNumber, held.timeStamp);
     const std::string_view bytes = _ownWriter->textWithTerminator();
     _heldBack.reset();

@@ -66,6 +66,7 @@ struct OVFlashXMLTUIOFrame {
     std::uint16_t port = 0;
     std::uint32_t frameNumber = 0;
     double timeStamp = 0;
+    std::string_view sourceName;   // as the frame's text carries it
 };
 
 class OVFlashXMLTUIOTrackingDataReceiver : public OVTrackingDataReceiver,
@@ -114,6 +115,7 @@ private:
         std::uint16_t port = 0;
         std::uint32_t frameNumber = 0;
         double timeStamp = 0;
+        std::string sourceName;
         double since = 0;                          // when it first could not take a frame
     };
 
@@ -137,6 +139,7 @@ private:
     // Under `_socketGuard`.
     std::unique_ptr<HeldBackFrame> _heldBack;
     std::unique_ptr<OVFlashXMLTUIOFrameWriter> _ownWriter;   // made for the first frame built for it
+    std::string _ownWriterSourceName;                        // the source name _ownWriter writes
     std::size_t _kernelUnsentBound = 0;   // at least what the kernel holds unsent (see the header comment)
     bool _retryScheduled = false;
     // Main thread only (the destructor hands it there).

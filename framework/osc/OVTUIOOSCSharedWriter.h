@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <string_view>
 
 class OVTUIOOSCSharedWriter {
 public:
@@ -24,6 +25,12 @@ public:
     // True: OSC's "immediately" time tag; false: the time of writing.
     void setImmediateTimeTags(bool immediate) { _immediate.store(immediate, std::memory_order_relaxed); }
     bool immediateTimeTags() const { return _immediate.load(std::memory_order_relaxed); }
+
+    // Frames from now on carry this source name (see OVTUIOOSCFrameWriter).
+    void setSourceName(std::string_view name) {
+        std::scoped_lock guard(_guard);
+        _writer = OVTUIOOSCFrameWriter(name);
+    }
 
     // Writes the frame and calls use(const LWOSCData&) with its bytes, valid
     // during that call only.

@@ -8,6 +8,11 @@ OVTUIOOSCTrackingDataDistributor::~OVTUIOOSCTrackingDataDistributor() {
     if (auto current = server()) current->invalidate();
 }
 
+void OVTUIOOSCTrackingDataDistributor::setSourceName(const std::string& name) {
+    OVTUIOTrackingDataDistributor::setSourceName(name);
+    _writer.setSourceName(sourceName());
+}
+
 OVTUIOOSCServerRef OVTUIOOSCTrackingDataDistributor::server() const {
     std::scoped_lock guard(_serverGuard);
     return _server;

@@ -68,6 +68,7 @@ public:
     // tag and whose clock differs). Any thread.
     void setImmediateTimeTags(bool immediate) { _writer.setImmediateTimeTags(immediate); }
     bool immediateTimeTags() const { return _writer.immediateTimeTags(); }
+    void setSourceName(const std::string& name) override;
 
 protected:
     void distributeTUIODataWithLivingTouches(const OVBlobArray& livingTouches, const OVBlobArray& movedTouches,

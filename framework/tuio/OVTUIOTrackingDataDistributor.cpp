@@ -1,6 +1,7 @@
 #include "framework/tuio/OVTUIOTrackingDataDistributor.h"
 
 #include "framework/distribution/OVTrackingDataMerge.h"
+#include "framework/tuio/OVTUIOConstants.h"
 #include "platform/Clock.h"
 #include "platform/Localization.h"
 #include "platform/Log.h"
@@ -13,6 +14,16 @@ constexpr double kKeepAliveRecheckSeconds = 1.0;
 } // namespace
 
 OVTUIOTrackingDataDistributor::~OVTUIOTrackingDataDistributor() { stopDistributorAndWait(); }
+
+void OVTUIOTrackingDataDistributor::setSourceName(const std::string& name) {
+    std::scoped_lock guard(_sourceNameGuard);
+    _sourceName = name;
+}
+
+std::string OVTUIOTrackingDataDistributor::sourceName() const {
+    std::scoped_lock guard(_sourceNameGuard);
+    return _sourceName.empty() ? OVTUIOConstantsSourceName() : _sourceName;
+}
 
 bool OVTUIOTrackingDataDistributor::isRunning() const {
     std::scoped_lock guard(const_cast<OVTUIOTrackingDataDistributor*>(this)->lock());

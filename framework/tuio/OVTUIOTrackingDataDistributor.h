@@ -70,6 +70,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -114,6 +115,14 @@ public:
     // Frames handed to the transport since this distributor was made (every
     // run), readable from any thread.
     std::uint64_t framesDistributed() const { return _framesDistributed.load(std::memory_order_relaxed); }
+
+    // The TUIO source string of this output's frames (TUIO 1.1's
+    // "application@address"); empty: the application's own
+    // (OVTUIOConstantsSourceName()). Set it before the first frame of a run
+    // (any thread); subclasses that keep encoded frame heads rebuild them.
+    virtual void setSourceName(const std::string& name);
+    // The string as it goes on the wire.
+    std::string sourceName() const;
 
 protected:
     // The transport, once per frame, on the distribution thread or, when
@@ -180,6 +189,8 @@ private:
 
     std::atomic<float> _motionThreshold{kDefaultMotionThreshold};
     std::atomic<std::uint64_t> _framesDistributed{0};
+    mutable std::mutex _sourceNameGuard;   // leaf: guards _sourceName
+    std::string _sourceName;               // empty: the application's
     // A leaf lock: held only to copy or replace the observer pointer.
     std::mutex _frameObserverMutex;
     std::shared_ptr<const FrameObserver> _frameObserver;

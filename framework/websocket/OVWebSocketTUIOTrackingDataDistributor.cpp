@@ -123,6 +123,13 @@ void OVWebSocketTUIOTrackingDataDistributor::holdBack(std::uint64_t clientID, co
     }
 }
 
+void OVWebSocketTUIOTrackingDataDistributor::setSourceName(const std::string& name) {
+    OVTUIOTrackingDataDistributor::setSourceName(name);
+    const std::string wire = sourceName();
+    _writer.setSourceName(wire);
+    _catchUpWriter = OVTUIOOSCFrameWriter(wire);
+}
+
 // Main thread: one bundle built for a held-back client, if it can take it now.
 void OVWebSocketTUIOTrackingDataDistributor::deliverHeldBack(std::uint64_t clientID) {
     auto it = _heldBack.find(clientID);

@@ -88,6 +88,8 @@ public:
     // of writing. Any thread.
     void setImmediateTimeTags(bool immediate) { _writer.setImmediateTimeTags(immediate); }
     bool immediateTimeTags() const { return _writer.immediateTimeTags(); }
+    // Before the run starts: the catch-up writer belongs to the main thread.
+    void setSourceName(const std::string& name) override;
 
 protected:
     void distributeTUIODataWithLivingTouches(const OVBlobArray& livingTouches, const OVBlobArray& movedTouches,

@@ -347,6 +347,14 @@
         <source>auto, evdev or nextwindow</source>
         <translation>auto, evdev oder nextwindow</translation>
     </message>
+    <message id="CLIHelpSourceName">
+        <source>The TUIO source string of every frame, e.g. wall-left@10.0.0.5</source>
+        <translation>Die TUIO-Quellkennung jedes Frames, z. B. wall-left@10.0.0.5</translation>
+    </message>
+    <message id="CLIFormSourceName">
+        <source>printable text without &lt; &gt; &amp; &quot;, at most 100 characters</source>
+        <translation>druckbarer Text ohne &lt; &gt; &amp; &quot;, höchstens 100 Zeichen</translation>
+    </message>
     <message id="CLIFormText">
         <source>a name that is not empty</source>
         <translation>ein nicht leerer Name</translation>

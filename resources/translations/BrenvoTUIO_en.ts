@@ -347,6 +347,14 @@
         <source>auto, evdev or nextwindow</source>
         <translation>auto, evdev or nextwindow</translation>
     </message>
+    <message id="CLIHelpSourceName">
+        <source>The TUIO source string of every frame, e.g. wall-left@10.0.0.5</source>
+        <translation>The TUIO source string of every frame, e.g. wall-left@10.0.0.5</translation>
+    </message>
+    <message id="CLIFormSourceName">
+        <source>printable text without &lt; &gt; &amp; &quot;, at most 100 characters</source>
+        <translation>printable text without &lt; &gt; &amp; &quot;, at most 100 characters</translation>
+    </message>
     <message id="CLIFormText">
         <source>a name that is not empty</source>
         <translation>a name that is not empty</translation>

@@ -77,6 +77,18 @@ std::optional<platform::DefaultsValue> nonEmptyText(const QString& text) {
     return text.toStdString();
 }
 
+std::optional<platform::DefaultsValue> sourceNameValue(const QString& text) {
+    if (!BVSettings::isUsableSourceName(text.toStdString())) return std::nullopt;
+    return text.toStdString();
+}
+
+// The rows of the options for several bridges and several touch screens.
+std::vector<OverrideRow> multiSourceRows() {
+    return {
+        {"source-name", "TEXT", "CLIHelpSourceName", "CLIFormSourceName", PrefKeyTUIOSourceName, sourceNameValue},
+    };
+}
+
 const std::vector<OverrideRow>& overrideRows() {
     static const std::vector<OverrideRow> rows{
         {"osc", "HOST:PORT", "CLIHelpOsc", "CLIFormHostPort", PrefKeyOSCTargets, hostPortValue, true},
@@ -93,7 +105,12 @@ const std::vector<OverrideRow>& overrideRows() {
          oneOf({"auto", "evdev", "nextwindow"})},
         {"device", "NAME", "CLIHelpDevice", "CLIFormText", PrefKeyTouchDevice, nonEmptyText},
     };
-    return rows;
+    static const std::vector<OverrideRow> all = [] {
+        std::vector<OverrideRow> joined = rows;
+        for (OverrideRow& row : multiSourceRows()) joined.push_back(std::move(row));
+        return joined;
+    }();
+    return all;
 }
 
 QString tr(const char* key) { return QString::fromStdString(BVLocalized(key)); }

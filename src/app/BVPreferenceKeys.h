@@ -15,6 +15,8 @@
 //   KeepAliveInterval   number, seconds: redundant alive bundles while idle; 0 turns it off
 //   TouchSource         "auto", "evdev" or "nextwindow"
 //   TouchDevice         string: the evdev touch screen to use (name, node or vvvv:pppp); empty: the first
+//   TUIOSourceName      string: the TUIO source string of every frame ("wall-left@10.0.0.5");
+//                       empty: the application's name and version
 
 #include <string>
 
@@ -30,6 +32,7 @@ inline const std::string PrefKeyFramePacing = "FramePacing";
 inline const std::string PrefKeyKeepAliveInterval = "KeepAliveInterval";
 inline const std::string PrefKeyTouchSource = "TouchSource";
 inline const std::string PrefKeyTouchDevice = "TouchDevice";
+inline const std::string PrefKeyTUIOSourceName = "TUIOSourceName";
 
 // Domain and code of the errors the Preferences window reports itself.
 inline const std::string kBVErrorDomain = "BrenvoTUIO";

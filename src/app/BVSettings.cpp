@@ -103,6 +103,21 @@ std::string BVSettings::touchDevice(const platform::UserDefaults& defaults) {
     return {};
 }
 
+std::string BVSettings::tuioSourceName(const platform::UserDefaults& defaults) {
+    auto value = defaults.objectForKey(PrefKeyTUIOSourceName);
+    if (!value || !std::holds_alternative<std::string>(*value)) return {};
+    const std::string& name = std::get<std::string>(*value);
+    return isUsableSourceName(name) ? name : std::string();
+}
+
+bool BVSettings::isUsableSourceName(const std::string& name) {
+    if (name.empty() || name.size() > 100) return false;
+    for (char c : name) {
+        if (c < 0x20 || c > 0x7E || c == '<' || c == '>' || c == '&' || c == '"') return false;
+    }
+    return true;
+}
+
 std::int64_t BVSettings::integerFromFieldText(const std::string& text) {
     constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
     std::size_t i = 0;

@@ -61,6 +61,13 @@ public:
     static OSCTimeTags oscTimeTags(const platform::UserDefaults& defaults);
     static TouchSource touchSource(const platform::UserDefaults& defaults);
     static std::string touchDevice(const platform::UserDefaults& defaults);
+    // "TUIOSourceName" when it is a usable source string, else empty (the
+    // application's own name goes out then).
+    static std::string tuioSourceName(const platform::UserDefaults& defaults);
+    // A source string every output can carry as it is: 1-100 characters of
+    // printable ASCII without the XML specials < > & " (the Flash XML text
+    // holds it in an attribute).
+    static bool isUsableSourceName(const std::string& name);
 
     static bool isPort(std::int64_t value) { return value >= 1 && value <= 65535; }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -118,6 +119,96 @@ TEST_F(NWSimScenarioTest, PlugUnplugAndLoop) {
     EXPECT_FALSE(recorder.anyOnMainThread());
 }
 
+// Several devices, each with its own surface and identity, replaying the
+// reports of a recording: one report per device at each of its event times
+// (to the tenth of a millisecond here), none in between, no empty report.
+TEST_F(NWSimScenarioTest, DevicesWithSurfacesAndRecordedReportsReportAtTheirEventTimes) {
+    std::string path = file(
+        "display 640 480   # replaced by the devices' surfaces\n"
+        "device 1 serial=11 surface=1920x1080 name=Left%20wall reports=recorded\n"
+        "device 2 serial=22 vendor=1234 surface=1280x800 reports=recorded\n"
+        "at 0.0123 down 1 0 100 200\n"
+        "at 0.0123 down 2 3 50 60\n"
+        "at 0.0200 move 1 0 110 210\n"
+        "at 0.0200 down 1 1 700 700\n"
+        "at 0.0456 up 1 0\n"
+        "at 0.0456 up 1 1\n"
+        "at 0.0600 up 2 3\n");
+    ASSERT_EQ(lib.NWSimPlayScenarioFile(path.c_str(), 1), 1);
+    ASSERT_EQ(lib.GetConnectedDeviceCount(), 2u);
+    ASSERT_EQ(lib.GetConnectedDisplayCount(), 2);
+    NWDisplayInfo left{}, right{};
+    ASSERT_EQ(lib.GetConnectedDisplayInfo(0, &left), SUCCESS);
+    ASSERT_EQ(lib.GetConnectedDisplayInfo(1, &right), SUCCESS);
+    EXPECT_EQ(left.deviceNo, 1u);
+    EXPECT_EQ(left.isPrimary, 1);
+    EXPECT_STREQ(left.deviceName, "Left wall");
+    EXPECT_FLOAT_EQ(left.displayRect.right, 1920);
+    EXPECT_EQ(right.deviceNo, 2u);
+    EXPECT_EQ(right.isPrimary, 0);
+    EXPECT_STREQ(right.deviceName, "NWSim Display 2");
+    EXPECT_FLOAT_EQ(right.displayRect.left, 1920);
+    EXPECT_FLOAT_EQ(right.displayRect.right, 3200);
+    EXPECT_FLOAT_EQ(right.displayRect.bottom, 800);
+    NWDeviceInfo info{};
+    ASSERT_EQ(lib.GetTouchDeviceInfo(2, &info), SUCCESS);
+    EXPECT_EQ(info.serialNumber, 22u);
+    EXPECT_EQ(info.vendorID, 1234u);
+    ASSERT_EQ(lib.OpenDevice(1, &EventRecorder::onReport), SUCCESS);
+    ASSERT_EQ(lib.OpenDevice(2, &EventRecorder::onReport), SUCCESS);
+    auto& recorder = EventRecorder::shared();
+
+    struct Step {
+        double advance;
+        std::vector<std::pair<uint32_t, uint32_t>> reports;   // device, mask, new since the last step
+    };
+    const Step steps[] = {
+        {0.0122, {}},
+        {0.0002, {{1, 0b1}, {2, 0b1000}}},    // 0.0124
+        {0.0075, {}},                          // 0.0199
+        {0.0002, {{1, 0b11}}},                 // 0.0201
+        {0.0254, {}},                          // 0.0455
+        {0.0002, {{1, 0b11}}},                 // 0.0457: both lift in one report
+        {0.0142, {}},                          // 0.0599
+        {0.0002, {{2, 0b1000}}},               // 0.0601
+        {1.0, {}},                             // silent: no empty report
+    };
+    size_t seen = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.advance);
+        advance(step.advance);
+        auto reports = recorder.reports();
+        ASSERT_EQ(reports.size() - seen, step.reports.size());
+        std::vector<std::pair<uint32_t, uint32_t>> got;
+        for (size_t i = seen; i < reports.size(); ++i) got.emplace_back(reports[i].device, reports[i].touches);
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, step.reports);
+        seen = reports.size();
+    }
+    auto reports = recorder.reports();
+    ASSERT_EQ(reports.size(), 5u);
+    EXPECT_EQ(reports[2].points.at(0).touchEventType, uint32_t(TE_TOUCHING));
+    EXPECT_FLOAT_EQ(reports[2].points.at(0).touchPos.x, 110);
+    EXPECT_EQ(reports[2].points.at(1).touchEventType, uint32_t(TE_TOUCH_DOWN));
+    EXPECT_EQ(reports[3].points.at(0).touchEventType, uint32_t(TE_TOUCH_UP));
+    EXPECT_EQ(reports[3].points.at(1).touchEventType, uint32_t(TE_TOUCH_UP));
+    EXPECT_EQ(reports[4].points.at(0).touchEventType, uint32_t(TE_TOUCH_UP));
+}
+
+// A touch down and up at one instant is still seen: down, then up 1 ms later.
+TEST_F(NWSimScenarioTest, ARecordedTapAtOneInstantIsReportedDownThenUp) {
+    std::string path = file("device 4 reports=recorded\nat 0.5 down 4 0 10 10\nat 0.5 up 4 0\n");
+    ASSERT_EQ(lib.NWSimPlayScenarioFile(path.c_str(), 1), 1);
+    ASSERT_EQ(lib.OpenDevice(4, &EventRecorder::onReport), SUCCESS);
+    advance(0.5005);
+    advance(0.001);
+    advance(1.0);
+    auto reports = EventRecorder::shared().reports();
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0].points.at(0).touchEventType, uint32_t(TE_TOUCH_DOWN));
+    EXPECT_EQ(reports[1].points.at(0).touchEventType, uint32_t(TE_TOUCH_UP));
+}
+
 struct Malformed {
     const char* text;
     int line;
@@ -139,6 +230,11 @@ TEST_F(NWSimScenarioTest, AMalformedFileIsRefusedWithItsLineNumberAndNotPlayed) 
         {"device 1\nat 1 up 1 0 extra\n", 2, "unexpected"},
         {"display 0 768\n", 1, "display"},
         {"device 1\ndevice 1\n", 2, "twice"},
+        {"device 1 surface=1920\n", 1, "surface"},
+        {"device 1 surface=0x1080\n", 1, "surface"},
+        {"device 1 reports=often\n", 1, "reports"},
+        {"device 1 name=a%zz\n", 1, "name"},
+        {"device 1 name=a%4\n", 1, "name"},
         {"hello\n", 1, "unknown command"},
         {"device 99999999999\n", 1, "out of range"},
     };

@@ -44,6 +44,7 @@ TEST(BVCommandLine, EachSettingOptionSetsItsKeyForThisRun) {
         {{"--threshold", "0"}, "PixelsForMotion", 0.0},
         {{"--source", "evdev"}, "TouchSource", std::string("evdev")},
         {{"--device", "ELAN Touchscreen"}, "TouchDevice", std::string("ELAN Touchscreen")},
+        {{"--source-name", "wall-left@10.0.0.5"}, "TUIOSourceName", std::string("wall-left@10.0.0.5")},
     };
     for (const GoodCase& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
@@ -97,6 +98,8 @@ TEST(BVCommandLine, BadValuesNameTheOptionAndTheAcceptedFormAndExitWith2) {
         {{"--threshold", "101"}, "0 to 100"},
         {{"--source", "usb"}, "auto, evdev or nextwindow"},
         {{"--device", " "}, "--device"},
+        {{"--source-name", "a<b"}, "--source-name"},
+        {{"--source-name", ""}, "at most 100 characters"},
         {{"--scenario", "/nonexistent/demo.nwsim"}, "--scenario"},
         {{"--config", "/tmp"}, "--config"},
         {{"--fps"}, "fps"},                 // the value is missing
@@ -118,7 +121,7 @@ TEST(BVCommandLine, HelpListsEveryOptionAndVersionShowsTheBuildsVersion) {
     ASSERT_EQ(parse({"--help"}, &options, &help), std::optional<int>(0));
     for (const char* option : {"--help", "--version", "--osc", "--xml-port", "--ws-port", "--fps", "--pacing",
                                "--keepalive", "--threshold", "--source", "--device", "--scenario", "--config",
-                               "--headless", "--verbose", "HOST:PORT", "reports|fixed", "auto|evdev|nextwindow"}) {
+                               "--headless", "--verbose", "--source-name", "HOST:PORT", "reports|fixed", "auto|evdev|nextwindow"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
     }
     std::string version;
