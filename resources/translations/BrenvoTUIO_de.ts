@@ -388,8 +388,16 @@
         <translation>Die Einstellungsdatei %1 ist fehlerhaft und lieferte keine Einstellungen; die Standardeinstellungen werden verwendet. Sie bleibt unverändert, bis Sie eine Einstellung ändern.</translation>
     </message>
     <message id="SettingsValuesOutOfRange">
-        <source>Stored values out of range, the fallbacks are used instead: %1.</source>
-        <translation>Gespeicherte Werte außerhalb des Bereichs, stattdessen werden die Standardwerte verwendet: %1.</translation>
+        <source>Stored values that cannot be used, each with the value used instead: %1.</source>
+        <translation>Gespeicherte Werte, die nicht verwendet werden können, jeweils mit dem stattdessen verwendeten Wert: %1.</translation>
+    </message>
+    <message id="SettingsFileTooLarge">
+        <source>The settings file %1 is larger than any settings file (more than 1 MiB) and was not read; the fallback settings are used. It is never written: changes hold for this run only.</source>
+        <translation>Die Einstellungsdatei %1 ist größer als jede Einstellungsdatei (mehr als 1 MiB) und wurde nicht gelesen; die Standardeinstellungen werden verwendet. Sie wird nie geschrieben: Änderungen gelten nur für diesen Lauf.</translation>
+    </message>
+    <message id="SettingsValueUsedInstead">
+        <source>%1 (%2 is used)</source>
+        <translation>%1 (%2 wird verwendet)</translation>
     </message>
     <message id="TouchViewNoTouches">
         <source>No touches</source>
