@@ -51,6 +51,10 @@
         <source>The Flash XML socket server could not be started.</source>
         <translation>Der Flash-XML-Socket-Server konnte nicht gestartet werden.</translation>
     </message>
+    <message id="SetupOutputThreadRefusedDesc">
+        <source>The system refused to start a thread for the %1 output (a limit on tasks); it is not running. The other outputs keep running.</source>
+        <translation>Das System hat für die Ausgabe %1 keinen Thread gestartet (eine Grenze für Tasks); sie läuft nicht. Die anderen Ausgaben laufen weiter.</translation>
+    </message>
     <message id="SetupFlashXMLSocketErrorDesc">
         <source>Port %1 may be in use by another program. Choose another port in the Preferences window; TUIO over OSC keeps running.</source>
         <translation>Port %1 wird vielleicht von einem anderen Programm belegt. Wählen Sie im Fenster „Einstellungen“ einen anderen Port; TUIO über OSC läuft weiter.</translation>

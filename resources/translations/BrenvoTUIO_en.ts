@@ -51,6 +51,10 @@
         <source>The Flash XML socket server could not be started.</source>
         <translation>The Flash XML socket server could not be started.</translation>
     </message>
+    <message id="SetupOutputThreadRefusedDesc">
+        <source>The system refused to start a thread for the %1 output (a limit on tasks); it is not running. The other outputs keep running.</source>
+        <translation>The system refused to start a thread for the %1 output (a limit on tasks); it is not running. The other outputs keep running.</translation>
+    </message>
     <message id="SetupFlashXMLSocketErrorDesc">
         <source>Port %1 may be in use by another program. Choose another port in the Preferences window; TUIO over OSC keeps running.</source>
         <translation>Port %1 may be in use by another program. Choose another port in the Preferences window; TUIO over OSC keeps running.</translation>

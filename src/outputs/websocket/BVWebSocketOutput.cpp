@@ -56,11 +56,15 @@ BVWebSocketOutput::BVWebSocketOutput(const BVOutputLaunchContext& context)
         logVerbose("WebSocket server: off (WebSocketServerPort is 0)");
         return;
     }
-    if (start(port, nullptr)) return;
+    OVError error;
+    if (start(port, &error)) return;
     _launchFailure = BVLocalized("SetupWebSocketServerError");
     if (context.alert) {
+        // A thread the system refused is not a port in use.
         context.alert("SetupWebSocketServerError",
-                      BVLocalizedFormat("SetupWebSocketServerErrorDesc", {std::to_string(port)}));
+                      error.code == OVErrorCouldNotStartThread
+                          ? BVLocalizedFormat("SetupOutputThreadRefusedDesc", {BVLocalized("OutputStateWebSocketTitle")})
+                          : BVLocalizedFormat("SetupWebSocketServerErrorDesc", {std::to_string(port)}));
     }
 }
 
