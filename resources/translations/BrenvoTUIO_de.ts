@@ -359,6 +359,42 @@
         <source>printable text without &lt; &gt; &amp; &quot;, at most 100 characters</source>
         <translation>druckbarer Text ohne &lt; &gt; &amp; &quot;, höchstens 100 Zeichen</translation>
     </message>
+    <message id="RecordingFailed">
+        <source>Touches cannot be recorded.</source>
+        <translation>Die Berührungen können nicht aufgezeichnet werden.</translation>
+    </message>
+    <message id="RecordingNoSource">
+        <source>The touch source in use cannot record its touches.</source>
+        <translation>Die verwendete Berührungsquelle kann ihre Berührungen nicht aufzeichnen.</translation>
+    </message>
+    <message id="MenuRecordTouches">
+        <source>Record touches…</source>
+        <translation>Berührungen aufzeichnen…</translation>
+    </message>
+    <message id="MenuStopRecording">
+        <source>Stop recording</source>
+        <translation>Aufzeichnung beenden</translation>
+    </message>
+    <message id="RecordingState">
+        <source>● Recording touches to %1</source>
+        <translation>● Berührungen werden aufgezeichnet in %1</translation>
+    </message>
+    <message id="RecordingDialogTitle">
+        <source>Record touches to</source>
+        <translation>Berührungen aufzeichnen in</translation>
+    </message>
+    <message id="RecordingFileFilter">
+        <source>Scenario files (*.nwsim);;All files (*)</source>
+        <translation>Szenario-Dateien (*.nwsim);;Alle Dateien (*)</translation>
+    </message>
+    <message id="CLIHelpRecord">
+        <source>Record every touch to this scenario file (play it with --scenario)</source>
+        <translation>Jede Berührung in diese Szenario-Datei aufzeichnen (abspielen mit --scenario)</translation>
+    </message>
+    <message id="CLIFormWritableFile">
+        <source>a file, not a folder</source>
+        <translation>eine Datei, kein Ordner</translation>
+    </message>
     <message id="CLIFormText">
         <source>a name that is not empty</source>
         <translation>ein nicht leerer Name</translation>

@@ -359,6 +359,42 @@
         <source>printable text without &lt; &gt; &amp; &quot;, at most 100 characters</source>
         <translation>printable text without &lt; &gt; &amp; &quot;, at most 100 characters</translation>
     </message>
+    <message id="RecordingFailed">
+        <source>Touches cannot be recorded.</source>
+        <translation>Touches cannot be recorded.</translation>
+    </message>
+    <message id="RecordingNoSource">
+        <source>The touch source in use cannot record its touches.</source>
+        <translation>The touch source in use cannot record its touches.</translation>
+    </message>
+    <message id="MenuRecordTouches">
+        <source>Record touches…</source>
+        <translation>Record touches…</translation>
+    </message>
+    <message id="MenuStopRecording">
+        <source>Stop recording</source>
+        <translation>Stop recording</translation>
+    </message>
+    <message id="RecordingState">
+        <source>● Recording touches to %1</source>
+        <translation>● Recording touches to %1</translation>
+    </message>
+    <message id="RecordingDialogTitle">
+        <source>Record touches to</source>
+        <translation>Record touches to</translation>
+    </message>
+    <message id="RecordingFileFilter">
+        <source>Scenario files (*.nwsim);;All files (*)</source>
+        <translation>Scenario files (*.nwsim);;All files (*)</translation>
+    </message>
+    <message id="CLIHelpRecord">
+        <source>Record every touch to this scenario file (play it with --scenario)</source>
+        <translation>Record every touch to this scenario file (play it with --scenario)</translation>
+    </message>
+    <message id="CLIFormWritableFile">
+        <source>a file, not a folder</source>
+        <translation>a file, not a folder</translation>
+    </message>
     <message id="CLIFormText">
         <source>a name that is not empty</source>
         <translation>a name that is not empty</translation>

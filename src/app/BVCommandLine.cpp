@@ -154,6 +154,21 @@ std::optional<std::string> absoluteFile(const QString& path, bool mustExist) {
     return info.absoluteFilePath().toStdString();
 }
 
+// --record FILE: any path that is not a folder; whether it can be written is
+// found out (and said) when the recording starts.
+void addRecordingOptions(QCommandLineParser& parser) {
+    parser.addOption({QStringLiteral("record"), tr("CLIHelpRecord"), QStringLiteral("FILE")});
+}
+
+std::optional<std::string> readRecordingOptions(const QCommandLineParser& parser, BVCommandLineOptions* options) {
+    if (!parser.isSet(QStringLiteral("record"))) return std::nullopt;
+    const QString value = parser.value(QStringLiteral("record"));
+    auto path = absoluteFile(value, false);
+    if (!path) return badValue(QStringLiteral("--record"), value, "CLIFormWritableFile");
+    options->recordFile = *path;
+    return std::nullopt;
+}
+
 void addOptions(QCommandLineParser& parser) {
     parser.setApplicationDescription(tr("CLIDescription"));
     parser.addHelpOption();
@@ -166,6 +181,7 @@ void addOptions(QCommandLineParser& parser) {
     parser.addOption({QStringLiteral("config"), tr("CLIHelpConfig"), QStringLiteral("FILE")});
     parser.addOption({QStringLiteral("headless"), tr("CLIHelpHeadless")});
     parser.addOption({QStringLiteral("verbose"), tr("CLIHelpVerbose")});
+    addRecordingOptions(parser);
 }
 
 std::optional<std::string> readFiles(const QCommandLineParser& parser, BVCommandLineOptions* options) {
@@ -227,6 +243,10 @@ std::optional<int> BVCommandLine::parse(const QStringList& arguments, BVCommandL
         }
     }
     if (auto error = readFiles(parser, options)) {
+        *output = *error;
+        return 2;
+    }
+    if (auto error = readRecordingOptions(parser, options)) {
         *output = *error;
         return 2;
     }

@@ -15,6 +15,7 @@
 // (the application queues the dictionary for its main thread).
 
 #include "framework/blob/OVBlob.h"
+#include "src/chain/BVTouchRecorder.h"
 #include "platform/Locks.h"
 
 #include <functional>
@@ -68,6 +69,13 @@ public:
     virtual void invalidate() {}
     // The base answers null.
     virtual BVSenderInfoRef currentSenderInfo() const { return nullptr; }
+    // Main thread. From now on every report of every device in use goes to
+    // `recorder` too (the devices in use are added to it first); null stops
+    // that. Answers false when the source cannot record; the base cannot.
+    virtual bool setRecorder(const BVTouchRecorderRef& recorder) {
+        (void)recorder;
+        return false;
+    }
 
     // Not owned; null clears it.
     template <typename Delegate>

@@ -86,9 +86,11 @@ void BVEvdevFrameAssembler::endAll() {
 
 void BVEvdevFrameAssembler::closeFrame() {
     _frame.clear();
-    for (Slot& slot : _slots) {
+    for (std::size_t index = 0; index < _slots.size(); ++index) {
+        Slot& slot = _slots[index];
         if (slot.label == 0) continue;
         slot.lastShown = contactOf(slot);
+        slot.lastShown.slot = static_cast<int>(index);
         slot.shown = true;
         _frame.push_back(slot.lastShown);
     }

@@ -39,6 +39,7 @@ struct BVEvdevGeometry {
 // convention: x from the left edge, y upward from the bottom edge.
 struct BVEvdevContact {
     int32_t label = 0;
+    int slot = 0;  // the device's touch slot
     double x = 0, y = 0;
     double width = 0, height = 0;  // 0 when the device reports no contact size
 };

@@ -156,6 +156,7 @@ void BVEvdevTouchInputSource::adopt(const BVEvdevDeviceRef& device) {
             _nextLabel = _assembler->nextLabel();
         }
         assembler->setNextLabel(_nextLabel);
+        _assemblerScreenHeight = geometry.screenHeight;
         assembler->setInitialState(device->slotValues(), device->currentSlot());
         _assembler = std::move(assembler);
         _device = device;
@@ -163,8 +164,80 @@ void BVEvdevTouchInputSource::adopt(const BVEvdevDeviceRef& device) {
         _lastError.reset();
     }
     setSenderInfo(senderInfoFor(device->info()));
+    BVTouchRecorderRef recorder;
+    {
+        std::scoped_lock guard(_lock);
+        recorder = _recorder;
+    }
+    if (recorder) recordDevice(recorder, device->info());
     wake();
     reportArrived();
+}
+
+namespace {
+
+std::string recordingKey(const BVEvdevDeviceInfo& info) { return "evdev:" + info.node; }
+
+// The frame's contacts as the touch library would report them: pixels of the
+// main screen, y downward from the top edge.
+std::vector<BVRecordedTouch> recordedTouches(const BVEvdevFrame& frame, double screenHeight) {
+    std::vector<BVRecordedTouch> touches;
+    touches.reserve(frame.size());
+    for (const BVEvdevContact& contact : frame)
+        touches.push_back({static_cast<std::uint32_t>(contact.slot), contact.x, screenHeight - contact.y});
+    return touches;
+}
+
+} // namespace
+
+bool BVEvdevTouchInputSource::setRecorder(const BVTouchRecorderRef& recorder) {
+    BVEvdevDeviceRef device;
+    {
+        std::scoped_lock guard(_lock);
+        _recorder = recorder;
+        device = _device;
+    }
+    if (recorder && device) recordDevice(recorder, device->info());
+    return true;
+}
+
+void BVEvdevTouchInputSource::recordDevice(const BVTouchRecorderRef& recorder, const BVEvdevDeviceInfo& info) {
+    const platform::Rect screen = platform::mainScreenFrame();
+    BVRecordedDevice recorded;
+    recorded.key = recordingKey(info);
+    recorded.vendor = static_cast<std::uint32_t>(info.vendor);
+    recorded.product = static_cast<std::uint32_t>(info.product);
+    if (!info.uniq.empty() && info.uniq.size() < 10 && info.uniq.find_first_not_of("0123456789") == std::string::npos)
+        recorded.serial = static_cast<std::uint32_t>(std::stoul(info.uniq));
+    recorded.name = info.name;
+    recorded.surfaceWidth = screen.width;
+    recorded.surfaceHeight = screen.height;
+    recorder->addDevice(recorded);
+    BVEvdevFrame frame;
+    double height = screen.height;
+    {
+        std::scoped_lock guard(_lock);
+        if (_assembler) {
+            frame = _assembler->frame();
+            height = _assemblerScreenHeight;
+        }
+    }
+    recorder->report(recorded.key, recordedTouches(frame, height));
+}
+
+// Reader thread, after a frame closed.
+void BVEvdevTouchInputSource::recordFrame(const BVEvdevDeviceRef& device) {
+    BVTouchRecorderRef recorder;
+    BVEvdevFrame frame;
+    double height = 0;
+    {
+        std::scoped_lock guard(_lock);
+        if (!_recorder || _device != device) return;
+        recorder = _recorder;
+        frame = _assembler->frame();
+        height = _assemblerScreenHeight;
+    }
+    recorder->report(recordingKey(device->info()), recordedTouches(frame, height));
 }
 
 void BVEvdevTouchInputSource::handleHotplug() {
@@ -244,20 +317,26 @@ void BVEvdevTouchInputSource::drain(const BVEvdevDeviceRef& device) {
             if (_device != device) return;
             framed = _assembler->feed(event);
         }
-        if (framed) reportArrived();
+        if (framed) {
+            recordFrame(device);
+            reportArrived();
+        }
     }
 }
 
 // Reader thread: the device is gone. Its touches end in one frame, "no device"
 // is announced, and the main thread looks for another touch screen.
 void BVEvdevTouchInputSource::lose(const BVEvdevDeviceRef& device) {
+    BVTouchRecorderRef recorder;
     {
         std::scoped_lock guard(_lock);
         if (_device != device) return;
         _assembler->endAll();
         _device.reset();
         _dropRequested = false;
+        recorder = _recorder;
     }
+    if (recorder) recorder->removeDevice(recordingKey(device->info()));
     setSenderInfo(nullptr);
     reportArrived();
     std::weak_ptr<BVEvdevTouchInputSource> weak = weak_from_this();

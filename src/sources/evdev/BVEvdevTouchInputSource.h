@@ -79,6 +79,9 @@ public:
     // Main thread: stops hot-plug and the reader, closes the device. Idempotent.
     void invalidate() override;
     BVSenderInfoRef currentSenderInfo() const override { return senderInfo(); }
+    // Records the device in use and every frame it reports (the reader thread
+    // hands each one over after it closed it).
+    bool setRecorder(const BVTouchRecorderRef& recorder) override;
 
     // Any thread. The node in use, empty without a device.
     std::string deviceNode() const;
@@ -100,6 +103,9 @@ private:
     void wake();
     BVSenderInfoRef senderInfoFor(const BVEvdevDeviceInfo& info) const;
     void showRefusal(const std::string& node, const std::string& reason);
+    // Any thread, without _lock: the device joins `recorder` with the touches it has down now.
+    void recordDevice(const BVTouchRecorderRef& recorder, const BVEvdevDeviceInfo& info);
+    void recordFrame(const BVEvdevDeviceRef& device);
 
     struct MonitorWatch;
     const BVEvdevOptions _options;
@@ -114,6 +120,8 @@ private:
     BVEvdevDeviceRef _device;                         // in use; under _lock
     std::unique_ptr<BVEvdevFrameAssembler> _assembler;  // of _device; under _lock
     BVEvdevFrame _carried;                            // ended touches of a lost device, not yet handed out
+    BVTouchRecorderRef _recorder;                     // under _lock; null while not recording
+    double _assemblerScreenHeight = 0;                // under _lock: the height _assembler maps onto
     int32_t _nextLabel = 1;
     bool _dropRequested = false;                      // main thread saw the node removed
     std::optional<OVError> _lastError;

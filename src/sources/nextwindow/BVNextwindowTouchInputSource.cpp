@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <mutex>
+#include <vector>
 
 // Class-wide state. The library's threads reach it through the callbacks; the
 // main thread through sharedSource() and cleanUp(); the polling thread through
@@ -68,6 +69,41 @@ std::atomic<bool> g_sourceLive{false};
 // The shared source while it is set up and not yet being torn down; the
 // report callback tells its observer through it.
 std::atomic<BVNextwindowTouchInputSource*> g_reportTarget{nullptr};
+
+// Recording: g_recorderMutex guards g_recorder only; it is taken before the
+// list lock where both are held (setRecorder), and never with a record's lock.
+std::mutex g_recorderMutex;
+BVTouchRecorderRef g_recorder;
+
+BVTouchRecorderRef recorder() {
+    std::scoped_lock guard(g_recorderMutex);
+    return g_recorder;
+}
+
+std::string recordingKey(uint32_t deviceID) { return "nextwindow:" + std::to_string(deviceID); }
+
+// The record's identity; its surface is the main screen, onto which the
+// library's pixels are taken as they are.
+BVRecordedDevice recordedDevice(const BVNextwindowTouchDevice& record, const NWDeviceInfo& info) {
+    const auto screen = OVScreenPreferencesController::screen();
+    BVRecordedDevice device;
+    device.key = recordingKey(record.deviceID);
+    device.preferredID = record.deviceID;
+    device.serial = info.serialNumber;
+    device.model = info.modelNumber;
+    device.product = info.productID;
+    device.vendor = info.vendorID;
+    device.firmwareMajor = info.firmwareVersionMajor;
+    device.firmwareMinor = info.firmwareVersionMinor;
+    device.surfaceWidth = screen.width;
+    device.surfaceHeight = screen.height;
+    return device;
+}
+
+// The library's thread, after the report was stored: its touches that are
+// down, read from the library (positions as it reports them).
+void recordReport(const BVTouchRecorderRef& to, uint32_t deviceID, uint32_t status, uint32_t packetID,
+                  uint32_t touches);
 
 BVNextwindowTouchDeviceRef currentDevice() {
     std::scoped_lock guard(g_currentMutex);
@@ -148,6 +184,7 @@ void BVNWMultiTouchDataCallback(uint32_t deviceID, uint32_t status, uint32_t pac
     if (_nextwindowShuttingDown) return;
     auto record = BVNWFindDeviceStructByID(deviceID);
     if (!record) return;
+    if (auto to = recorder()) recordReport(to, deviceID, status, packetID, touches);
     std::scoped_lock guard(record->lock);
     record->lastDeviceStatus = status;
     record->lastPacketID = packetID;
@@ -195,8 +232,38 @@ bool BVNWConnectToDevice(uint32_t deviceID) {
     return true;
 }
 
-void BVNWOnConnectHandler(uint32_t deviceID) { BVNWConnectToDevice(deviceID); }
-void BVNWOnDisconnectHandler(uint32_t deviceID) { BVNWReleaseDeviceStruct(deviceID); }
+void recordReport(const BVTouchRecorderRef& to, uint32_t deviceID, uint32_t status, uint32_t packetID,
+                  uint32_t touches) {
+    std::vector<BVRecordedTouch> down;
+    if (status == DS_TOUCH_INFO) {
+        for (uint32_t left = touches; left != 0; left &= left - 1) {
+            const uint32_t slot = static_cast<uint32_t>(__builtin_ctz(left));
+            NWTouchPoint point{};
+            if (g_nw.GetTouch(deviceID, packetID, &point, 1u << slot, 0) != SUCCESS) continue;
+            if (point.touchEventType != TE_TOUCH_DOWN && point.touchEventType != TE_TOUCHING) continue;
+            down.push_back({slot, point.touchPos.x, point.touchPos.y});
+        }
+    }
+    to->report(recordingKey(deviceID), down);
+}
+
+void BVNWOnConnectHandler(uint32_t deviceID) {
+    if (!BVNWConnectToDevice(deviceID)) return;
+    auto to = recorder();
+    auto record = to ? BVNWFindDeviceStructByID(deviceID) : nullptr;
+    if (!record) return;
+    NWDeviceInfo info;
+    {
+        std::scoped_lock guard(record->lock);
+        info = record->deviceInfo;
+    }
+    to->addDevice(recordedDevice(*record, info));
+}
+
+void BVNWOnDisconnectHandler(uint32_t deviceID) {
+    BVNWReleaseDeviceStruct(deviceID);
+    if (auto to = recorder()) to->removeDevice(recordingKey(deviceID));
+}
 
 void BVNWLogDevice(const BVNextwindowTouchDevice& record, bool current) {
     const NWDeviceInfo& info = record.deviceInfo;
@@ -352,6 +419,24 @@ BVNextwindowTouchInputSource::~BVNextwindowTouchInputSource() {
 }
 
 // ---- polling thread -------------------------------------------------------------
+
+bool BVNextwindowTouchInputSource::setRecorder(const BVTouchRecorderRef& to) {
+    std::scoped_lock guard(g_recorderMutex);
+    if (to) {
+        std::vector<std::pair<BVNextwindowTouchDeviceRef, NWDeviceInfo>> records;
+        {
+            std::scoped_lock listGuard(_touchDevicesLock);
+            for (auto record = _touchDevices; record; record = record->next) {
+                std::scoped_lock recordGuard(record->lock);
+                records.emplace_back(record, record->deviceInfo);
+            }
+        }
+        // Oldest first (the list holds the newest at its head), as they connected.
+        for (auto it = records.rbegin(); it != records.rend(); ++it) to->addDevice(recordedDevice(*it->first, it->second));
+    }
+    g_recorder = to;
+    return true;
+}
 
 bool BVNextwindowTouchInputSource::isReceivingTouchData() {
     auto current = currentDevice();

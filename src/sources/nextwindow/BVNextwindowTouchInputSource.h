@@ -50,6 +50,9 @@ public:
     // since the previous snapshot is in it once (then tells the observer, so
     // that a next cycle ends it).
     OVBlobArray currentLabelizedTouches() override;
+    // Records every opened device and each of its reports (read on the
+    // library's thread as it arrives, also for devices that are not current).
+    bool setRecorder(const BVTouchRecorderRef& recorder) override;
 
     // Diagnostics (output on standard output); called by nothing else.
     int _numDisplays() const { return static_cast<int>(_displayInfoDict.size()); }
