@@ -51,7 +51,7 @@ public:
     explicit OVBlob(Parts parts);
 
     static OVBlobRef blob() { return std::make_shared<OVBlob>(); }
-    // A blob as blob() makes it, but the blob and each of its nine parts
+    // A blob as blob() makes it, but the blob and each of its eight parts
     // (center, previous center, acceleration, box with origin and size,
     // edge vertices, nil label) are made in `pool`: no heap allocation once
     // the pool has served a frame of that size before. The parts are still

@@ -5,6 +5,7 @@
 #include <sys/uio.h>
 
 #include <algorithm>
+#include <climits>
 #include <cerrno>
 #include <cstring>
 
@@ -85,27 +86,29 @@ void OVIPDatagramSocket::sendToEach(const void* bytes, size_t length, std::span<
                                     std::span<int> errors) {
     std::fill(errors.begin(), errors.end(), 0);
     if (bytes == nullptr || length == 0 || endpoints.empty()) return;
-    unsigned sentTotal = 0;
-    bool failed = false;
+    size_t sentCount = 0;
+    size_t failedCount = 0;
     size_t done = 0;
     {
         Guard guard(lock());
         // Something waits already: each datagram takes its place behind it,
         // as sendto() would queue it.
         while (_outQueue.empty() && done < endpoints.size()) {
-            const size_t dealt = _sendBatch(bytes, length, endpoints, errors, done, sentTotal, failed);
+            const size_t dealt = _sendBatch(bytes, length, endpoints, errors, done, sentCount, failedCount);
             if (dealt == 0) break;   // would block: the rest is queued below
             done += dealt;
         }
     }
     for (size_t i = done; i < endpoints.size(); ++i) errors[i] = sendto(bytes, length, endpoints[i]);
-    if (sentTotal > 0)
-        callDelegate(_didSendDataDelegate, [&](OVSocketDidSendDataDelegate& d) { d.socketDidSendDataOfLength(this, sentTotal); });
-    if (failed) handleSocketError();   // once for the call, as one failed sendto() reports it
+    // Reported as sendto() reports each datagram, without the lock.
+    const unsigned sentLength = static_cast<unsigned>(std::min<size_t>(length, UINT_MAX));
+    for (size_t i = 0; i < sentCount; ++i)
+        callDelegate(_didSendDataDelegate, [&](OVSocketDidSendDataDelegate& d) { d.socketDidSendDataOfLength(this, sentLength); });
+    for (size_t i = 0; i < failedCount; ++i) handleSocketError();
 }
 
 size_t OVIPDatagramSocket::_sendBatch(const void* bytes, size_t length, std::span<const OVEndpoint* const> endpoints,
-                                      std::span<int> errors, size_t first, unsigned& sentTotal, bool& failed) {
+                                      std::span<int> errors, size_t first, size_t& sentCount, size_t& failedCount) {
     const int native = nativeSocketHandle();
     if (native < 0) return 0;
     const size_t count = std::min(kBatch, endpoints.size() - first);
@@ -139,7 +142,7 @@ size_t OVIPDatagramSocket::_sendBatch(const void* bytes, size_t length, std::spa
         while (run < ready && _batchAddresses[run].sin_family == AF_INET) ++run;
         const int sent = ::sendmmsg(native, &_batchHeaders[dealt], static_cast<unsigned>(run - dealt), MSG_NOSIGNAL);
         if (sent > 0) {
-            for (int i = 0; i < sent; ++i) sentTotal += _batchHeaders[dealt + static_cast<size_t>(i)].msg_len;
+            sentCount += static_cast<size_t>(sent);
             dealt += static_cast<size_t>(sent);
             continue;
         }
@@ -152,7 +155,7 @@ size_t OVIPDatagramSocket::_sendBatch(const void* bytes, size_t length, std::spa
             return dealt;   // the rest waits in the queue
         }
         errors[first + dealt] = code;
-        failed = true;
+        ++failedCount;
         ++dealt;
     }
     CFSocketDisableCallBacks(cfSocket(), kCFSocketWriteCallBack);

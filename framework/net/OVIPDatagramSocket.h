@@ -99,7 +99,7 @@ private:
     // Under the lock, nothing queued: sends to endpoints[first...] until the
     // system would block; answers how many were dealt with (sent or refused).
     size_t _sendBatch(const void* bytes, size_t length, std::span<const OVEndpoint* const> endpoints,
-                      std::span<int> errors, size_t first, unsigned& sentTotal, bool& failed);
+                      std::span<int> errors, size_t first, size_t& sentCount, size_t& failedCount);
 
     // Scratch of sendToEach(), under the lock: kept for its storage.
     std::vector<mmsghdr> _batchHeaders;
