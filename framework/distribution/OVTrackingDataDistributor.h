@@ -113,6 +113,12 @@ protected:
     // allocation unless the table changed since the last walk.
     template <typename Fn>
     void forEachReceiver(Fn&& fn) const;
+    // The same walk for a caller that handles the receivers all at once:
+    // fn(const std::vector<OVTrackingDataReceiverRef>&) under the table lock,
+    // the snapshot made in the caller's `snapshot` (its storage reused from
+    // frame to frame; empty again afterwards).
+    template <typename Fn>
+    void withReceiverSnapshot(std::vector<OVTrackingDataReceiverRef>& snapshot, Fn&& fn) const;
 
 private:
     struct DelegateOps {
@@ -154,6 +160,15 @@ void OVTrackingDataDistributor::setDelegate(Delegate* delegate) {
         ops.didDie = dynamic_cast<OVTrackingDataDistributorReceiverDidDieDelegate*>(delegate);
     }
     setDelegateOps(ops);
+}
+
+template <typename Fn>
+void OVTrackingDataDistributor::withReceiverSnapshot(std::vector<OVTrackingDataReceiverRef>& snapshot, Fn&& fn) const {
+    std::scoped_lock guard(_receiversLock);
+    snapshot.clear();
+    for (const auto& entry : _receivers) snapshot.push_back(entry.second);
+    fn(static_cast<const std::vector<OVTrackingDataReceiverRef>&>(snapshot));
+    snapshot.clear();
 }
 
 template <typename Fn>

@@ -77,10 +77,16 @@ void OVTUIOOSCTrackingDataDistributor::distributeTUIODataWithLivingTouches(const
     const OVTUIOOSCServerRef server = this->server();
     if (!server || receiverCount() == 0) return;
     _writer.write(livingTouches, movedTouches, frameNumber, [&](const LWOSCData& bytes) {
-        // Every receiver of this distributor is a target made by addTUIOClientAtHost().
-        forEachReceiver([&](const OVTrackingDataReceiverRef& receiver) {
-            auto& target = static_cast<OVTUIOOSCTrackingDataReceiver&>(*receiver);
-            target.noteSendResult(server->sendEncodedPacket(bytes, target.peerSocketAddress()));
+        withReceiverSnapshot(_send.targets, [&](const std::vector<OVTrackingDataReceiverRef>& targets) {
+            // Every receiver of this distributor is a target made by addTUIOClientAtHost().
+            _send.endpoints.clear();
+            for (const auto& receiver : targets)
+                _send.endpoints.push_back(&static_cast<OVTUIOOSCTrackingDataReceiver&>(*receiver).peerSocketAddress());
+            _send.errors.resize(targets.size());
+            server->sendEncodedPacketToEach(bytes, _send.endpoints, _send.errors);
+            for (std::size_t i = 0; i < targets.size(); ++i)
+                static_cast<OVTUIOOSCTrackingDataReceiver&>(*targets[i]).noteSendResult(_send.errors[i]);
+            _send.endpoints.clear();
         });
     });
 }

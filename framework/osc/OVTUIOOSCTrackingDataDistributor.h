@@ -12,8 +12,10 @@
 //   base's add-if-absent and remove-if-present make each one step.
 // - stop() sends the last frame (empty alive list) to every target first.
 // - The distribution thread writes each frame with the writer's mutex held,
-//   sends it under the target table's lock, and each send takes the UDP
-//   socket object's lock: writer, table, then the socket. `_serverGuard` only protects the `_server` pointer and is never
+//   sends it under the target table's lock to every target at once (one
+//   sendmmsg() per batch of targets, under the UDP socket object's lock):
+//   writer, table, then the socket. A target whose datagram the system
+//   refuses is told apart by its own error code. `_serverGuard` only protects the `_server` pointer and is never
 //   held while another lock is taken.
 
 #include "framework/osc/OVTUIOOSCServer.h"
@@ -26,6 +28,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 class OVTUIOOSCTrackingDataDistributor;
 using OVTUIOOSCTrackingDataDistributorRef = std::shared_ptr<OVTUIOOSCTrackingDataDistributor>;
@@ -82,4 +85,12 @@ private:
     mutable std::mutex _serverGuard;  // leaf lock: guards `_server`
     OVTUIOOSCServerRef _server;
     OVTUIOOSCSharedWriter _writer;  // every frame's bytes, made once for all targets
+    // Scratch of one frame's send, guarded by the writer's mutex (used only
+    // inside its write()), kept for its storage.
+    struct SendScratch {
+        std::vector<OVTrackingDataReceiverRef> targets;
+        std::vector<const OVEndpoint*> endpoints;
+        std::vector<int> errors;
+    };
+    SendScratch _send;
 };

@@ -128,6 +128,13 @@ bool OVTUIOTrackingDataDistributor::distributeOnCallersThread(const OVTrackingDa
     if (!transport.owns_lock()) return false;   // the distribution thread is sending: it takes this next
     if (_run->ended || _run->stopping) return true;   // the last frame went out: nothing follows it
     std::vector<OVTrackingDataRef> waiting = _queue->takeAllWaiting();
+    if (waiting.empty()) {
+        // The usual case: nothing waited, so nothing is merged (and no array made).
+        distributeFrame(*data, *_blobPositions, *_run);
+        ++_run->frameNumber;
+        _run->lastFrameAt = platform::monotonicSeconds();
+        return true;
+    }
     waiting.push_back(data);
     distributeWaiting(waiting, *_blobPositions, *_run);
     return true;
@@ -178,8 +185,9 @@ void OVTUIOTrackingDataDistributor::distributeFrame(const OVTrackingData& data, 
     const OVBlobArray& updatedTouches = data.updatedTouches;
     const OVBlobArray& endedTouches = data.endedTouches;
 
-    OVBlobArray living;
-    living.reserve(newTouches.size() + updatedTouches.size());
+    // The run's own arrays, refilled at every frame: their storage is reused.
+    OVBlobArray& living = run.scratchLiving;
+    living.clear();
     living.insert(living.end(), newTouches.begin(), newTouches.end());
     living.insert(living.end(), updatedTouches.begin(), updatedTouches.end());
 
@@ -187,8 +195,8 @@ void OVTUIOTrackingDataDistributor::distributeFrame(const OVTrackingData& data, 
     // the same frame keeps its new position.
     for (const OVBlobRef& blob : endedTouches) positions.erase(blob->label()->intLabel());
 
-    OVBlobArray moved;
-    moved.reserve(living.size());
+    OVBlobArray& moved = run.scratchMoved;
+    moved.clear();
     moved.insert(moved.end(), newTouches.begin(), newTouches.end());
     for (const OVBlobRef& blob : newTouches)
         positions[blob->label()->intLabel()] = Position{blob->center()->x(), blob->center()->y()};
@@ -209,7 +217,11 @@ void OVTUIOTrackingDataDistributor::distributeFrame(const OVTrackingData& data, 
     distributeTUIODataWithLivingTouches(living, moved, run.frameNumber);
     notifyFrameObserver(living, moved, run.frameNumber);
     _framesDistributed.fetch_add(1, std::memory_order_relaxed);  // counted once fully handed on
-    run.living = std::move(living);
+    // The keep-alive's set; swapped, so both arrays keep their storage. What
+    // the scratch arrays still hold is released here, not at the next frame.
+    run.living.swap(living);
+    living.clear();
+    moved.clear();
 }
 
 void OVTUIOTrackingDataDistributor::setFrameObserver(FrameObserver observer) {

@@ -169,6 +169,10 @@ private:
         bool ended = false;            // guarded by transportGuard: the last frame went out
         std::uint32_t frameNumber = 0; // guarded by transportGuard: the next frame's number
         OVBlobArray living;            // guarded by transportGuard: alive in the last frame
+        // Guarded by transportGuard: one frame's living and moved arrays,
+        // empty between frames, kept for their storage.
+        OVBlobArray scratchLiving;
+        OVBlobArray scratchMoved;
         // Monotonic seconds of the last frame or keep-alive handed to the
         // transport (or of the start); written under transportGuard, read by
         // the distribution thread to time its wait.

@@ -388,7 +388,7 @@
         <translation>Szenario-Dateien (*.nwsim);;Alle Dateien (*)</translation>
     </message>
     <message id="CLIHelpRecord">
-        <source>Record every touch to this scenario file (play it with --scenario)</source>
+        <source>Record every touch to this scenario file, for --scenario FILE to play back</source>
         <translation>Jede Berührung in diese Szenario-Datei aufzeichnen (abspielen mit --scenario)</translation>
     </message>
     <message id="CLIFormWritableFile">

@@ -388,8 +388,8 @@
         <translation>Scenario files (*.nwsim);;All files (*)</translation>
     </message>
     <message id="CLIHelpRecord">
-        <source>Record every touch to this scenario file (play it with --scenario)</source>
-        <translation>Record every touch to this scenario file (play it with --scenario)</translation>
+        <source>Record every touch to this scenario file, for --scenario FILE to play back</source>
+        <translation>Record every touch to this scenario file, for --scenario FILE to play back</translation>
     </message>
     <message id="CLIFormWritableFile">
         <source>a file, not a folder</source>

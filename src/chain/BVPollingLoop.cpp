@@ -166,30 +166,38 @@ bool BVPollingLoop::runCycle(double reportTime) {
     ++_cycles;
     Chain chain = chainForCycle();
     if (!chain.source || !chain.labelizer) return _touchesWereAlive;
+    // The cycle's arrays are the loop's, kept for their storage and emptied
+    // (every blob released) before the cycle returns.
+    CycleArrays& arrays = _cycleArrays;
+    struct Release {
+        CycleArrays& arrays;
+        ~Release() {
+            arrays.received.clear();
+            arrays.active.clear();
+            arrays.ended.clear();
+        }
+    } release{arrays};
     // A source that stops receiving (its device went away) has no touches: the
     // touches of the last frame end, once, in an empty frame, rather than
     // staying alive at every receiver until a device comes back. The source
     // itself is not asked.
-    OVBlobArray receivedTouches;
-    if (chain.source->isReceivingTouchData()) receivedTouches = chain.source->currentLabelizedTouches();
+    if (chain.source->isReceivingTouchData()) chain.source->readLabelizedTouches(arrays.received);
     else if (!_touchesWereAlive) return false;
     if (reportTime > 0) {
-        for (const OVBlobRef& blob : receivedTouches) {
+        for (const OVBlobRef& blob : arrays.received) {
             blob->setCreatedAt(reportTime);
             blob->setTrackedSince(reportTime);  // a continued touch gets its own from the labelizer
         }
     }
 
-    OVBlobArray activeBlobs;
-    OVBlobArray endedBlobs;
     {
         std::scoped_lock guard(chain.labelizer->lock());
-        activeBlobs = chain.labelizer->labelizeBlobs(receivedTouches, &endedBlobs, true, nullptr);
+        chain.labelizer->labelizeBlobsInto(arrays.received, arrays.active, arrays.ended);
     }
-    _touchesWereAlive = !activeBlobs.empty();
-    if ((activeBlobs.empty() && endedBlobs.empty()) || !chain.center) return _touchesWereAlive;  // an idle screen sends nothing
+    _touchesWereAlive = !arrays.active.empty();
+    if ((arrays.active.empty() && arrays.ended.empty()) || !chain.center) return _touchesWereAlive;  // an idle screen sends nothing
     std::scoped_lock guard(chain.center->lock());
-    chain.center->distributeTrackingDataForActiveBlobs(activeBlobs, endedBlobs);
+    chain.center->distributeTrackingDataForActiveBlobs(arrays.active, arrays.ended);
     return _touchesWereAlive;
 }
 

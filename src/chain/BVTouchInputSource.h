@@ -65,6 +65,10 @@ public:
     // The touches down now, one labelled blob each; empty means no touch.
     // Called only after isReceivingTouchData() answered true.
     virtual OVBlobArray currentLabelizedTouches() = 0;
+    // The same touches into `touches`, which is cleared first, so a caller
+    // that keeps the array from cycle to cycle reuses its storage. The base
+    // assigns currentLabelizedTouches().
+    virtual void readLabelizedTouches(OVBlobArray& touches) { touches = currentLabelizedTouches(); }
     // Stops the source's work. The base does nothing.
     virtual void invalidate() {}
     // The base answers null.
@@ -86,6 +90,10 @@ public:
     void setReportObserver(BVTouchReportObserver observer);
 
 protected:
+    // Where the source makes its blobs (OVBlob::blobInPool): the memory of
+    // one frame's blobs is reused by later frames once every consumer has let
+    // them go. Any thread.
+    const OVBlockPoolRef& blobPool() const { return _blobPool; }
     // The source's own thread: calls the observer, if any.
     void reportArrived();
     // Stores the new sender information, then tells the delegate.
@@ -102,6 +110,7 @@ private:
     BVTouchReportObserver _reportObserver;
     mutable platform::RecursiveMutex _senderInfoLock;  // guards _senderInfoDict
     BVSenderInfoRef _senderInfoDict;
+    const OVBlockPoolRef _blobPool = OVBlockPool::create();
 };
 
 template <typename Delegate>

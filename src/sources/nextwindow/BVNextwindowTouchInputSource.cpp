@@ -444,11 +444,17 @@ bool BVNextwindowTouchInputSource::isReceivingTouchData() {
 }
 
 OVBlobArray BVNextwindowTouchInputSource::currentLabelizedTouches() {
+    OVBlobArray blobs;
+    readLabelizedTouches(blobs);
+    return blobs;
+}
+
+void BVNextwindowTouchInputSource::readLabelizedTouches(OVBlobArray& blobs) {
     auto current = currentDevice();
     if (!sameRecord(_lastDevice, current)) _handleCurrentDeviceChanged(current);
     _lastDevice = current;
-    OVBlobArray blobs;
-    if (!current) return blobs;
+    blobs.clear();
+    if (!current) return;
     bool tapsHandedOut = false;
     {
         // The whole report and every touch of its packet are read under the
@@ -477,7 +483,6 @@ OVBlobArray BVNextwindowTouchInputSource::currentLabelizedTouches() {
     }
     // Nothing may report again, yet the tap must still end: ask for a cycle.
     if (tapsHandedOut) reportArrived();
-    return blobs;
 }
 
 // Under the record's lock: appends one blob per slot of `slots` that is down or
@@ -494,12 +499,13 @@ uint32_t BVNextwindowTouchInputSource::readTouches(const BVNextwindowTouchDevice
         const uint32_t packetID = packets ? packets[slot] : device.lastPacketID;
         if (g_nw.GetTouch(device.deviceID, packetID, &point, mask, 0) != SUCCESS) continue;
         if (point.touchEventType != TE_TOUCH_DOWN && point.touchEventType != TE_TOUCHING) continue;
-        OVBlobRef blob = OVBlob::blob();
+        OVBlobRef blob = OVBlob::blobInPool(blobPool());
         blob->center()->setX(point.touchPos.x);
         blob->center()->setY(height - point.touchPos.y);
         // Labelled by slot: a touch keeps its number while it stays in its slot,
-        // however the touches in lower slots come and go.
-        blob->setLabel(OVBlobLabel::labelWithInteger(static_cast<int32_t>(slot + 1)));
+        // however the touches in lower slots come and go. (The blob's label is
+        // its own fresh one, so it is numbered in place.)
+        blob->label()->setIntLabel(static_cast<int32_t>(slot + 1));
         blobs.push_back(std::move(blob));
         taken |= mask;
     }

@@ -50,6 +50,7 @@ public:
     // since the previous snapshot is in it once (then tells the observer, so
     // that a next cycle ends it).
     OVBlobArray currentLabelizedTouches() override;
+    void readLabelizedTouches(OVBlobArray& touches) override;
     // Records every opened device and each of its reports (read on the
     // library's thread as it arrives, also for devices that are not current).
     bool setRecorder(const BVTouchRecorderRef& recorder) override;
@@ -69,8 +70,8 @@ private:
     friend struct BVNWReportRelay;  // lets the library's report callback tell the observer
     BVNextwindowTouchInputSource();  // the one-time set-up of the shared source
     void _handleCurrentDeviceChanged(const BVNextwindowTouchDeviceRef& device);
-    static uint32_t readTouches(const BVNextwindowTouchDevice& device, uint32_t slots, const uint32_t* packets,
-                                float height, OVBlobArray& blobs);
+    uint32_t readTouches(const BVNextwindowTouchDevice& device, uint32_t slots, const uint32_t* packets,
+                         float height, OVBlobArray& blobs);
 
     std::map<int, NWDisplayInfo> _displayInfoDict;  // by display number; for the dumps only
     // The current device as seen by the previous snapshot; identity only
