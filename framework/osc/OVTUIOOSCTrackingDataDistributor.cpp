@@ -1,5 +1,8 @@
 #include "framework/osc/OVTUIOOSCTrackingDataDistributor.h"
 
+#include <algorithm>
+#include <span>
+
 
 OVTUIOOSCTrackingDataDistributor::~OVTUIOOSCTrackingDataDistributor() {
     // No transport call may run once this object's members start to go away,
@@ -19,6 +22,9 @@ bool OVTUIOOSCTrackingDataDistributor::startDistributorWithObject(const std::any
         auto server = OVTUIOOSCServer::create(0, std::nullopt, error);
         if (!server) return false;
         server->setDelegate(this);
+        if (auto socket = server->socket()) socket->setMulticastTTL(multicastTTL());
+        for (const auto& receiver : receivers())
+            prepareSocketFor(*server, static_cast<const OVTUIOOSCTrackingDataReceiver&>(*receiver));
         std::scoped_lock guard(_serverGuard);
         _server = std::move(server);
     }
@@ -48,9 +54,39 @@ bool OVTUIOOSCTrackingDataDistributor::addTUIOClientAtHost(const std::optional<s
 }
 
 bool OVTUIOOSCTrackingDataDistributor::addTUIOClient(const OVTUIOOSCTrackingDataReceiverRef& receiver) {
+    if (!receiver || !canSendTo(receiver->target())) return false;
+    // Before the target is in the table, so that its first frame can go out.
+    if (auto current = server()) prepareSocketFor(*current, *receiver);
     // Sets the owner, stores it, then tells the delegate; nothing when a
-    // target of that id is there already.
-    return receiver && addReceiverIfAbsent(receiver);
+    // target of that id, or of the same endpoint under another name
+    // ("localhost" and "127.0.0.1"), is there already.
+    return addReceiverIfAbsent(receiver, [&](const OVTrackingDataReceiver& present) {
+        return receiver->sendsToSameEndpointAs(static_cast<const OVTUIOOSCTrackingDataReceiver&>(present));
+    });
+}
+
+bool OVTUIOOSCTrackingDataDistributor::canSendTo(const OVTUIOTargetAddress& target) {
+    return target.transport == OVTUIOTransport::udp && target.profile == OVTUIOProfile::cursor2D;
+}
+
+void OVTUIOOSCTrackingDataDistributor::prepareSocketFor(const OVTUIOOSCServer& server,
+                                                        const OVTUIOOSCTrackingDataReceiver& target) {
+    if (!target.destination().broadcast) return;
+    // Allowed once, for the socket's life: other targets are unicast or
+    // multicast addresses, which the option does not change.
+    if (auto socket = server.socket()) socket->setBroadcastAllowed(true);
+}
+
+void OVTUIOOSCTrackingDataDistributor::setMulticastTTL(int ttl) {
+    _multicastTTL.store(ttl, std::memory_order_relaxed);
+    if (auto current = server()) {
+        if (auto socket = current->socket()) socket->setMulticastTTL(ttl);
+    }
+}
+
+std::size_t OVTUIOOSCTrackingDataDistributor::bundleLimitFor(const OVTUIOOSCTrackingDataReceiver& target) const {
+    if (const std::size_t configured = maxBundleSize(); configured > 0) return configured;
+    return target.destination().local ? kLocalMaxBundleSize : kRemoteMaxBundleSize;
 }
 
 void OVTUIOOSCTrackingDataDistributor::removeTUIOClient(const OVTUIOOSCTrackingDataReceiverRef& client) {
@@ -71,13 +107,48 @@ void OVTUIOOSCTrackingDataDistributor::distributeTUIODataWithLivingTouches(const
                                                                            std::uint32_t frameNumber) {
     const OVTUIOOSCServerRef server = this->server();
     if (!server || receiverCount() == 0) return;
-    _writer.write(livingTouches, movedTouches, frameNumber, [&](const LWOSCData& bytes) {
+    _writer.withWriter([&](OVTUIOOSCFrameWriter& writer, std::uint64_t timeTag) {
+        const std::size_t whole = writer.frameSize(livingTouches.size(), movedTouches.size());
+        // The whole frame, written once, to every target it fits (nearly
+        // always all of them); the limits of the others, at most two.
+        const LWOSCData* bytes = nullptr;
+        std::size_t smallLimits[2] = {0, 0};
         // Every receiver of this distributor is a target made by addTUIOClientAtHost().
         forEachReceiver([&](const OVTrackingDataReceiverRef& receiver) {
             auto& target = static_cast<OVTUIOOSCTrackingDataReceiver&>(*receiver);
-            target.noteSendResult(server->sendEncodedPacket(bytes, target.peerSocketAddress()));
+            const std::size_t limit = bundleLimitFor(target);
+            if (whole > limit && !movedTouches.empty()) {
+                if (smallLimits[0] == 0 || smallLimits[0] == limit) smallLimits[0] = limit;
+                else smallLimits[1] = limit;
+                return;
+            }
+            if (!bytes) bytes = &writer.writeFrameWithTimeTag(livingTouches, movedTouches, frameNumber, timeTag);
+            target.noteSendResult(server->sendEncodedPacket(*bytes, target.peerSocketAddress()));
         });
+        for (std::size_t limit : smallLimits) {
+            if (limit > 0) sendInParts(writer, timeTag, *server, livingTouches, movedTouches, frameNumber, limit);
+        }
     });
+}
+
+void OVTUIOOSCTrackingDataDistributor::sendInParts(OVTUIOOSCFrameWriter& writer, std::uint64_t timeTag,
+                                                   OVTUIOOSCServer& server, const OVBlobArray& living,
+                                                   const OVBlobArray& moved, std::uint32_t frameNumber,
+                                                   std::size_t limit) {
+    // As few parts as the limit allows, the sets shared out evenly among them.
+    const std::size_t fitting = writer.setsFitting(living.size(), limit);
+    const std::size_t parts = (moved.size() + fitting - 1) / fitting;
+    const std::size_t perPart = (moved.size() + parts - 1) / parts;
+    const std::span<const OVBlobRef> sets(moved);
+    for (std::size_t first = 0; first < sets.size(); first += perPart) {
+        const LWOSCData& bytes = writer.writeFrameWithTimeTag(
+            living, sets.subspan(first, std::min(perPart, sets.size() - first)), frameNumber, timeTag);
+        forEachReceiver([&](const OVTrackingDataReceiverRef& receiver) {
+            auto& target = static_cast<OVTUIOOSCTrackingDataReceiver&>(*receiver);
+            if (bundleLimitFor(target) != limit) return;
+            target.noteSendResult(server.sendEncodedPacket(bytes, target.peerSocketAddress()));
+        });
+    }
 }
 
 void OVTUIOOSCTrackingDataDistributor::distributeTUIOKeepAliveWithLivingTouches(const OVBlobArray& livingTouches,
