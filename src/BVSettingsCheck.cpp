@@ -22,6 +22,7 @@ std::vector<std::string> BVSettingsCheck::outOfRangeValues(const platform::UserD
         {PrefKeyFlashXMLServerPort, 1, 65535, true},
         {PrefKeyFPS, BVSettings::kMinFramesPerSecond, BVSettings::kMaxFramesPerSecond, false},
         {PrefKeyOSCTargetPort, 1, 65535, true},
+        {PrefKeyOSCMulticastTTL, 0, 255, true},
         {PrefKeyPixelsForMotion, BVSettings::kMinPixelsForMotion, BVSettings::kMaxPixelsForMotion, false},
     };
     std::vector<std::string> named;
@@ -32,6 +33,13 @@ std::vector<std::string> BVSettingsCheck::outOfRangeValues(const platform::UserD
         if (!number || (range.integer && *number != std::floor(*number))) {
             named.push_back(range.key + "=" + platform::UserDefaults::stringFromValue(value));
         }
+    }
+    // 0 or a size from 548 to 65507: a gap the table of ranges cannot say.
+    if (defaults.hasStoredValue(PrefKeyOSCMaxBundleSize) && !defaults.hasOverride(PrefKeyOSCMaxBundleSize)) {
+        const platform::DefaultsValue value = *defaults.objectForKey(PrefKeyOSCMaxBundleSize);
+        auto number = BVSettings::numberInRange(value, 0, BVSettings::kMaxOSCMaxBundleSize);
+        if (!number || !BVSettings::isOSCMaxBundleSize(*number))
+            named.push_back(PrefKeyOSCMaxBundleSize + "=" + platform::UserDefaults::stringFromValue(value));
     }
     return named;
 }

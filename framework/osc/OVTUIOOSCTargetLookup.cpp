@@ -12,7 +12,7 @@ OVError targetError(const std::string& host, std::uint16_t port, bool threadRefu
                              platform::localizedString("OVThreadCouldNotStartDescription",
                                                        "The system refused to start another thread."));
     if (duplicate)
-        return OVError::make(kOVErrorDomain, OVErrorTUIOTargetHostDidNotResolve,
+        return OVError::make(kOVErrorDomain, OVErrorTUIOTargetAlreadyThere,
                              OVLocalizedFormat("OVTUIOTargetAlreadyThereDescription",
                                                "The TUIO/OSC target %1 port %2 is already there.",
                                                {host, std::to_string(port)}));

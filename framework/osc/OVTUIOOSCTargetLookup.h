@@ -20,6 +20,8 @@
 
 // The error code of a target whose host did not resolve (domain kOVErrorDomain).
 inline constexpr int OVErrorTUIOTargetHostDidNotResolve = 1061;
+// The error code of a target whose address and port are a target already.
+inline constexpr int OVErrorTUIOTargetAlreadyThere = 1062;
 
 // `added` is the target now in the distributor, or null; then `error` says why
 // (a host that did not resolve, a target already there, no thread for the lookup).
