@@ -94,10 +94,13 @@ protected:
     // Sets the owner link, stores the receiver under its id (replacing any
     // receiver of that id), then tells the delegate.
     void addReceiver(const OVTrackingDataReceiverRef& receiver);
-    // The same, but only when no receiver has that id yet: the check and the
-    // insertion are one step under the table lock. False, telling nobody and
-    // leaving the owner link alone, when the id is taken.
-    bool addReceiverIfAbsent(const OVTrackingDataReceiverRef& receiver);
+    // The same, but only when no receiver has that id yet, nor (when
+    // `clashes` is given) is one for which clashes(receiver in the table)
+    // answers true: the checks and the insertion are one step under the table
+    // lock. False, telling nobody and leaving the owner link alone, otherwise.
+    // `clashes` must not reach back into this distributor.
+    using ReceiverClash = std::function<bool(const OVTrackingDataReceiver&)>;
+    bool addReceiverIfAbsent(const OVTrackingDataReceiverRef& receiver, const ReceiverClash& clashes = {});
     // Removes the entry for `receiverID`, then tells the delegate that it
     // disconnected (or died). Answers false, telling nobody, when absent.
     bool removeReceiver(const std::string& receiverID, bool died = false);
@@ -113,12 +116,6 @@ protected:
     // allocation unless the table changed since the last walk.
     template <typename Fn>
     void forEachReceiver(Fn&& fn) const;
-    // The same walk for a caller that handles the receivers all at once:
-    // fn(const std::vector<OVTrackingDataReceiverRef>&) under the table lock,
-    // the snapshot made in the caller's `snapshot` (its storage reused from
-    // frame to frame; empty again afterwards).
-    template <typename Fn>
-    void withReceiverSnapshot(std::vector<OVTrackingDataReceiverRef>& snapshot, Fn&& fn) const;
 
 private:
     struct DelegateOps {
@@ -160,15 +157,6 @@ void OVTrackingDataDistributor::setDelegate(Delegate* delegate) {
         ops.didDie = dynamic_cast<OVTrackingDataDistributorReceiverDidDieDelegate*>(delegate);
     }
     setDelegateOps(ops);
-}
-
-template <typename Fn>
-void OVTrackingDataDistributor::withReceiverSnapshot(std::vector<OVTrackingDataReceiverRef>& snapshot, Fn&& fn) const {
-    std::scoped_lock guard(_receiversLock);
-    snapshot.clear();
-    for (const auto& entry : _receivers) snapshot.push_back(entry.second);
-    fn(static_cast<const std::vector<OVTrackingDataReceiverRef>&>(snapshot));
-    snapshot.clear();
 }
 
 template <typename Fn>

@@ -36,10 +36,19 @@ public:
     // during that call only.
     template <typename Use>
     void write(const OVBlobArray& living, const OVBlobArray& moved, std::uint32_t frameNumber, Use&& use) {
+        withWriter([&](OVTUIOOSCFrameWriter& writer, std::uint64_t timeTag) {
+            use(writer.writeFrameWithTimeTag(living, moved, frameNumber, timeTag));
+        });
+    }
+    // Calls use(OVTUIOOSCFrameWriter&, std::uint64_t timeTag) with the writer
+    // and the time tag every bundle of this frame carries (a frame written in
+    // several parts writes them all inside one call).
+    template <typename Use>
+    void withWriter(Use&& use) {
         const std::uint64_t timeTag = immediateTimeTags() ? OVTUIOOSCFrameWriter::kImmediateTimeTag
                                                           : LWOSCDataUtilities::ntpTimeTagFromDate(platform::now());
         std::scoped_lock guard(_guard);
-        use(_writer.writeFrameWithTimeTag(living, moved, frameNumber, timeTag));
+        use(_writer, timeTag);
     }
 
 private:

@@ -1,5 +1,8 @@
 #include "framework/osc/OVTUIOOSCTrackingDataDistributor.h"
 
+#include <algorithm>
+#include <span>
+
 
 OVTUIOOSCTrackingDataDistributor::~OVTUIOOSCTrackingDataDistributor() {
     // No transport call may run once this object's members start to go away,
@@ -24,6 +27,9 @@ bool OVTUIOOSCTrackingDataDistributor::startDistributorWithObject(const std::any
         auto server = OVTUIOOSCServer::create(0, std::nullopt, error);
         if (!server) return false;
         server->setDelegate(this);
+        if (auto socket = server->socket()) socket->setMulticastTTL(multicastTTL());
+        for (const auto& receiver : receivers())
+            prepareSocketFor(*server, static_cast<const OVTUIOOSCTrackingDataReceiver&>(*receiver));
         std::scoped_lock guard(_serverGuard);
         _server = std::move(server);
     }
@@ -53,9 +59,39 @@ bool OVTUIOOSCTrackingDataDistributor::addTUIOClientAtHost(const std::optional<s
 }
 
 bool OVTUIOOSCTrackingDataDistributor::addTUIOClient(const OVTUIOOSCTrackingDataReceiverRef& receiver) {
+    if (!receiver || !canSendTo(receiver->target())) return false;
+    // Before the target is in the table, so that its first frame can go out.
+    if (auto current = server()) prepareSocketFor(*current, *receiver);
     // Sets the owner, stores it, then tells the delegate; nothing when a
-    // target of that id is there already.
-    return receiver && addReceiverIfAbsent(receiver);
+    // target of that id, or of the same endpoint under another name
+    // ("localhost" and "127.0.0.1"), is there already.
+    return addReceiverIfAbsent(receiver, [&](const OVTrackingDataReceiver& present) {
+        return receiver->sendsToSameEndpointAs(static_cast<const OVTUIOOSCTrackingDataReceiver&>(present));
+    });
+}
+
+bool OVTUIOOSCTrackingDataDistributor::canSendTo(const OVTUIOTargetAddress& target) {
+    return target.transport == OVTUIOTransport::udp && target.profile == OVTUIOProfile::cursor2D;
+}
+
+void OVTUIOOSCTrackingDataDistributor::prepareSocketFor(const OVTUIOOSCServer& server,
+                                                        const OVTUIOOSCTrackingDataReceiver& target) {
+    if (!target.destination().broadcast) return;
+    // Allowed once, for the socket's life: other targets are unicast or
+    // multicast addresses, which the option does not change.
+    if (auto socket = server.socket()) socket->setBroadcastAllowed(true);
+}
+
+void OVTUIOOSCTrackingDataDistributor::setMulticastTTL(int ttl) {
+    _multicastTTL.store(ttl, std::memory_order_relaxed);
+    if (auto current = server()) {
+        if (auto socket = current->socket()) socket->setMulticastTTL(ttl);
+    }
+}
+
+std::size_t OVTUIOOSCTrackingDataDistributor::bundleLimitFor(const OVTUIOOSCTrackingDataReceiver& target) const {
+    if (const std::size_t configured = maxBundleSize(); configured > 0) return configured;
+    return target.destination().local ? kLocalMaxBundleSize : kRemoteMaxBundleSize;
 }
 
 void OVTUIOOSCTrackingDataDistributor::removeTUIOClient(const OVTUIOOSCTrackingDataReceiverRef& client) {
@@ -76,23 +112,69 @@ void OVTUIOOSCTrackingDataDistributor::distributeTUIODataWithLivingTouches(const
                                                                            std::uint32_t frameNumber) {
     const OVTUIOOSCServerRef server = this->server();
     if (!server || receiverCount() == 0) return;
-    _writer.write(livingTouches, movedTouches, frameNumber, [&](const LWOSCData& bytes) {
-        withReceiverSnapshot(_send.targets, [&](const std::vector<OVTrackingDataReceiverRef>& targets) {
-            // Every receiver of this distributor is a target made by addTUIOClientAtHost().
-            _send.endpoints.clear();
-            for (const auto& receiver : targets)
-                _send.endpoints.push_back(&static_cast<OVTUIOOSCTrackingDataReceiver&>(*receiver).peerSocketAddress());
-            _send.errors.resize(targets.size());
-            server->sendEncodedPacketToEach(bytes, _send.endpoints, _send.errors);
-            for (std::size_t i = 0; i < targets.size(); ++i)
-                static_cast<OVTUIOOSCTrackingDataReceiver&>(*targets[i]).noteSendResult(_send.errors[i]);
-            _send.endpoints.clear();
+    _writer.withWriter([&](OVTUIOOSCFrameWriter& writer, std::uint64_t timeTag) {
+        const std::size_t whole = writer.frameSize(livingTouches.size(), movedTouches.size());
+        // The whole frame, written once, to every target it fits (nearly
+        // always all of them) in one batch of sends; the limits of the
+        // others, at most two (the setting, or the local and the remote one).
+        std::size_t smallLimits[2] = {0, 0};
+        // Every receiver of this distributor is a target made by addTUIOClientAtHost().
+        forEachReceiver([&](const OVTrackingDataReceiverRef& receiver) {
+            auto& target = static_cast<OVTUIOOSCTrackingDataReceiver&>(*receiver);
+            const std::size_t limit = bundleLimitFor(target);
+            if (whole > limit && !movedTouches.empty()) {
+                if (smallLimits[0] == 0 || smallLimits[0] == limit) smallLimits[0] = limit;
+                else smallLimits[1] = limit;
+                return;
+            }
+            _send.add(receiver);
         });
+        if (!_send.targets.empty())
+            _send.sendToEach(*server, writer.writeFrameWithTimeTag(livingTouches, movedTouches, frameNumber, timeTag));
+        for (std::size_t limit : smallLimits) {
+            if (limit > 0) sendInParts(writer, timeTag, *server, livingTouches, movedTouches, frameNumber, limit);
+        }
     });
+}
+
+void OVTUIOOSCTrackingDataDistributor::sendInParts(OVTUIOOSCFrameWriter& writer, std::uint64_t timeTag,
+                                                   OVTUIOOSCServer& server, const OVBlobArray& living,
+                                                   const OVBlobArray& moved, std::uint32_t frameNumber,
+                                                   std::size_t limit) {
+    // As few parts as the limit allows, the sets shared out evenly among them.
+    const std::size_t fitting = writer.setsFitting(living.size(), limit);
+    const std::size_t parts = (moved.size() + fitting - 1) / fitting;
+    const std::size_t perPart = (moved.size() + parts - 1) / parts;
+    const std::span<const OVBlobRef> sets(moved);
+    for (std::size_t first = 0; first < sets.size(); first += perPart) {
+        const LWOSCData& bytes = writer.writeFrameWithTimeTag(
+            living, sets.subspan(first, std::min(perPart, sets.size() - first)), frameNumber, timeTag);
+        forEachReceiver([&](const OVTrackingDataReceiverRef& receiver) {
+            auto& target = static_cast<OVTUIOOSCTrackingDataReceiver&>(*receiver);
+            if (bundleLimitFor(target) == limit) _send.add(receiver);
+        });
+        _send.sendToEach(server, bytes);
+    }
 }
 
 void OVTUIOOSCTrackingDataDistributor::distributeTUIOKeepAliveWithLivingTouches(const OVBlobArray& livingTouches,
                                                                                 const OVBlobArray& restingTouches,
                                                                                 std::uint32_t) {
     distributeTUIODataWithLivingTouches(livingTouches, restingTouches, OVTUIOOSCSharedWriter::kKeepAliveFrameNumber);
+}
+
+void OVTUIOOSCTrackingDataDistributor::SendScratch::add(const OVTrackingDataReceiverRef& target) {
+    targets.push_back(target);
+    endpoints.push_back(&static_cast<OVTUIOOSCTrackingDataReceiver&>(*target).peerSocketAddress());
+}
+
+// One batch of sends (sendmmsg) of the same bytes to every target added; each
+// target hears its own result. Empty again afterwards, its storage kept.
+void OVTUIOOSCTrackingDataDistributor::SendScratch::sendToEach(OVTUIOOSCServer& server, const LWOSCData& bytes) {
+    errors.resize(targets.size());
+    server.sendEncodedPacketToEach(bytes, endpoints, errors);
+    for (std::size_t i = 0; i < targets.size(); ++i)
+        static_cast<OVTUIOOSCTrackingDataReceiver&>(*targets[i]).noteSendResult(errors[i]);
+    targets.clear();
+    endpoints.clear();
 }

@@ -3,6 +3,18 @@
 // made once and sent through one OSC/TUIO server (one UDP socket) to the
 // endpoint of every target.
 //
+// Big frames: a frame larger than a target's bundle limit goes to it as
+// several bundles, each with the source, the whole alive list, some of the
+// sets (as evenly as they divide) and the same fseq, which TUIO 1.1 clients
+// accept as parts of one frame. The limit is setMaxBundleSize() when set,
+// else 4,096 bytes for a target on this machine (the reference client's
+// receive buffer) and 1,472 for other hosts (the largest UDP payload that
+// does not fragment on Ethernet).
+//
+// Targets: one per resolved address and port (a second name for the same
+// endpoint is refused). A broadcast target allows broadcasts on the socket
+// (SO_BROADCAST); multicast targets go out with setMulticastTTL()'s TTL.
+//
 // Threading and locks:
 // - start/stop run under the distributor's own lock (the center holds it; any
 //   other caller takes lock() first). stop() invalidates the server before it
@@ -23,6 +35,8 @@
 #include "framework/osc/OVTUIOOSCTrackingDataReceiver.h"
 #include "framework/tuio/OVTUIOTrackingDataDistributor.h"
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -49,12 +63,29 @@ public:
     bool canAskReceiversToQuit() const override { return true; }
 
     // True when a target was added. False for an absent host, port 0, a host
-    // that does not resolve, or a target with the same id (host text and
-    // port). `error` is never filled.
+    // that does not resolve, a target with the same id (host text and port)
+    // or the same resolved address and port. `error` is never filled.
     bool addTUIOClientAtHost(const std::optional<std::string>& host, std::uint16_t port, OVError* error = nullptr);
-    // Adds a target made already (nothing blocks); false for null or when a
-    // target with the same id is there. Any thread.
+    // Adds a target made already (nothing blocks); false for null, a target
+    // this output cannot send (canSendTo()), or when a target with the same
+    // id or the same endpoint (address, port and transport) is there. Any thread.
     bool addTUIOClient(const OVTUIOOSCTrackingDataReceiverRef& receiver);
+    // Whether this output has a writer for the target's profile and a sender
+    // for its transport: UDP with 2Dcur.
+    static bool canSendTo(const OVTUIOTargetAddress& target);
+
+    // The bundle limit of every target in bytes; 0 (the default): by
+    // destination, 4,096 on this machine and 1,472 elsewhere. Any thread.
+    static constexpr std::size_t kLocalMaxBundleSize = 4096;
+    static constexpr std::size_t kRemoteMaxBundleSize = 1472;
+    void setMaxBundleSize(std::size_t bytes) { _maxBundleSize.store(bytes, std::memory_order_relaxed); }
+    std::size_t maxBundleSize() const { return _maxBundleSize.load(std::memory_order_relaxed); }
+    // The limit a target's bundles keep to.
+    std::size_t bundleLimitFor(const OVTUIOOSCTrackingDataReceiver& target) const;
+    // The TTL of multicast datagrams (0-255, 1 by default); takes effect at
+    // once on a running server. Any thread.
+    void setMulticastTTL(int ttl);
+    int multicastTTL() const { return _multicastTTL.load(std::memory_order_relaxed); }
     // Nothing happens for a target of another distributor or one already gone.
     void removeTUIOClient(const OVTUIOOSCTrackingDataReceiverRef& client);
 
@@ -82,12 +113,26 @@ protected:
     std::string distributionThreadName() const override { return "osc-out"; }
 
 private:
+    // Sets the socket options `target` needs on the server's socket (SO_BROADCAST).
+    static void prepareSocketFor(const OVTUIOOSCServer& server, const OVTUIOOSCTrackingDataReceiver& target);
+    // Under the writer's mutex: the parts of a frame that is over `limit`, to
+    // every target whose limit that is.
+    void sendInParts(OVTUIOOSCFrameWriter& writer, std::uint64_t timeTag, OVTUIOOSCServer& server,
+                     const OVBlobArray& living, const OVBlobArray& moved, std::uint32_t frameNumber,
+                     std::size_t limit);
+
+    std::atomic<std::size_t> _maxBundleSize{0};
+    std::atomic<int> _multicastTTL{1};
     mutable std::mutex _serverGuard;  // leaf lock: guards `_server`
     OVTUIOOSCServerRef _server;
     OVTUIOOSCSharedWriter _writer;  // every frame's bytes, made once for all targets
-    // Scratch of one frame's send, guarded by the writer's mutex (used only
-    // inside its write()), kept for its storage.
+    // Scratch of one frame's sends, guarded by the writer's mutex (used only
+    // inside its withWriter()), kept for its storage. It holds the targets
+    // themselves: the walk's snapshot may be the last holder of a target
+    // removed meanwhile.
     struct SendScratch {
+        void add(const OVTrackingDataReceiverRef& target);
+        void sendToEach(OVTUIOOSCServer& server, const LWOSCData& bytes);
         std::vector<OVTrackingDataReceiverRef> targets;
         std::vector<const OVEndpoint*> endpoints;
         std::vector<int> errors;

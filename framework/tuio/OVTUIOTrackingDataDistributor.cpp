@@ -164,8 +164,10 @@ void OVTUIOTrackingDataDistributor::runDistributionThread(const std::shared_ptr<
         } else if (interval > 0 && platform::monotonicSeconds() - run->lastFrameAt >= interval) {
             // Every living touch is resting here (nothing went out for an
             // interval), so all of them are repeated, once per interval.
-            if (receiverCount() > 0)
+            if (receiverCount() > 0) {
                 distributeTUIOKeepAliveWithLivingTouches(run->living, run->living, run->frameNumber - 1);
+                noteReported(run->living, *positions);
+            }
             run->lastFrameAt = platform::monotonicSeconds();
         }
     }
@@ -197,20 +199,26 @@ void OVTUIOTrackingDataDistributor::distributeFrame(const OVTrackingData& data, 
 
     OVBlobArray& moved = run.scratchMoved;
     moved.clear();
+    const double now = platform::monotonicSeconds();
     moved.insert(moved.end(), newTouches.begin(), newTouches.end());
     for (const OVBlobRef& blob : newTouches)
-        positions[blob->label()->intLabel()] = Position{blob->center()->x(), blob->center()->y()};
+        positions[blob->label()->intLabel()] = Position{blob->center()->x(), blob->center()->y(), now};
 
+    // A resting touch is reported again once its last report is an interval
+    // old, so that a client that joined late or lost a datagram learns where
+    // it is while frames keep flowing (an idle run has the keep-alive).
+    const double interval = keepAliveInterval();
     const float threshold = motionThreshold();
     for (const OVBlobRef& blob : updatedTouches) {
         const OVBlobPoint& center = *blob->center();
         auto stored = positions.find(blob->label()->intLabel());
         if (stored != positions.end()) {
             OVBlobPoint last(stored->second.x, stored->second.y);
-            if (center.distanceFromBlobPoint(last) < threshold) continue;   // living, not moved
-            stored->second = Position{center.x(), center.y()};
+            const bool due = interval > 0 && now - stored->second.reportedAt >= interval;
+            if (!due && center.distanceFromBlobPoint(last) < threshold) continue;   // living, not moved
+            stored->second = Position{center.x(), center.y(), now};
         } else {
-            positions.emplace(blob->label()->intLabel(), Position{center.x(), center.y()});
+            positions.emplace(blob->label()->intLabel(), Position{center.x(), center.y(), now});
         }
         moved.push_back(blob);
     }
@@ -222,6 +230,12 @@ void OVTUIOTrackingDataDistributor::distributeFrame(const OVTrackingData& data, 
     run.living.swap(living);
     living.clear();
     moved.clear();
+}
+
+void OVTUIOTrackingDataDistributor::noteReported(const OVBlobArray& touches, PositionMap& positions) {
+    const double now = platform::monotonicSeconds();
+    for (const OVBlobRef& blob : touches)
+        positions[blob->label()->intLabel()] = Position{blob->center()->x(), blob->center()->y(), now};
 }
 
 void OVTUIOTrackingDataDistributor::setFrameObserver(FrameObserver observer) {

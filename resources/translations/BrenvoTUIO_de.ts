@@ -575,5 +575,41 @@
         <source>%1 port %2 is a target already.</source>
         <translation>%1 Port %2 ist bereits ein Ziel.</translation>
     </message>
+    <message id="OSCTargetUnknownProtocol">
+        <source>The TUIO target %1 names a protocol this version does not know. Targets are HOST:PORT or osc.udp://HOST:PORT/2Dcur.</source>
+        <translation>Das TUIO-Ziel %1 nennt ein Protokoll, das diese Version nicht kennt. Ziele sind HOST:PORT oder osc.udp://HOST:PORT/2Dcur.</translation>
+    </message>
+    <message id="OSCTargetProtocolNotAvailable">
+        <source>TUIO cannot be sent to %1: %2 is not available in this version. Use osc.udp with 2Dcur.</source>
+        <translation>TUIO kann nicht an %1 gesendet werden: %2 ist in dieser Version nicht verfügbar. Verwenden Sie osc.udp mit 2Dcur.</translation>
+    </message>
+    <message id="CLIFormOscTarget">
+        <source>HOST:PORT or osc.udp://HOST:PORT/2Dcur, a host name or IPv4 address and a port from 1 to 65535 (osc.tcp, 2Dcur+2Dblb and tuio2 are not available in this version)</source>
+        <translation>HOST:PORT oder osc.udp://HOST:PORT/2Dcur, ein Hostname oder eine IPv4-Adresse und ein Port von 1 bis 65535 (osc.tcp, 2Dcur+2Dblb und tuio2 sind in dieser Version nicht verfügbar)</translation>
+    </message>
+    <message id="CLIHelpOscBundleSize">
+        <source>The largest bundle sent to an OSC target; a larger frame is split</source>
+        <translation>Das größte Bündel, das an ein OSC-Ziel geht; ein größeres Bild wird geteilt</translation>
+    </message>
+    <message id="CLIFormOscBundleSize">
+        <source>0 for 4096 bytes on this machine and 1472 for other hosts, or 548 to 65507 bytes</source>
+        <translation>0 für 4096 Bytes auf diesem Rechner und 1472 für andere Hosts, oder 548 bis 65507 Bytes</translation>
+    </message>
+    <message id="CLIHelpOscTTL">
+        <source>TTL of datagrams to multicast OSC targets</source>
+        <translation>TTL der Datagramme an Multicast-OSC-Ziele</translation>
+    </message>
+    <message id="CLIFormOscTTL">
+        <source>0 to 255; 1 keeps them on the local network</source>
+        <translation>0 bis 255; 1 hält sie im lokalen Netz</translation>
+    </message>
+    <message id="PrefOSCProtocolColumn">
+        <source>Protocol</source>
+        <translation>Protokoll</translation>
+    </message>
+    <message id="PrefOSCProtocolLabel">
+        <source>Protocol:</source>
+        <translation>Protokoll:</translation>
+    </message>
 </context>
 </TS>

@@ -575,5 +575,41 @@
         <source>%1 port %2 is a target already.</source>
         <translation>%1 port %2 is a target already.</translation>
     </message>
+    <message id="OSCTargetUnknownProtocol">
+        <source>The TUIO target %1 names a protocol this version does not know. Targets are HOST:PORT or osc.udp://HOST:PORT/2Dcur.</source>
+        <translation>The TUIO target %1 names a protocol this version does not know. Targets are HOST:PORT or osc.udp://HOST:PORT/2Dcur.</translation>
+    </message>
+    <message id="OSCTargetProtocolNotAvailable">
+        <source>TUIO cannot be sent to %1: %2 is not available in this version. Use osc.udp with 2Dcur.</source>
+        <translation>TUIO cannot be sent to %1: %2 is not available in this version. Use osc.udp with 2Dcur.</translation>
+    </message>
+    <message id="CLIFormOscTarget">
+        <source>HOST:PORT or osc.udp://HOST:PORT/2Dcur, a host name or IPv4 address and a port from 1 to 65535 (osc.tcp, 2Dcur+2Dblb and tuio2 are not available in this version)</source>
+        <translation>HOST:PORT or osc.udp://HOST:PORT/2Dcur, a host name or IPv4 address and a port from 1 to 65535 (osc.tcp, 2Dcur+2Dblb and tuio2 are not available in this version)</translation>
+    </message>
+    <message id="CLIHelpOscBundleSize">
+        <source>The largest bundle sent to an OSC target; a larger frame is split</source>
+        <translation>The largest bundle sent to an OSC target; a larger frame is split</translation>
+    </message>
+    <message id="CLIFormOscBundleSize">
+        <source>0 for 4096 bytes on this machine and 1472 for other hosts, or 548 to 65507 bytes</source>
+        <translation>0 for 4096 bytes on this machine and 1472 for other hosts, or 548 to 65507 bytes</translation>
+    </message>
+    <message id="CLIHelpOscTTL">
+        <source>TTL of datagrams to multicast OSC targets</source>
+        <translation>TTL of datagrams to multicast OSC targets</translation>
+    </message>
+    <message id="CLIFormOscTTL">
+        <source>0 to 255; 1 keeps them on the local network</source>
+        <translation>0 to 255; 1 keeps them on the local network</translation>
+    </message>
+    <message id="PrefOSCProtocolColumn">
+        <source>Protocol</source>
+        <translation>Protocol</translation>
+    </message>
+    <message id="PrefOSCProtocolLabel">
+        <source>Protocol:</source>
+        <translation>Protocol:</translation>
+    </message>
 </context>
 </TS>

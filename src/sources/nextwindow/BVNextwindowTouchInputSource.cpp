@@ -461,23 +461,19 @@ void BVNextwindowTouchInputSource::readLabelizedTouches(OVBlobArray& blobs) {
         // record's lock, so a report arriving meanwhile cannot mix two packets.
         std::scoped_lock guard(current->lock);
         const float height = static_cast<float>(OVScreenPreferencesController::screen().height);
-        uint32_t taken = 0;
-        if (current->lastDeviceStatus.load() == DS_TOUCH_INFO)
-            taken = readTouches(*current, current->lastTouches, nullptr, height, blobs);
+        const uint32_t down = current->lastDeviceStatus.load() == DS_TOUCH_INFO ? current->lastTouches : 0;
         // A touch that went down and came up since the last snapshot (named by
-        // a report, in neither snapshot) is read from its first packet: it is
-        // handed out alive once, and ends in the next cycle.
-        uint32_t taps = current->slotsSinceSnapshot & ~current->slotsInLastSnapshot & ~taken;
-        for (uint32_t rest = taps; rest != 0; rest &= rest - 1) {  // the latest packet was read already
+        // a report, in neither snapshot, not down in the latest packet) is read
+        // from its first packet: it is handed out alive once, and ends in the
+        // next cycle.
+        uint32_t taps = current->slotsSinceSnapshot & ~current->slotsInLastSnapshot;
+        for (uint32_t rest = taps; rest != 0; rest &= rest - 1) {  // the latest packet is read anyway
             const auto slot = static_cast<uint32_t>(__builtin_ctz(rest));
             if (current->firstPacketSinceSnapshot[slot] == current->lastPacketID) taps &= ~(1u << slot);
         }
-        const uint32_t tapsTaken = taps ? readTouches(*current, taps, current->firstPacketSinceSnapshot, height, blobs) : 0;
-        if (tapsTaken) {
-            std::sort(blobs.begin(), blobs.end(),
-                      [](const OVBlobRef& a, const OVBlobRef& b) { return a->label()->intLabel() < b->label()->intLabel(); });
-        }
-        current->slotsInLastSnapshot = taken | tapsTaken;
+        uint32_t tapsTaken = 0;
+        const uint32_t taken = readTouches(*current, down, taps, height, blobs, tapsTaken);
+        current->slotsInLastSnapshot = taken;
         current->slotsSinceSnapshot = 0;
         tapsHandedOut = tapsTaken != 0;
     }
@@ -485,31 +481,69 @@ void BVNextwindowTouchInputSource::readLabelizedTouches(OVBlobArray& blobs) {
     if (tapsHandedOut) reportArrived();
 }
 
-// Under the record's lock: appends one blob per slot of `slots` that is down or
-// touching, read from the latest packet (or from each slot's entry of
-// `packets`), in slot order, and answers the slots it took.
-uint32_t BVNextwindowTouchInputSource::readTouches(const BVNextwindowTouchDevice& device, uint32_t slots,
-                                                   const uint32_t* packets, float height, OVBlobArray& blobs) {
+// Under the record's lock: appends one blob per slot that is down or touching
+// in the latest packet (of the slots `latest` names), or else, for a slot of
+// `taps`, in the first packet that named it since the last snapshot; in slot
+// order. Answers the slots it took, and in `tapsTaken` those read as taps.
+// Each blob is labelled by its contact (contactLabel()).
+uint32_t BVNextwindowTouchInputSource::readTouches(BVNextwindowTouchDevice& device, uint32_t latest, uint32_t taps,
+                                                   float height, OVBlobArray& blobs, uint32_t& tapsTaken) {
     uint32_t taken = 0;
     blobs.reserve(32);
     for (uint32_t slot = 0; slot < 32; ++slot) {
         const uint32_t mask = 1u << slot;
-        if (!(slots & mask)) continue;
         NWTouchPoint point{};
-        const uint32_t packetID = packets ? packets[slot] : device.lastPacketID;
-        if (g_nw.GetTouch(device.deviceID, packetID, &point, mask, 0) != SUCCESS) continue;
-        if (point.touchEventType != TE_TOUCH_DOWN && point.touchEventType != TE_TOUCHING) continue;
+        uint32_t packetID = device.lastPacketID;
+        bool read = (latest & mask) && readPoint(device, packetID, mask, point);
+        if (!read && (taps & mask)) {
+            packetID = device.firstPacketSinceSnapshot[slot];
+            read = readPoint(device, packetID, mask, point);
+            if (read) tapsTaken |= mask;
+        }
+        if (!read) continue;
         OVBlobRef blob = OVBlob::blobInPool(blobPool());
         blob->center()->setX(point.touchPos.x);
         blob->center()->setY(height - point.touchPos.y);
-        // Labelled by slot: a touch keeps its number while it stays in its slot,
-        // however the touches in lower slots come and go. (The blob's label is
-        // its own fresh one, so it is numbered in place.)
-        blob->label()->setIntLabel(static_cast<int32_t>(slot + 1));
+        // The blob's label is its own fresh one from the pool: numbered in place.
+        blob->label()->setIntLabel(contactLabel(device, slot, packetID, point.touchEventType));
         blobs.push_back(std::move(blob));
         taken |= mask;
     }
     return taken;
+}
+
+// A touch of `packetID` that is down or touching.
+bool BVNextwindowTouchInputSource::readPoint(const BVNextwindowTouchDevice& device, uint32_t packetID, uint32_t mask,
+                                             NWTouchPoint& point) {
+    if (g_nw.GetTouch(device.deviceID, packetID, &point, mask, 0) != SUCCESS) return false;
+    return point.touchEventType == TE_TOUCH_DOWN || point.touchEventType == TE_TOUCHING;
+}
+
+// Under the record's lock: the label of the contact read from `slot` in
+// `packetID`. The slot links the reports of one contact; a contact the last
+// snapshot did not hand out, or one that went down (or whose slot was lifted)
+// since the slot's label was given, is a new contact and takes the next label
+// of the run, so that two taps in one slot never read as one touch jumping
+// across the screen, even when the lift between them was lost.
+int32_t BVNextwindowTouchInputSource::contactLabel(BVNextwindowTouchDevice& device, uint32_t slot, uint32_t packetID,
+                                                   int eventType) {
+    const uint32_t mask = 1u << slot;
+    bool continuing = (device.slotsInLastSnapshot & mask) && device.slotLabels[slot] != 0;
+    if (continuing && eventType == TE_TOUCH_DOWN && device.labelPackets[slot] != packetID) continuing = false;
+    const uint32_t first = device.firstPacketSinceSnapshot[slot];
+    if (continuing && (device.slotsSinceSnapshot & mask) && first != packetID && first != device.labelPackets[slot]) {
+        NWTouchPoint earlier{};
+        if (g_nw.GetTouch(device.deviceID, first, &earlier, mask, 0) == SUCCESS &&
+            (earlier.touchEventType == TE_TOUCH_DOWN || earlier.touchEventType == TE_TOUCH_UP))
+            continuing = false;
+    }
+    if (!continuing) {
+        device.slotLabels[slot] = _nextLabel;
+        device.labelPackets[slot] = packetID;
+        // Positive labels only: the nil label is -1 and 0 is never handed out.
+        _nextLabel = _nextLabel == INT32_MAX ? 1 : _nextLabel + 1;
+    }
+    return device.slotLabels[slot];
 }
 
 // Announces `device` (the current device the snapshot saw) to the delegate,

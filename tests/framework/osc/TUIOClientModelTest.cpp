@@ -3,7 +3,9 @@
 // bytes (decoded by oscpack) that reached a socket on 127.0.0.1. A frame with
 // fseq <= 0 is always applied and leaves the highest number alone; a frame
 // with fseq > 0 is applied when it is >= the highest seen or more than 100
-// below it, and dropped as late otherwise.
+// below it, and dropped as late otherwise. A cursor is added by its first set
+// in an applied frame (an alive id alone adds nothing) and removed by the
+// first applied alive list without it.
 
 #include "framework/osc/OVTUIOOSCTrackingDataDistributor.h"
 #include "platform/Clock.h"
@@ -74,11 +76,13 @@ private:
                 ++it;
             }
         }
+        // A cursor is added by its first set: an alive id that no set has
+        // described yet is not a cursor to this client.
         for (std::int32_t id : alive) {
-            if (cursors.count(id) == 0) ++added;
             auto set = sets.find(id);
-            if (set != sets.end()) cursors[id] = set->second;
-            else cursors.try_emplace(id, std::make_pair(0.0f, 0.0f));
+            if (set == sets.end()) continue;
+            if (cursors.count(id) == 0) ++added;
+            cursors[id] = set->second;
         }
     }
 };
