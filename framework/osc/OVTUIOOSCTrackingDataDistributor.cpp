@@ -69,19 +69,32 @@ int OVTUIOOSCTrackingDataDistributor::sendTUIOPacket(const LWOSCPacketRef& packe
 void OVTUIOOSCTrackingDataDistributor::distributeTUIODataWithLivingTouches(const OVBlobArray& livingTouches,
                                                                            const OVBlobArray& movedTouches,
                                                                            std::uint32_t frameNumber) {
-    const OVTUIOOSCServerRef server = this->server();
-    if (!server || receiverCount() == 0) return;
-    _writer.write(livingTouches, movedTouches, frameNumber, [&](const LWOSCData& bytes) {
-        // Every receiver of this distributor is a target made by addTUIOClientAtHost().
-        forEachReceiver([&](const OVTrackingDataReceiverRef& receiver) {
-            auto& target = static_cast<OVTUIOOSCTrackingDataReceiver&>(*receiver);
-            target.noteSendResult(server->sendEncodedPacket(bytes, target.peerSocketAddress()));
-        });
-    });
+    sendFrame(livingTouches, movedTouches, frameNumber, false);
 }
 
 void OVTUIOOSCTrackingDataDistributor::distributeTUIOKeepAliveWithLivingTouches(const OVBlobArray& livingTouches,
                                                                                 const OVBlobArray& restingTouches,
-                                                                                std::uint32_t) {
-    distributeTUIODataWithLivingTouches(livingTouches, restingTouches, OVTUIOOSCSharedWriter::kKeepAliveFrameNumber);
+                                                                                std::uint32_t lastFrameNumber) {
+    sendFrame(livingTouches, restingTouches, lastFrameNumber, true);
+}
+
+void OVTUIOOSCTrackingDataDistributor::sendFrame(const OVBlobArray& living, const OVBlobArray& moved,
+                                                 std::uint32_t frameNumber, bool keepAlive) {
+    const OVTUIOOSCServerRef server = this->server();
+    if (!server || receiverCount() == 0) return;
+    // Every receiver of this distributor is a target made by addTUIOClientAtHost().
+    unsigned profilesInUse = 0;
+    forEachReceiver([&](const OVTrackingDataReceiverRef& receiver) {
+        profilesInUse |= 1u << OVTUIOProfileIndex(static_cast<OVTUIOOSCTrackingDataReceiver&>(*receiver).profile());
+    });
+    for (OVTUIOProfile profile : kOVTUIOProfiles) {
+        if ((profilesInUse & (1u << OVTUIOProfileIndex(profile))) == 0) continue;
+        _writer.write(profile, living, moved, frameNumber, keepAlive, [&](const LWOSCData& bytes) {
+            forEachReceiver([&](const OVTrackingDataReceiverRef& receiver) {
+                auto& target = static_cast<OVTUIOOSCTrackingDataReceiver&>(*receiver);
+                if (target.profile() == profile)
+                    target.noteSendResult(server->sendEncodedPacket(bytes, target.peerSocketAddress()));
+            });
+        });
+    }
 }

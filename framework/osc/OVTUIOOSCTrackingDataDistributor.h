@@ -1,7 +1,8 @@
 #pragma once
-// The TUIO/OSC output: every frame becomes one TUIO bundle whose bytes are
+// The TUIO/OSC output: every frame becomes one TUIO bundle per profile in
+// use (2Dcur, 2Dcur+2Dblb, tuio2: each target names its own), whose bytes are
 // made once and sent through one OSC/TUIO server (one UDP socket) to the
-// endpoint of every target.
+// endpoint of every target of that profile.
 //
 // Threading and locks:
 // - start/stop run under the distributor's own lock (the center holds it; any
@@ -78,6 +79,10 @@ protected:
     std::string distributionThreadName() const override { return "osc-out"; }
 
 private:
+    // Every profile in use written once, each to its own targets; a
+    // keep-alive carries `frameNumber` of the last frame.
+    void sendFrame(const OVBlobArray& living, const OVBlobArray& moved, std::uint32_t frameNumber, bool keepAlive);
+
     mutable std::mutex _serverGuard;  // leaf lock: guards `_server`
     OVTUIOOSCServerRef _server;
     OVTUIOOSCSharedWriter _writer;  // every frame's bytes, made once for all targets

@@ -12,6 +12,7 @@
 #include "framework/OVError.h"
 #include "framework/distribution/OVTrackingDataReceiver.h"
 #include "framework/osc/OVOSCServer.h"
+#include "framework/tuio/OVTUIOProfile.h"
 
 #include <atomic>
 #include <cstdint>
@@ -53,6 +54,11 @@ public:
     int sendErrorCode() const { return _sendErrorCode; }
     int firstSendErrorCode() const { return _firstSendErrorCode; }
 
+    // The profile this target is written in (2Dcur unless set before the
+    // target is added; not changed afterwards).
+    OVTUIOProfile profile() const { return _profile; }
+    void setProfile(OVTUIOProfile profile) { _profile = profile; }
+
     // Records the result of one send to this target (0: sent); the first
     // hard error is logged once. Distribution thread.
     void noteSendResult(int errorCode);
@@ -62,6 +68,7 @@ public:
 private:
 
     const OVEndpoint _peerSA;
+    OVTUIOProfile _profile = OVTUIOProfile::Cursor2D;
     std::atomic<int> _sendErrorCode{0};
     std::atomic<int> _firstSendErrorCode{0};
 };

@@ -1,0 +1,16 @@
+#include "framework/osc/OVTUIOFrameWriter.h"
+
+#include "framework/osc/OVTUIO2FrameWriter.h"
+#include "framework/osc/OVTUIOBlobFrameWriter.h"
+#include "framework/osc/OVTUIOOSCFrameWriter.h"
+
+std::uint32_t OVTUIOFrameWriter::keepAliveFrameNumber(std::uint32_t) const { return 0xFFFFFFFFu; }
+
+std::unique_ptr<OVTUIOFrameWriter> OVMakeTUIOFrameWriter(OVTUIOProfile profile) {
+    switch (profile) {
+    case OVTUIOProfile::CursorAndBlob2D: return std::make_unique<OVTUIOBlobFrameWriter>();
+    case OVTUIOProfile::TUIO2: return std::make_unique<OVTUIO2FrameWriter>();
+    case OVTUIOProfile::Cursor2D: break;
+    }
+    return std::make_unique<OVTUIOOSCFrameWriter>();
+}
