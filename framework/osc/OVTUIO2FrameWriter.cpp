@@ -61,7 +61,7 @@ OVTUIO2FrameWriter::OVTUIO2FrameWriter() : OVTUIO2FrameWriter(OVTUIO2SourceStrin
 
 OVTUIO2FrameWriter::OVTUIO2FrameWriter(std::string_view source) : _source(LWOSCDataUtilities::asciiFromUTF8(source)) {}
 
-const LWOSCData& OVTUIO2FrameWriter::writeFrameWithTimeTag(const OVBlobArray& living, const OVBlobArray& moved,
+const LWOSCData& OVTUIO2FrameWriter::writeFrameWithTimeTag(const OVBlobArray& living, std::span<const OVBlobRef> moved,
                                                            std::uint32_t frameNumber, std::uint64_t timeTag) {
     const platform::Rect screen = OVScreenPreferencesController::screen();
     OVOSCAppender out(_buffer);

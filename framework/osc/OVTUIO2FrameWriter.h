@@ -27,7 +27,7 @@ public:
     // With a source string as it goes on the wire (taken to ASCII).
     explicit OVTUIO2FrameWriter(std::string_view source);
 
-    const LWOSCData& writeFrameWithTimeTag(const OVBlobArray& living, const OVBlobArray& moved,
+    const LWOSCData& writeFrameWithTimeTag(const OVBlobArray& living, std::span<const OVBlobRef> moved,
                                            std::uint32_t frameNumber, std::uint64_t timeTag) override;
     std::uint32_t keepAliveFrameNumber(std::uint32_t lastFrameNumber) const override { return lastFrameNumber; }
     const LWOSCData& bytes() const { return _buffer; }

@@ -23,7 +23,7 @@ OVTUIOBlobFrameWriter::OVTUIOBlobFrameWriter() : OVTUIOBlobFrameWriter(OVTUIOCon
 OVTUIOBlobFrameWriter::OVTUIOBlobFrameWriter(std::string_view sourceName)
     : _cursors(sourceName), _sourceName(LWOSCDataUtilities::asciiFromUTF8(sourceName)) {}
 
-const LWOSCData& OVTUIOBlobFrameWriter::writeFrameWithTimeTag(const OVBlobArray& living, const OVBlobArray& moved,
+const LWOSCData& OVTUIOBlobFrameWriter::writeFrameWithTimeTag(const OVBlobArray& living, std::span<const OVBlobRef> moved,
                                                               std::uint32_t frameNumber, std::uint64_t timeTag) {
     const LWOSCData& cursors = _cursors.writeFrameWithTimeTag(living, moved, frameNumber, timeTag);
     _buffer.assign(cursors.begin(), cursors.end());

@@ -19,7 +19,7 @@ public:
     OVTUIOBlobFrameWriter();
     explicit OVTUIOBlobFrameWriter(std::string_view sourceName);
 
-    const LWOSCData& writeFrameWithTimeTag(const OVBlobArray& living, const OVBlobArray& moved,
+    const LWOSCData& writeFrameWithTimeTag(const OVBlobArray& living, std::span<const OVBlobRef> moved,
                                            std::uint32_t frameNumber, std::uint64_t timeTag) override;
     const LWOSCData& bytes() const { return _buffer; }
 

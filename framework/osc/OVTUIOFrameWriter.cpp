@@ -8,9 +8,9 @@ std::uint32_t OVTUIOFrameWriter::keepAliveFrameNumber(std::uint32_t) const { ret
 
 std::unique_ptr<OVTUIOFrameWriter> OVMakeTUIOFrameWriter(OVTUIOProfile profile) {
     switch (profile) {
-    case OVTUIOProfile::CursorAndBlob2D: return std::make_unique<OVTUIOBlobFrameWriter>();
-    case OVTUIOProfile::TUIO2: return std::make_unique<OVTUIO2FrameWriter>();
-    case OVTUIOProfile::Cursor2D: break;
+    case OVTUIOProfile::cursorAndBlob2D: return std::make_unique<OVTUIOBlobFrameWriter>();
+    case OVTUIOProfile::tuio2: return std::make_unique<OVTUIO2FrameWriter>();
+    case OVTUIOProfile::cursor2D: break;
     }
     return std::make_unique<OVTUIOOSCFrameWriter>();
 }

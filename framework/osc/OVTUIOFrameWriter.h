@@ -10,10 +10,19 @@
 
 #include "LWOSC/LWOSCDataUtilities.h"
 #include "framework/blob/OVBlob.h"
-#include "framework/tuio/OVTUIOProfile.h"
+#include "framework/tuio/OVTUIOTargetAddress.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
+
+// Every profile, in a fixed order, and each one's place in it.
+inline constexpr std::array<OVTUIOProfile, 3> kOVTUIOProfiles = {OVTUIOProfile::cursor2D,
+                                                                 OVTUIOProfile::cursorAndBlob2D, OVTUIOProfile::tuio2};
+inline constexpr std::size_t kOVTUIOProfileCount = kOVTUIOProfiles.size();
+inline constexpr std::size_t OVTUIOProfileIndex(OVTUIOProfile profile) { return static_cast<std::size_t>(profile); }
 
 class OVTUIOFrameWriter {
 public:
@@ -21,7 +30,7 @@ public:
     // One frame: `living` every touch alive (in order), `moved` the touches
     // whose state goes out (a subset of living), `frameNumber` the fseq / frame
     // id with its 32 bits unchanged, `timeTag` the bundle's OSC time tag.
-    virtual const LWOSCData& writeFrameWithTimeTag(const OVBlobArray& living, const OVBlobArray& moved,
+    virtual const LWOSCData& writeFrameWithTimeTag(const OVBlobArray& living, std::span<const OVBlobRef> moved,
                                                    std::uint32_t frameNumber, std::uint64_t timeTag) = 0;
     // The frame number a keep-alive of this profile carries, given the last
     // frame's: TUIO 1.1 marks a redundant bundle with fseq -1; TUIO 2.0 clients

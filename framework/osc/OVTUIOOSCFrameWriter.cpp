@@ -81,7 +81,7 @@ const LWOSCData& OVTUIOOSCFrameWriter::writeFrame(const OVBlobArray& livingTouch
 }
 
 const LWOSCData& OVTUIOOSCFrameWriter::writeFrameWithTimeTag(const OVBlobArray& livingTouches,
-                                                             const OVBlobArray& movedTouches,
+                                                             std::span<const OVBlobRef> movedTouches,
                                                              std::uint32_t frameNumber, std::uint64_t timeTag) {
     std::uint8_t* out = startFrame(frameSize(livingTouches.size(), movedTouches.size()), timeTag);
     out = writeAliveHead(out, livingTouches.size());

@@ -45,7 +45,8 @@ public:
                                 std::uint32_t frameNumber, double timeStamp);
     // The same with a time tag as it goes on the wire (kImmediateTimeTag, or
     // LWOSCDataUtilities::ntpTimeTagFromDate() of a time).
-    const LWOSCData& writeFrameWithTimeTag(const OVBlobArray& livingTouches, const OVBlobArray& movedTouches,
+    // `movedTouches` may be any run of touches (a part of a frame that is split).
+    const LWOSCData& writeFrameWithTimeTag(const OVBlobArray& livingTouches, std::span<const OVBlobRef> movedTouches,
                                            std::uint32_t frameNumber, std::uint64_t timeTag) override;
     // OSC's "immediately" time tag.
     static constexpr std::uint64_t kImmediateTimeTag = 1;

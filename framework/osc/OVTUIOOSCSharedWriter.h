@@ -12,7 +12,7 @@
 
 #include "framework/osc/OVTUIOFrameWriter.h"
 #include "framework/osc/OVTUIOOSCFrameWriter.h"
-#include "framework/tuio/OVTUIOProfile.h"
+#include "framework/tuio/OVTUIOTargetAddress.h"
 #include "platform/Clock.h"
 
 #include <array>
@@ -40,7 +40,7 @@ public:
     void write(const OVBlobArray& living, const OVBlobArray& moved, std::uint32_t frameNumber, Use&& use) {
         const std::uint64_t timeTag = timeTagNow();
         std::scoped_lock guard(_guard);
-        use(writerLocked(OVTUIOProfile::Cursor2D).writeFrameWithTimeTag(living, moved, frameNumber, timeTag));
+        use(writerLocked(OVTUIOProfile::cursor2D).writeFrameWithTimeTag(living, moved, frameNumber, timeTag));
     }
     // The same in a profile; for a keep-alive (`keepAlive`) `frameNumber` is
     // the last frame's, and the profile's keep-alive number goes out.

@@ -12,7 +12,7 @@
 #include "framework/OVError.h"
 #include "framework/distribution/OVTrackingDataReceiver.h"
 #include "framework/osc/OVOSCServer.h"
-#include "framework/tuio/OVTUIOProfile.h"
+#include "framework/tuio/OVTUIOTargetAddress.h"
 
 #include <atomic>
 #include <cstdint>
@@ -68,7 +68,7 @@ public:
 private:
 
     const OVEndpoint _peerSA;
-    OVTUIOProfile _profile = OVTUIOProfile::Cursor2D;
+    OVTUIOProfile _profile = OVTUIOProfile::cursor2D;
     std::atomic<int> _sendErrorCode{0};
     std::atomic<int> _firstSendErrorCode{0};
 };

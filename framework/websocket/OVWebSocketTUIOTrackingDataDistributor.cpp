@@ -173,8 +173,8 @@ void OVWebSocketTUIOTrackingDataDistributor::noteProfilesInUse() {
 
 void OVWebSocketTUIOTrackingDataDistributor::clientConnected(std::uint64_t clientID, const std::string& peer) {
     const std::string path = _server.clientPath(clientID);
-    const auto named = path.size() > 1 ? OVTUIOProfileFromName(std::string_view(path).substr(1)) : std::nullopt;
-    _clients.try_emplace(clientID, Client{named.value_or(OVTUIOProfile::Cursor2D),
+    const auto named = path.size() > 1 ? OVTUIOProfileNamed(std::string_view(path).substr(1)) : std::nullopt;
+    _clients.try_emplace(clientID, Client{named.value_or(OVTUIOProfile::cursor2D),
                                           OVSlowClientPolicy(_server.options().deadClientSeconds)});
     noteProfilesInUse();
     _clientJoined = true;

@@ -118,7 +118,7 @@ private:
         bool keepAlive = false;
     };
     struct Client {
-        OVTUIOProfile profile = OVTUIOProfile::Cursor2D;
+        OVTUIOProfile profile = OVTUIOProfile::cursor2D;
         OVSlowClientPolicy policy;
     };
     void sendFrame(const OVBlobArray& living, const OVBlobArray& moved, std::uint32_t frameNumber, bool keepAlive);

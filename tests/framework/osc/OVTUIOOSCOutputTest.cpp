@@ -331,7 +331,7 @@ TEST_F(OSCOutputTest, EachTargetGetsItsProfileOfEveryFrameAndKeepAlive) {
         }
         const DecodedBundle& frame = peer->bundles()[0];
         const DecodedBundle& keepAlive = peer->bundles()[1];
-        if (profile == OVTUIOProfile::TUIO2) {
+        if (profile == OVTUIOProfile::tuio2) {
             EXPECT_EQ(frame.messages.front().path, "/tuio2/frm");
             EXPECT_EQ(frame.messages.back().path, "/tuio2/alv");
             EXPECT_EQ(intArg(keepAlive.messages.front(), 0), intArg(frame.messages.front(), 0));
@@ -340,7 +340,7 @@ TEST_F(OSCOutputTest, EachTargetGetsItsProfileOfEveryFrameAndKeepAlive) {
             EXPECT_EQ(intArg(keepAlive.messages.back(), 1), -1);
             const bool blobs = std::any_of(frame.messages.begin(), frame.messages.end(),
                                            [](const DecodedMessage& m) { return m.path == "/tuio/2Dblb"; });
-            EXPECT_EQ(blobs, profile == OVTUIOProfile::CursorAndBlob2D);
+            EXPECT_EQ(blobs, profile == OVTUIOProfile::cursorAndBlob2D);
         }
     }
 }

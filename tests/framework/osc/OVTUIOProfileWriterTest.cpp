@@ -159,12 +159,12 @@ TEST(OVTUIO2SourceStringTest, NameInstanceAndAddressWithTheSeparatorsKeptOutOfTh
 TEST(OVTUIOProfileKeepAliveTest, FrameNumberPerProfile) {
     for (OVTUIOProfile profile : kOVTUIOProfiles) {
         const auto writer = OVMakeTUIOFrameWriter(profile);
-        EXPECT_EQ(writer->keepAliveFrameNumber(1234), profile == OVTUIOProfile::TUIO2 ? 1234u : 0xFFFFFFFFu)
+        EXPECT_EQ(writer->keepAliveFrameNumber(1234), profile == OVTUIOProfile::tuio2 ? 1234u : 0xFFFFFFFFu)
             << OVTUIOProfileName(profile);
-        EXPECT_EQ(OVTUIOProfileFromName(OVTUIOProfileName(profile)), profile);
+        EXPECT_EQ(OVTUIOProfileNamed(OVTUIOProfileName(profile)), profile);
     }
-    EXPECT_EQ(OVTUIOProfileFromName("tuio"), std::nullopt);
-    EXPECT_EQ(OVTUIOProfileFromName("2DCUR"), std::nullopt);
+    EXPECT_EQ(OVTUIOProfileNamed("tuio"), std::nullopt);
+    EXPECT_EQ(OVTUIOProfileNamed("2DCUR"), OVTUIOProfile::cursor2D);  // letter case aside
 }
 
 } // namespace
