@@ -586,6 +586,13 @@ void WebSocketServer::disconnectClient(std::uint64_t id) {
     }, true);
 }
 
+std::string WebSocketServer::clientPath(std::uint64_t id) const {
+    auto it = _impl->clients.find(id);
+    if (it == _impl->clients.end() || !it->second.socket) return {};
+    const QString path = it->second.socket->requestUrl().path();
+    return path.isEmpty() ? std::string("/") : path.toStdString();
+}
+
 std::vector<WebSocketServer::ClientStatistics> WebSocketServer::clientStatistics() const {
     std::vector<ClientStatistics> out;
     runOnMainThread([&] {

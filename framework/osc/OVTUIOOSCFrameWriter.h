@@ -21,6 +21,7 @@
 
 #include "LWOSC/LWOSCDataUtilities.h"
 #include "framework/blob/OVBlob.h"
+#include "framework/osc/OVTUIOFrameWriter.h"
 #include "framework/tuio/OVBlobTUIO.h"
 
 #include <array>
@@ -28,7 +29,7 @@
 #include <span>
 #include <string_view>
 
-class OVTUIOOSCFrameWriter {
+class OVTUIOOSCFrameWriter : public OVTUIOFrameWriter {
 public:
     // With the application's source name (OVTUIOConstantsSourceName()).
     OVTUIOOSCFrameWriter();
@@ -46,7 +47,7 @@ public:
     // LWOSCDataUtilities::ntpTimeTagFromDate() of a time).
     // `movedTouches` may be any run of touches (a part of a frame that is split).
     const LWOSCData& writeFrameWithTimeTag(const OVBlobArray& livingTouches, std::span<const OVBlobRef> movedTouches,
-                                           std::uint32_t frameNumber, std::uint64_t timeTag);
+                                           std::uint32_t frameNumber, std::uint64_t timeTag) override;
     // OSC's "immediately" time tag.
     static constexpr std::uint64_t kImmediateTimeTag = 1;
     // The same, stamped with the time of writing (platform::now()).

@@ -71,7 +71,7 @@ bool OVTUIOOSCTrackingDataDistributor::addTUIOClient(const OVTUIOOSCTrackingData
 }
 
 bool OVTUIOOSCTrackingDataDistributor::canSendTo(const OVTUIOTargetAddress& target) {
-    return target.transport == OVTUIOTransport::udp && target.profile == OVTUIOProfile::cursor2D;
+    return target.transport == OVTUIOTransport::udp;
 }
 
 void OVTUIOOSCTrackingDataDistributor::prepareSocketFor(const OVTUIOOSCServer& server,
@@ -110,57 +110,84 @@ int OVTUIOOSCTrackingDataDistributor::sendTUIOPacket(const LWOSCPacketRef& packe
 void OVTUIOOSCTrackingDataDistributor::distributeTUIODataWithLivingTouches(const OVBlobArray& livingTouches,
                                                                            const OVBlobArray& movedTouches,
                                                                            std::uint32_t frameNumber) {
-    const OVTUIOOSCServerRef server = this->server();
-    if (!server || receiverCount() == 0) return;
-    _writer.withWriter([&](OVTUIOOSCFrameWriter& writer, std::uint64_t timeTag) {
-        const std::size_t whole = writer.frameSize(livingTouches.size(), movedTouches.size());
-        // The whole frame, written once, to every target it fits (nearly
-        // always all of them) in one batch of sends; the limits of the
-        // others, at most two (the setting, or the local and the remote one).
-        std::size_t smallLimits[2] = {0, 0};
-        // Every receiver of this distributor is a target made by addTUIOClientAtHost().
-        forEachReceiver([&](const OVTrackingDataReceiverRef& receiver) {
-            auto& target = static_cast<OVTUIOOSCTrackingDataReceiver&>(*receiver);
-            const std::size_t limit = bundleLimitFor(target);
-            if (whole > limit && !movedTouches.empty()) {
-                if (smallLimits[0] == 0 || smallLimits[0] == limit) smallLimits[0] = limit;
-                else smallLimits[1] = limit;
-                return;
-            }
-            _send.add(receiver);
-        });
-        if (!_send.targets.empty())
-            _send.sendToEach(*server, writer.writeFrameWithTimeTag(livingTouches, movedTouches, frameNumber, timeTag));
-        for (std::size_t limit : smallLimits) {
-            if (limit > 0) sendInParts(writer, timeTag, *server, livingTouches, movedTouches, frameNumber, limit);
-        }
-    });
-}
-
-void OVTUIOOSCTrackingDataDistributor::sendInParts(OVTUIOOSCFrameWriter& writer, std::uint64_t timeTag,
-                                                   OVTUIOOSCServer& server, const OVBlobArray& living,
-                                                   const OVBlobArray& moved, std::uint32_t frameNumber,
-                                                   std::size_t limit) {
-    // As few parts as the limit allows, the sets shared out evenly among them.
-    const std::size_t fitting = writer.setsFitting(living.size(), limit);
-    const std::size_t parts = (moved.size() + fitting - 1) / fitting;
-    const std::size_t perPart = (moved.size() + parts - 1) / parts;
-    const std::span<const OVBlobRef> sets(moved);
-    for (std::size_t first = 0; first < sets.size(); first += perPart) {
-        const LWOSCData& bytes = writer.writeFrameWithTimeTag(
-            living, sets.subspan(first, std::min(perPart, sets.size() - first)), frameNumber, timeTag);
-        forEachReceiver([&](const OVTrackingDataReceiverRef& receiver) {
-            auto& target = static_cast<OVTUIOOSCTrackingDataReceiver&>(*receiver);
-            if (bundleLimitFor(target) == limit) _send.add(receiver);
-        });
-        _send.sendToEach(server, bytes);
-    }
+    sendFrame(livingTouches, movedTouches, frameNumber, false);
 }
 
 void OVTUIOOSCTrackingDataDistributor::distributeTUIOKeepAliveWithLivingTouches(const OVBlobArray& livingTouches,
                                                                                 const OVBlobArray& restingTouches,
-                                                                                std::uint32_t) {
-    distributeTUIODataWithLivingTouches(livingTouches, restingTouches, OVTUIOOSCSharedWriter::kKeepAliveFrameNumber);
+                                                                                std::uint32_t lastFrameNumber) {
+    sendFrame(livingTouches, restingTouches, lastFrameNumber, true);
+}
+
+void OVTUIOOSCTrackingDataDistributor::sendFrame(const OVBlobArray& living, const OVBlobArray& moved,
+                                                 std::uint32_t frameNumber, bool keepAlive) {
+    const OVTUIOOSCServerRef server = this->server();
+    if (!server || receiverCount() == 0) return;
+    // Every receiver of this distributor is a target made by addTUIOClientAtHost().
+    unsigned profilesInUse = 0;
+    forEachReceiver([&](const OVTrackingDataReceiverRef& receiver) {
+        profilesInUse |= 1u << OVTUIOProfileIndex(static_cast<OVTUIOOSCTrackingDataReceiver&>(*receiver).profile());
+    });
+    for (OVTUIOProfile profile : kOVTUIOProfiles) {
+        if ((profilesInUse & (1u << OVTUIOProfileIndex(profile))) == 0) continue;
+        _writer.withWriter(profile, frameNumber, keepAlive,
+                           [&](OVTUIOFrameWriter& writer, std::uint32_t number, std::uint64_t timeTag) {
+                               sendInProfile(*server, writer, profile, living, moved, number, timeTag);
+                           });
+    }
+}
+
+void OVTUIOOSCTrackingDataDistributor::sendInProfile(OVTUIOOSCServer& server, OVTUIOFrameWriter& writer,
+                                                     OVTUIOProfile profile, const OVBlobArray& living,
+                                                     const OVBlobArray& moved, std::uint32_t frameNumber,
+                                                     std::uint64_t timeTag) {
+    const LWOSCData& whole = writer.writeFrameWithTimeTag(living, moved, frameNumber, timeTag);
+    const std::size_t wholeSize = whole.size();
+    // The whole frame to every target it fits (nearly always all of them) in
+    // one batch of sends; the limits of the others, at most two (the setting,
+    // or the local and the remote one).
+    std::size_t smallLimits[2] = {0, 0};
+    forEachReceiver([&](const OVTrackingDataReceiverRef& receiver) {
+        auto& target = static_cast<OVTUIOOSCTrackingDataReceiver&>(*receiver);
+        if (target.profile() != profile) return;
+        const std::size_t limit = bundleLimitFor(target);
+        if (wholeSize > limit && !moved.empty()) {
+            if (smallLimits[0] == 0 || smallLimits[0] == limit) smallLimits[0] = limit;
+            else smallLimits[1] = limit;
+            return;
+        }
+        _send.add(receiver);
+    });
+    if (!_send.targets.empty()) _send.sendToEach(server, whole);
+    for (std::size_t limit : smallLimits) {
+        if (limit > 0) sendInParts(server, writer, profile, living, moved, frameNumber, timeTag, wholeSize, limit);
+    }
+}
+
+// Every part has the whole alive list, so what a part can hold besides it is
+// measured once (every set of a profile has the same size): as few parts as
+// the limit allows, the sets shared out evenly among them. A frame whose
+// alive list alone is over the limit still goes out, a set a part.
+void OVTUIOOSCTrackingDataDistributor::sendInParts(OVTUIOOSCServer& server, OVTUIOFrameWriter& writer,
+                                                   OVTUIOProfile profile, const OVBlobArray& living,
+                                                   const OVBlobArray& moved, std::uint32_t frameNumber,
+                                                   std::uint64_t timeTag, std::size_t wholeSize, std::size_t limit) {
+    const std::size_t base = writer.writeFrameWithTimeTag(living, {}, frameNumber, timeTag).size();
+    const std::size_t perSet = (wholeSize - base + moved.size() - 1) / moved.size();
+    const std::size_t fitting = limit > base + perSet ? (limit - base) / perSet : 1;
+    const std::size_t parts = (moved.size() + fitting - 1) / fitting;
+    const std::size_t perPart = (moved.size() + parts - 1) / parts;
+    const std::span<const OVBlobRef> sets(moved);
+    for (std::size_t first = 0; first < sets.size(); first += perPart) {
+        const LWOSCData& bytes =
+            writer.writeFrameWithTimeTag(living, sets.subspan(first, std::min(perPart, sets.size() - first)),
+                                         frameNumber, timeTag);
+        forEachReceiver([&](const OVTrackingDataReceiverRef& receiver) {
+            auto& target = static_cast<OVTUIOOSCTrackingDataReceiver&>(*receiver);
+            if (target.profile() == profile && bundleLimitFor(target) == limit) _send.add(receiver);
+        });
+        _send.sendToEach(server, bytes);
+    }
 }
 
 void OVTUIOOSCTrackingDataDistributor::SendScratch::add(const OVTrackingDataReceiverRef& target) {

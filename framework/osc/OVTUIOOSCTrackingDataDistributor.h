@@ -1,7 +1,8 @@
 #pragma once
-// The TUIO/OSC output: every frame becomes one TUIO bundle whose bytes are
+// The TUIO/OSC output: every frame becomes one TUIO bundle per profile in
+// use (2Dcur, 2Dcur+2Dblb, tuio2: each target names its own), whose bytes are
 // made once and sent through one OSC/TUIO server (one UDP socket) to the
-// endpoint of every target.
+// endpoint of every target of that profile.
 //
 // Big frames: a frame larger than a target's bundle limit goes to it as
 // several bundles, each with the source, the whole alive list, some of the
@@ -71,7 +72,8 @@ public:
     // id or the same endpoint (address, port and transport) is there. Any thread.
     bool addTUIOClient(const OVTUIOOSCTrackingDataReceiverRef& receiver);
     // Whether this output has a writer for the target's profile and a sender
-    // for its transport: UDP with 2Dcur.
+    // for its transport: UDP, in every profile (TCP targets have an output of
+    // their own).
     static bool canSendTo(const OVTUIOTargetAddress& target);
 
     // The bundle limit of every target in bytes; 0 (the default): by
@@ -115,11 +117,19 @@ protected:
 private:
     // Sets the socket options `target` needs on the server's socket (SO_BROADCAST).
     static void prepareSocketFor(const OVTUIOOSCServer& server, const OVTUIOOSCTrackingDataReceiver& target);
-    // Under the writer's mutex: the parts of a frame that is over `limit`, to
-    // every target whose limit that is.
-    void sendInParts(OVTUIOOSCFrameWriter& writer, std::uint64_t timeTag, OVTUIOOSCServer& server,
+    // Every profile in use written once, each to its own targets; a
+    // keep-alive carries `frameNumber` of the last frame.
+    void sendFrame(const OVBlobArray& living, const OVBlobArray& moved, std::uint32_t frameNumber, bool keepAlive);
+    // Under the writer's mutex: one profile's frame to its targets, whole to
+    // each it fits, in parts to the others.
+    void sendInProfile(OVTUIOOSCServer& server, OVTUIOFrameWriter& writer, OVTUIOProfile profile,
+                       const OVBlobArray& living, const OVBlobArray& moved, std::uint32_t frameNumber,
+                       std::uint64_t timeTag);
+    // Under the writer's mutex: the parts of a frame of `wholeSize` bytes
+    // that is over `limit`, to every target of the profile whose limit that is.
+    void sendInParts(OVTUIOOSCServer& server, OVTUIOFrameWriter& writer, OVTUIOProfile profile,
                      const OVBlobArray& living, const OVBlobArray& moved, std::uint32_t frameNumber,
-                     std::size_t limit);
+                     std::uint64_t timeTag, std::size_t wholeSize, std::size_t limit);
 
     std::atomic<std::size_t> _maxBundleSize{0};
     std::atomic<int> _multicastTTL{1};

@@ -70,6 +70,11 @@ public:
     int sendErrorCode() const { return _sendErrorCode; }
     int firstSendErrorCode() const { return _firstSendErrorCode; }
 
+    // The profile this target is written in (2Dcur unless set before the
+    // target is added; not changed afterwards).
+    OVTUIOProfile profile() const { return _target.profile; }
+    void setProfile(OVTUIOProfile profile) { _target.profile = profile; }
+
     // Records the result of one send to this target (0: sent); the first
     // hard error is logged once. Distribution thread.
     void noteSendResult(int errorCode);
@@ -80,7 +85,7 @@ public:
 
 private:
     const OVEndpoint _peerSA;
-    const OVTUIOTargetAddress _target;
+    OVTUIOTargetAddress _target;   // its profile set only before the target is added
     const OVDestination _destination;
     std::atomic<int> _sendErrorCode{0};
     std::atomic<int> _firstSendErrorCode{0};

@@ -580,12 +580,12 @@
         <translation>Das TUIO-Ziel %1 nennt ein Protokoll, das diese Version nicht kennt. Ziele sind HOST:PORT oder osc.udp://HOST:PORT/2Dcur.</translation>
     </message>
     <message id="OSCTargetProtocolNotAvailable">
-        <source>TUIO cannot be sent to %1: %2 is not available in this version. Use osc.udp with 2Dcur.</source>
-        <translation>TUIO kann nicht an %1 gesendet werden: %2 ist in dieser Version nicht verfügbar. Verwenden Sie osc.udp mit 2Dcur.</translation>
+        <source>TUIO cannot be sent to %1: %2 is not available in this version. Use osc.udp.</source>
+        <translation>TUIO kann nicht an %1 gesendet werden: %2 ist in dieser Version nicht verfügbar. Verwenden Sie osc.udp.</translation>
     </message>
     <message id="CLIFormOscTarget">
-        <source>HOST:PORT or osc.udp://HOST:PORT/2Dcur, a host name or IPv4 address and a port from 1 to 65535 (osc.tcp, 2Dcur+2Dblb and tuio2 are not available in this version)</source>
-        <translation>HOST:PORT oder osc.udp://HOST:PORT/2Dcur, ein Hostname oder eine IPv4-Adresse und ein Port von 1 bis 65535 (osc.tcp, 2Dcur+2Dblb und tuio2 sind in dieser Version nicht verfügbar)</translation>
+        <source>HOST:PORT or osc.udp://HOST:PORT/PROFILE (2Dcur, 2Dcur+2Dblb or tuio2), a host name or IPv4 address and a port from 1 to 65535 (osc.tcp is not available in this version)</source>
+        <translation>HOST:PORT oder osc.udp://HOST:PORT/PROFIL (2Dcur, 2Dcur+2Dblb oder tuio2), ein Hostname oder eine IPv4-Adresse und ein Port von 1 bis 65535 (osc.tcp ist in dieser Version nicht verfügbar)</translation>
     </message>
     <message id="CLIHelpOscBundleSize">
         <source>The largest bundle sent to an OSC target; a larger frame is split</source>

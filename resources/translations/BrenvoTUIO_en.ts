@@ -580,12 +580,12 @@
         <translation>The TUIO target %1 names a protocol this version does not know. Targets are HOST:PORT or osc.udp://HOST:PORT/2Dcur.</translation>
     </message>
     <message id="OSCTargetProtocolNotAvailable">
-        <source>TUIO cannot be sent to %1: %2 is not available in this version. Use osc.udp with 2Dcur.</source>
-        <translation>TUIO cannot be sent to %1: %2 is not available in this version. Use osc.udp with 2Dcur.</translation>
+        <source>TUIO cannot be sent to %1: %2 is not available in this version. Use osc.udp.</source>
+        <translation>TUIO cannot be sent to %1: %2 is not available in this version. Use osc.udp.</translation>
     </message>
     <message id="CLIFormOscTarget">
-        <source>HOST:PORT or osc.udp://HOST:PORT/2Dcur, a host name or IPv4 address and a port from 1 to 65535 (osc.tcp, 2Dcur+2Dblb and tuio2 are not available in this version)</source>
-        <translation>HOST:PORT or osc.udp://HOST:PORT/2Dcur, a host name or IPv4 address and a port from 1 to 65535 (osc.tcp, 2Dcur+2Dblb and tuio2 are not available in this version)</translation>
+        <source>HOST:PORT or osc.udp://HOST:PORT/PROFILE (2Dcur, 2Dcur+2Dblb or tuio2), a host name or IPv4 address and a port from 1 to 65535 (osc.tcp is not available in this version)</source>
+        <translation>HOST:PORT or osc.udp://HOST:PORT/PROFILE (2Dcur, 2Dcur+2Dblb or tuio2), a host name or IPv4 address and a port from 1 to 65535 (osc.tcp is not available in this version)</translation>
     </message>
     <message id="CLIHelpOscBundleSize">
         <source>The largest bundle sent to an OSC target; a larger frame is split</source>

@@ -65,7 +65,7 @@ TEST(TUIOTargetAddressTest, TheFormsOfATargetAndHowTheyAreWrittenBack) {
         EXPECT_EQ(OVTUIOTargetAddress::parse(parsed->text()), parsed) << "written back, read again";
     }
     EXPECT_TRUE(OVTUIOOSCTrackingDataDistributor::canSendTo(OVTUIOTargetAddress{"h", 1}));
-    EXPECT_FALSE(OVTUIOOSCTrackingDataDistributor::canSendTo(OVTUIOTargetAddress{"h", 1, T::udp, P::tuio2}));
+    EXPECT_TRUE(OVTUIOOSCTrackingDataDistributor::canSendTo(OVTUIOTargetAddress{"h", 1, T::udp, P::tuio2}));
     EXPECT_FALSE(OVTUIOOSCTrackingDataDistributor::canSendTo(OVTUIOTargetAddress{"h", 1, T::tcp, P::cursor2D}));
 }
 

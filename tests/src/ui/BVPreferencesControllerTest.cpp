@@ -389,7 +389,7 @@ TEST_F(BVPreferencesControllerTest, ProtocolsAndAnotherNameForATargetThatIsThere
     ASSERT_EQ(protocol->count(), 6);
 
     UdpReceiver second;
-    for (const char* refused : {"osc.udp tuio2", "osc.tcp 2Dcur"}) {   // a refusal puts the fields back
+    for (const char* refused : {"osc.tcp 2Dcur"}) {   // a refusal puts the fields back
         _rig.oscGroup()->oscPortField()->setText(QString::number(second.port()));
         protocol->setCurrentIndex(protocol->findText(refused));
         _rig.oscGroup()->addOSCTarget();
@@ -401,15 +401,12 @@ TEST_F(BVPreferencesControllerTest, ProtocolsAndAnotherNameForATargetThatIsThere
     _rig.oscGroup()->addOSCTarget();
     ASSERT_TRUE(waitForTargetChange());
     auto shown = _presenter->sheets();
-    ASSERT_EQ(shown.size(), 3u);
+    ASSERT_EQ(shown.size(), 2u);
     const std::string secondPort = std::to_string(second.port());
     EXPECT_EQ(shown[0].error.localizedDescription(),
               BVLocalizedFormat("OSCTargetProtocolNotAvailable",
-                                {"osc.udp://127.0.0.1:" + secondPort + "/tuio2", "osc.udp tuio2"}));
-    EXPECT_EQ(shown[1].error.localizedDescription(),
-              BVLocalizedFormat("OSCTargetProtocolNotAvailable",
                                 {"osc.tcp://127.0.0.1:" + secondPort + "/2Dcur", "osc.tcp 2Dcur"}));
-    EXPECT_EQ(shown[2].error.localizedDescription(), BVLocalizedFormat("PrefOSCTargetDuplicate", {"localhost", port}));
+    EXPECT_EQ(shown[1].error.localizedDescription(), BVLocalizedFormat("PrefOSCTargetDuplicate", {"localhost", port}));
     EXPECT_EQ(table->rowCount(), 1);
     EXPECT_EQ(_rig.osc->receiverCount(), 1u);
 
@@ -417,7 +414,7 @@ TEST_F(BVPreferencesControllerTest, ProtocolsAndAnotherNameForATargetThatIsThere
     table->selectRow(0);
     commitTarget("localhost", port);
     ASSERT_TRUE(waitForTargetChange());
-    EXPECT_EQ(_presenter->sheets().size(), 3u);
+    EXPECT_EQ(_presenter->sheets().size(), 2u);
     EXPECT_EQ(store.stringForKey(PrefKeyOSCTargets), "localhost:" + port);
     EXPECT_EQ(_rig.osc->receiverCount(), 1u);
     _first.drain();

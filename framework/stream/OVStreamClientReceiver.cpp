@@ -1,0 +1,188 @@
+#include "framework/stream/OVStreamClientReceiver.h"
+
+#include "framework/distribution/OVTrackingDataDistributor.h"
+#include "framework/net/OVSocketThread.h"
+#include "platform/Clock.h"
+#include "platform/Log.h"
+#include "platform/MainLoop.h"
+#include "platform/Timer.h"
+
+#include <utility>
+
+namespace {
+
+// True while clients are being refused for want of a thread: the log says so
+// once per run of refusals, not once per client.
+std::atomic<bool> g_refusingClients{false};
+
+void refuseClientWithoutThread(OVIPStreamSocket& socket, const std::string& clientKind, const std::string& peer) {
+    socket.setDelegate({});
+    socket.close();
+    if (!g_refusingClients.exchange(true)) {
+        platform::logf("%s %s closed: the system refused a thread for it; further clients are "
+                       "closed until a thread can be started again\n",
+                       clientKind.c_str(), peer.c_str());
+    }
+}
+
+void noteClientThreadStarted(const std::string& clientKind) {
+    if (g_refusingClients.exchange(false)) platform::logf("%s clients are served again\n", clientKind.c_str());
+}
+
+} // namespace
+
+bool OVStreamClientReceiver::adoptSocket(const std::shared_ptr<OVIPStreamSocket>& socket, const char* threadName,
+                                         const std::string& clientKind) {
+    socket->setDelegate(std::weak_ptr<OVSocketDelegate>(
+        std::static_pointer_cast<OVStreamClientReceiver>(shared_from_this())));
+    if (auto* tcp = dynamic_cast<OVIPTCPSocket*>(socket.get())) tcp->setTCPNoDelay(true);
+    _backlog.configure(socket->nativeSocketHandle());
+    auto thread = OVStartSocketThread(socket, threadName);
+    if (!thread) {
+        // A task limit below the file limit: this client cannot be served, the
+        // others and the outputs go on.
+        refuseClientWithoutThread(*socket, clientKind, socket->peerNameString().value_or(std::string()));
+        return false;
+    }
+    noteClientThreadStarted(clientKind);
+    std::scoped_lock guard(_socketGuard);
+    _socket = socket;
+    _socketThread = std::move(thread);
+    return true;
+}
+
+OVStreamClientReceiver::~OVStreamClientReceiver() {
+    // Destruction drops the socket without closing it, but the socket must not
+    // call a receiver that is gone; the threads are cancelled and joined by
+    // their destructors.
+    if (auto socket = this->socket()) socket->setDelegate({});
+    // The retry timer belongs to the main thread; its callback holds only a
+    // weak reference, so it does nothing once this receiver is gone.
+    if (_retryTimer) platform::runOnMainThread([timer = std::move(_retryTimer)] { timer->stop(); });
+}
+
+std::shared_ptr<OVIPStreamSocket> OVStreamClientReceiver::socket() const {
+    std::scoped_lock guard(_socketGuard);
+    return _socket;
+}
+
+std::shared_ptr<OVStreamClientOwner> OVStreamClientReceiver::owner() {
+    return std::dynamic_pointer_cast<OVStreamClientOwner>(owningDistributor());
+}
+
+void OVStreamClientReceiver::consumeTrackingData(const std::any& data) {
+    auto* frame = std::any_cast<OVStreamClientFrame>(&data);
+    if (!frame) return;
+    bool stalled = false;
+    {
+        std::scoped_lock guard(_socketGuard);
+        if (!_socket) return;
+        const OVSlowClientPolicy::Frame offered{*frame->living, *frame->moved, frame->frameNumber, frame->timeStamp,
+                                                frame->redundant};
+        const auto decision = _policy.offer(offered, _backlog.canTake(*_socket), platform::monotonicSeconds());
+        if (decision != OVSlowClientPolicy::Decision::SendShared) ++_framesHeldBack;  // if only for a moment
+        stalled = actLocked(decision, frame);
+    }
+    if (stalled) dropAsStalled();
+}
+
+// Under _socketGuard.
+bool OVStreamClientReceiver::actLocked(OVSlowClientPolicy::Decision decision, const OVStreamClientFrame* shared) {
+    using Decision = OVSlowClientPolicy::Decision;
+    switch (decision) {
+    case Decision::SendShared:
+        writeLocked(shared->bytes.data(), shared->bytes.size());
+        return false;
+    case Decision::SendBuilt: {
+        const std::span<const std::uint8_t> bytes = writeBuiltFrame(_policy.builtFrame());
+        writeLocked(bytes.data(), bytes.size());
+        return false;
+    }
+    case Decision::Wait:
+        scheduleRetryLocked();
+        return false;
+    case Decision::Drop:
+        return true;
+    }
+    return false;
+}
+
+// Under _socketGuard: whole, counted into the backlog's bound.
+void OVStreamClientReceiver::writeLocked(const void* bytes, std::size_t length) {
+    if (!_socket) return;
+    _backlog.noteWritten(length);
+    _socket->write(bytes, length);
+}
+
+// Under _socketGuard (any thread): a main-thread retry until the held-back
+// frame is delivered or the connection ends.
+void OVStreamClientReceiver::scheduleRetryLocked() {
+    if (_retryScheduled) return;
+    _retryScheduled = true;
+    std::weak_ptr<OVTrackingDataReceiver> weak = weak_from_this();
+    platform::runOnMainThread([weak] {
+        auto self = std::static_pointer_cast<OVStreamClientReceiver>(weak.lock());
+        if (!self) return;
+        self->_retryTimer = platform::OneShotTimer::schedule(kOVSlowClientRetrySeconds, [weak](platform::OneShotTimer&) {
+            auto receiver = std::static_pointer_cast<OVStreamClientReceiver>(weak.lock());
+            if (!receiver) return;
+            // Through the owner: the table's lock comes before ours.
+            if (auto owner = receiver->owner()) owner->deliverHeldBackFrameOf(receiver);
+        });
+    });
+}
+
+// Main thread, under the receiver table's lock.
+void OVStreamClientReceiver::retryHeldBack() {
+    bool stalled = false;
+    {
+        std::scoped_lock guard(_socketGuard);
+        _retryScheduled = false;
+        if (!_socket || !_policy.isHoldingBack()) return;
+        stalled = actLocked(_policy.retry(_backlog.canTake(*_socket), platform::monotonicSeconds()), nullptr);
+    }
+    if (stalled) dropAsStalled();
+}
+
+// A client that took nothing for kOVSlowClientStalledSeconds is gone, as a
+// broken connection is.
+void OVStreamClientReceiver::dropAsStalled() {
+    auto owner = this->owner();
+    if (!owner) return;
+    _connectionDidDie = true;
+    owner->disconnectStreamClient(std::static_pointer_cast<OVStreamClientReceiver>(shared_from_this()), true);
+}
+
+void OVStreamClientReceiver::closeConnection() {
+    std::scoped_lock guard(_socketGuard);
+    if (_socketThread) {
+        _socketThread->cancel();
+        _retiredThread = std::move(_socketThread);
+    }
+    if (auto socket = std::exchange(_socket, nullptr)) {
+        socket->setDelegate({});
+        socket->close();
+    }
+}
+
+void OVStreamClientReceiver::receiverShouldQuit() {
+    auto self = std::static_pointer_cast<OVStreamClientReceiver>(shared_from_this());  // the owner may drop its reference meanwhile
+    closeConnection();
+    if (_connectionDidDie) return;
+    if (auto owner = this->owner()) owner->disconnectStreamClient(self, false);
+}
+
+void OVStreamClientReceiver::socketDataIsAvailableWithLength(OVSocket* socket, unsigned) {
+    auto own = this->socket();
+    if (!own || socket != own.get()) return;
+    own->readData();  // a stream client's data gets no answer
+}
+
+void OVStreamClientReceiver::socketGotDisconnected(OVIPStreamSocket* socket) {
+    auto own = this->socket();
+    if (!own || socket != own.get()) return;
+    auto owner = this->owner();
+    if (!owner) return;
+    _connectionDidDie = true;
+    owner->disconnectStreamClient(std::static_pointer_cast<OVStreamClientReceiver>(shared_from_this()), true);
+}
