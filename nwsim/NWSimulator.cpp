@@ -286,6 +286,12 @@ int NWSimulator::openDevice(uint32_t id, NWReceiveTouchInfoCallback callback) {
     if (device == nullptr) return ERR_DEVICE_NOT_CONNECTED;
     if (callback == nullptr) return ERR_INVALID_PARAMETER;
     device->callback = callback;
+    // A scenario whose thread the system refused at load time plays once a
+    // thread can be had: a device being opened is when reports start to matter.
+    if (_player || !_tasks.empty()) {
+        ensureThread();
+        _wake.notify_all();
+    }
     return SUCCESS;
 }
 

@@ -30,6 +30,14 @@ bool OVIPDatagramSocket::connectTo(uint32_t address, uint16_t port) {
     return _socketConnected;
 }
 
+void OVIPDatagramSocket::ignoreIncoming() {
+    Guard guard(lock());
+    if (!cfSocketCreated()) return;
+    CFSocketDisableCallBacks(cfSocket(), kCFSocketReadCallBack);
+    const int smallest = 1;   // raised to the kernel's minimum
+    ::setsockopt(nativeSocketHandle(), SOL_SOCKET, SO_RCVBUF, &smallest, sizeof smallest);
+}
+
 bool OVIPDatagramSocket::setPeer(const std::optional<std::string>& name, uint16_t port) {
     Guard guard(lock());
     if (port == 0 || !open()) return false;

@@ -73,6 +73,12 @@ public:
     size_t receiveOntoString(std::string& text, OVEndpoint* endpoint);
     size_t receiveOntoString(std::string& text, OVStringEncoding encoding, OVEndpoint* endpoint);
 
+    // For a socket that only sends: what arrives is never read (no read
+    // callback, so a flood of datagrams to its port costs the main thread
+    // nothing) and the kernel keeps as little of it as it can. Created
+    // sockets only; any thread.
+    void ignoreIncoming();
+
     // Bytes queued for reading, over all senders.
     uint32_t availableDataCount() const;
     // Datagrams waiting to be sent, over all destinations.

@@ -128,7 +128,8 @@ TEST(BVLocalized, EveryKeyOfTheBridgeHasAnEnglishText) {
                           "SetupFlashXMLSocketErrorDesc", "SetupTUIOTargetError", "SetupTUIOTargetErrorDesc", "Alright",
                           "NotImplementedExceptionReason", "NextwindowCompatibleDevice", "OVTUIOClientName",
                           "OVTUIOXMLFlashServerAnyAddressName", "OVTUIOXMLFlashServerListenSocketErrorDescription",
-                          "OVTUIOXMLFlashClientName", "MenuPreferences", "MenuQuit", "PreferencesWindowTitle"};
+                          "OVTUIOXMLFlashClientName", "MenuPreferences", "MenuQuit", "PreferencesWindowTitle",
+                          "SetupOutputThreadRefusedDesc", "SettingsFileTooLarge", "SettingsValueUsedInstead"};
     // ("OK", "N/A" and "unknown" read as their keys in English.)
     for (const char* key : keys) EXPECT_NE(BVLocalized(key), key) << key;
     EXPECT_EQ(BVLocalized("NextwindowCompatibleDevice"), "NextWindow-compatible touch screen");
