@@ -98,7 +98,7 @@ void NWSimulator::run() {
 // Waits for the next real-time scenario action (or for work), and performs the
 // actions due by now. Called and returns with `lock` held.
 void NWSimulator::runScenarioIfDue(std::unique_lock<std::mutex>& lock) {
-    if (!_player || _manualClock) {
+    if (!_player || _manualClock || _startsAtFirstOpen) {
         _wake.wait(lock);
         return;
     }
@@ -256,6 +256,11 @@ int NWSimulator::openDevice(uint32_t id, NWReceiveTouchInfoCallback callback) {
     if (device == nullptr) return ERR_DEVICE_NOT_CONNECTED;
     if (callback == nullptr) return ERR_INVALID_PARAMETER;
     device->callback = callback;
+    if (_startsAtFirstOpen && _player) {
+        _startsAtFirstOpen = false;
+        _scenarioStart = Clock::now();
+        _wake.notify_all();
+    }
     return SUCCESS;
 }
 
@@ -347,6 +352,7 @@ void NWSimulator::resetState() {
     _tasks.clear();
     _player.reset();
     _manualClock = false;
+    _startsAtFirstOpen = false;
     _connectHandler = nullptr;
     _disconnectHandler = nullptr;
     _displays = defaultDisplays();
@@ -513,6 +519,9 @@ bool NWSimulator::playScenarioFile(const std::string& path, bool manualClock) {
         _devices[setup.id].info = setup.info;
         _order.push_back(setup.id);
     }
+    // A recording's time starts with its first report: it waits for its reader.
+    _startsAtFirstOpen = !manualClock && std::any_of(scenario->devices.begin(), scenario->devices.end(),
+                                                     [](const NWSimDeviceSetup& setup) { return setup.recordedReports; });
     _player = std::make_unique<NWSimScenarioPlayer>(std::move(*scenario));
     _manualClock = manualClock;
     _scenarioStart = Clock::now();
@@ -540,5 +549,6 @@ bool NWSimulator::advanceScenario(double seconds) {
 void NWSimulator::stopScenario() {
     std::scoped_lock lock(_mutex);
     _player.reset();
+    _startsAtFirstOpen = false;
     _wake.notify_all();
 }
