@@ -384,8 +384,8 @@
         <translation>Scenario files (*.nwsim);;All files (*)</translation>
     </message>
     <message id="CLIHelpRecord">
-        <source>Record every touch to this scenario file (play it with --scenario)</source>
-        <translation>Record every touch to this scenario file (play it with --scenario)</translation>
+        <source>Record every touch to this scenario file, to play back later</source>
+        <translation>Record every touch to this scenario file, to play back later</translation>
     </message>
     <message id="CLIFormWritableFile">
         <source>a file, not a folder</source>
