@@ -52,5 +52,6 @@ int NWSimPlayScenarioFile(const char* path, int manualClock) {
 }
 int NWSimAdvanceScenario(double seconds) { return sim().advanceScenario(seconds) ? 1 : 0; }
 void NWSimStopScenario(void) { sim().stopScenario(); }
+void NWSimRefuseThreads(int count) { sim().refuseThreadsForTesting(count < 0 ? 0 : count); }
 
 } // extern "C"

@@ -105,6 +105,10 @@ NW_EXPORT uint32_t NWSimDeliveredReportCount(uint32_t deviceID);
 // With `manualClock` set, scenario time moves only by NWSimAdvanceScenario();
 // otherwise it runs in real time from this call. Replaces a scenario playing.
 NW_EXPORT int NWSimPlayScenarioFile(const char* path, int manualClock);
+// The next `count` starts of the library's thread fail as they do under a
+// task limit: the refusal is said once on standard error, queued events wait,
+// and the next event queued after that starts the thread and delivers them.
+NW_EXPORT void NWSimRefuseThreads(int count);
 // Queues an advance of a manual-clock scenario by `seconds`; the reports due
 // meanwhile are delivered on the library's thread. 0 without such a scenario.
 NW_EXPORT int NWSimAdvanceScenario(double seconds);

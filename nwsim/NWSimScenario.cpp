@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -17,6 +18,28 @@ struct LineError {
 };
 
 [[noreturn]] void fail(const std::string& reason) { throw LineError{reason}; }
+
+// Times beyond a day are surely mistakes (and would overflow the clock's
+// wait); a loop shorter than a millisecond would replay its events without
+// end and pile up reports.
+constexpr double kMaxSeconds = 86400.0;
+constexpr double kMinLoopSeconds = 0.001;
+
+// The file's bytes never reach a log as they stand: control characters
+// (which a terminal would act on) are written as \xNN.
+std::string escaped(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text) {
+        if (c >= 0x20 && c != 0x7f) {
+            out += static_cast<char>(c);
+        } else {
+            char code[8];
+            std::snprintf(code, sizeof code, "\\x%02x", c);
+            out += code;
+        }
+    }
+    return out;
+}
 
 double parseNumber(const std::string& token, const char* what) {
     if (token.empty()) fail(std::string("missing ") + what);
@@ -137,10 +160,11 @@ NWSimScenarioEvent parseTimed(LineParser& line) {
     NWSimScenarioEvent event;
     event.time = parseNumber(line.next("time"), "time");
     if (event.time < 0) fail("time must not be negative");
+    if (event.time > kMaxSeconds) fail("time beyond a day (86400 s)");
     std::string verb = line.next("event");
     using Kind = NWSimScenarioEvent::Kind;
     if (verb == "loop") {
-        if (event.time <= 0) fail("loop needs a time after 0");
+        if (event.time < kMinLoopSeconds) fail("a loop must last at least 1 ms");
         event.kind = Kind::Loop;
         line.expectEnd();
         return event;
@@ -163,6 +187,7 @@ NWSimScenarioEvent parseTimed(LineParser& line) {
             if (line.next("over") != "over") fail("expected \"over <seconds>\"");
             event.over = parseNumber(line.next("glide time"), "glide time");
             if (event.over < 0) fail("glide time must not be negative");
+            if (event.over > kMaxSeconds) fail("glide time beyond a day (86400 s)");
         }
     } else if (verb == "up") {
         event.kind = Kind::Up;
@@ -212,9 +237,13 @@ std::optional<NWSimScenario> NWSimScenario::parse(const std::string& text, const
         try {
             parseLine(line, scenario, declared);
         } catch (const LineError& e) {
-            if (error) *error = name + ", line " + std::to_string(number) + ": " + e.reason;
+            if (error) *error = escaped(name) + ", line " + std::to_string(number) + ": " + escaped(e.reason);
             return std::nullopt;
         }
+    }
+    if (!scenario.display && scenario.devices.empty() && scenario.events.empty()) {
+        if (error) *error = escaped(name) + ": the scenario is empty (no display, device or timed line)";
+        return std::nullopt;
     }
     std::stable_sort(scenario.events.begin(), scenario.events.end(),
                      [](const NWSimScenarioEvent& a, const NWSimScenarioEvent& b) { return a.time < b.time; });
@@ -224,7 +253,7 @@ std::optional<NWSimScenario> NWSimScenario::parse(const std::string& text, const
 std::optional<NWSimScenario> NWSimScenario::parseFile(const std::string& path, std::string* error) {
     std::ifstream file(path, std::ios::binary);
     if (!file) {
-        if (error) *error = path + ": cannot be opened";
+        if (error) *error = escaped(path) + ": cannot be opened";
         return std::nullopt;
     }
     std::ostringstream text;

@@ -40,7 +40,10 @@ struct NWSimScenario {
     std::vector<NWSimScenarioEvent> events;
 
     // Parses `text`; on the first malformed line answers nothing and sets
-    // `error` to "<name>, line <n>: <reason>".
+    // `error` to "<name>, line <n>: <reason>" (control characters escaped
+    // as \xNN). Times are 0 to 86400 s
+    // (a day), a loop lasts at least 1 ms; a text without a display, device or
+    // timed line is refused as empty.
     static std::optional<NWSimScenario> parse(const std::string& text, const std::string& name, std::string* error);
     static std::optional<NWSimScenario> parseFile(const std::string& path, std::string* error);
 };

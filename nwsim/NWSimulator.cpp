@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <system_error>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -60,11 +61,37 @@ std::vector<NWDisplayInfo> NWSimulator::defaultDisplays() {
 
 // ---- delivery thread -------------------------------------------------------
 
-void NWSimulator::ensureThread() {
-    if (_thread.joinable()) return;
+// A thread the system refuses (a task limit) is not the end: the work stays
+// queued for the next time a thread can be had, and the refusal is said once
+// per run of refusals. Nothing is thrown out of the library.
+bool NWSimulator::ensureThread() {
+    if (_thread.joinable()) return true;
     _stopping = false;
-    _thread = std::thread(&NWSimulator::run, this);
+    try {
+        if (_refuseThreads > 0) {
+            --_refuseThreads;
+            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        }
+        _thread = std::thread(&NWSimulator::run, this);
+    } catch (const std::system_error& refused) {
+        if (!_threadRefused) {
+            std::fprintf(stderr,
+                         "nwsim: error: the library's thread could not be started (%s); touches and device "
+                         "changes wait until one can be\n",
+                         refused.what());
+        }
+        _threadRefused = true;
+        return false;
+    }
+    if (_threadRefused) std::fprintf(stderr, "nwsim: the library's thread runs again\n");
+    _threadRefused = false;
     _threadID = _thread.get_id();
+    return true;
+}
+
+void NWSimulator::refuseThreadsForTesting(int count) {
+    std::scoped_lock lock(_mutex);
+    _refuseThreads = count;
 }
 
 void NWSimulator::post(std::function<void()> work, bool first) {
@@ -105,8 +132,11 @@ void NWSimulator::runScenarioIfDue(std::unique_lock<std::mutex>& lock) {
     double due = _player->nextDueTime();
     double now = std::chrono::duration<double>(Clock::now() - _scenarioStart).count();
     if (now < due) {
+        // At most an hour at a time, so that the clock's arithmetic never
+        // overflows however far off the next action is.
+        constexpr double kLongestWait = 3600.0;
         if (std::isinf(due)) _wake.wait(lock);
-        else _wake.wait_until(lock, _scenarioStart + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(due)));
+        else _wake.wait_for(lock, std::chrono::duration<double>(std::min(due - now, kLongestWait)));
         return;
     }
     std::vector<NWSimAction> actions;
@@ -502,7 +532,7 @@ bool NWSimulator::playScenarioFile(const std::string& path, bool manualClock) {
     std::string error;
     auto scenario = NWSimScenario::parseFile(path, &error);
     if (!scenario) {
-        std::fprintf(stderr, "nwsim: scenario not played: %s\n", error.c_str());
+        std::fprintf(stderr, "nwsim: error: scenario not played: %s\n", error.c_str());
         return false;
     }
     std::scoped_lock lock(_mutex);

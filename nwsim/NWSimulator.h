@@ -69,6 +69,8 @@ public:
     bool playScenarioFile(const std::string& path, bool manualClock);
     bool advanceScenario(double seconds);
     void stopScenario();
+    // The next `count` starts of the library's thread fail as under a task limit.
+    void refuseThreadsForTesting(int count);
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -88,7 +90,7 @@ private:
 
     // Delivery thread.
     void run();
-    void ensureThread();  // under _mutex
+    bool ensureThread();  // under _mutex; false when the system refused the thread
     void post(std::function<void()> work, bool first = false);  // under _mutex
     bool onDeliveryThread() const { return std::this_thread::get_id() == _threadID; }
     void runScenarioIfDue(std::unique_lock<std::mutex>& lock);
@@ -112,6 +114,8 @@ private:
     std::thread _thread;
     std::thread::id _threadID;
     bool _stopping = false;
+    int _refuseThreads = 0;       // starts still to be refused (tests)
+    bool _threadRefused = false;  // the last start was refused (said once)
     bool _busy = false;  // the delivery thread is running work outside the lock
     uint64_t _generation = 0;
     std::deque<Task> _tasks;

@@ -9,12 +9,6 @@
 #include "platform/MainLoop.h"
 #include "platform/Timer.h"
 
-#include <linux/sockios.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/ioctl.h>
-#include <sys/socket.h>
 
 namespace {
 
@@ -66,8 +60,7 @@ OVFlashXMLTUIOTrackingDataReceiverRef OVFlashXMLTUIOTrackingDataReceiver::create
     if (auto* tcp = dynamic_cast<OVIPTCPSocket*>(socket.get())) tcp->setTCPNoDelay(true);
     // The kernel keeps at most this much unsent (beyond what is in flight),
     // and reports the socket writable only below it.
-    const int lowWater = kOVFlashXMLClientLowWaterBytes;
-    ::setsockopt(socket->nativeSocketHandle(), IPPROTO_TCP, TCP_NOTSENT_LOWAT, &lowWater, sizeof lowWater);
+    receiver->_backlog.configure(socket->nativeSocketHandle());
     auto thread = OVStartSocketThread(socket, "xml-client");
     if (!thread) {
         // A task limit below the file limit: this client cannot be served, the
@@ -105,7 +98,7 @@ void OVFlashXMLTUIOTrackingDataReceiver::consumeTrackingData(const std::any& dat
     std::scoped_lock guard(_socketGuard);
     if (!_socket) return;
     if (auto* text = std::any_cast<std::string>(&data)) {
-        _kernelUnsentBound += text->size() + 1;   // the string and its zero byte
+        _backlog.noteWritten(text->size() + 1);   // the string and its zero byte
         _socket->writeString(*text);
     }
 }
@@ -115,81 +108,51 @@ void OVFlashXMLTUIOTrackingDataReceiver::consumeFrame(const OVFlashXMLTUIOFrame&
     {
         std::scoped_lock guard(_socketGuard);
         if (!_socket) return;
-        if (!_heldBack && canTakeFrameLocked()) {
-            writeLocked(frame.bytesWithTerminator.data(), frame.bytesWithTerminator.size());
-            return;
+        const OVSlowClientPolicy::Frame offered{*frame.living, *frame.moved, frame.frameNumber, frame.timeStamp};
+        const auto decision = _policy.offer(offered, _backlog.canTake(*_socket), platform::monotonicSeconds());
+        if (decision != OVSlowClientPolicy::Decision::SendShared) {  // held back, if only for a moment
+            ++_framesHeldBack;
+            _heldHost.assign(frame.host);
+            _heldPort = frame.port;
+            _heldSourceName.assign(frame.sourceName);
         }
-        holdBack(frame);
-        if (deliverHeldBackLocked()) return;
-        stalled = platform::now() - _heldBack->since >= kOVFlashXMLClientStalledSeconds;
-        if (!stalled) scheduleRetryLocked();
+        stalled = actLocked(decision, &frame);
     }
     if (stalled) dropAsStalled();
 }
 
-// Under _socketGuard: the newest state replaces the older one; what moved adds up.
-void OVFlashXMLTUIOTrackingDataReceiver::holdBack(const OVFlashXMLTUIOFrame& frame) {
-    ++_framesHeldBack;
-    if (!_heldBack) {
-        _heldBack = std::make_unique<HeldBackFrame>();
-        _heldBack->since = platform::now();
+// Under _socketGuard.
+bool OVFlashXMLTUIOTrackingDataReceiver::actLocked(OVSlowClientPolicy::Decision decision,
+                                                   const OVFlashXMLTUIOFrame* shared) {
+    using Decision = OVSlowClientPolicy::Decision;
+    switch (decision) {
+    case Decision::SendShared:
+        writeLocked(shared->bytesWithTerminator.data(), shared->bytesWithTerminator.size());
+        return false;
+    case Decision::SendBuilt: {
+        const OVSlowClientPolicy::BuiltFrame built = _policy.builtFrame();
+        if (!_ownWriter || _ownWriterSourceName != _heldSourceName) {
+            _ownWriter = std::make_unique<OVFlashXMLTUIOFrameWriter>(_heldSourceName);
+            _ownWriterSourceName = _heldSourceName;
+        }
+        _ownWriter->writeFrame(built.living, built.moved, _heldHost, _heldPort, built.frameNumber, built.timeStamp);
+        const std::string_view bytes = _ownWriter->textWithTerminator();
+        writeLocked(bytes.data(), bytes.size());
+        return false;
     }
-    HeldBackFrame& held = *_heldBack;
-    held.living = *frame.living;
-    for (const OVBlobRef& blob : *frame.moved) held.moved.insert(blob->label()->intLabel());
-    held.host.assign(frame.host);
-    held.port = frame.port;
-    held.frameNumber = frame.frameNumber;
-    held.timeStamp = frame.timeStamp;
-    held.sourceName.assign(frame.sourceName);
-}
-
-// Under _socketGuard. Below the low-water mark counting both the kernel's
-// unsent bytes and the socket's own out-buffer; the kernel is asked only
-// when the bound on its count is not below the mark by itself.
-bool OVFlashXMLTUIOTrackingDataReceiver::canTakeFrameLocked() {
-    constexpr auto kLowWater = static_cast<std::size_t>(kOVFlashXMLClientLowWaterBytes);
-    std::scoped_lock socketGuard(_socket->lock());
-    if (!_socket->isConnected()) return false;
-    const std::size_t own = _socket->unsentLength();
-    if (_kernelUnsentBound + own < kLowWater) return true;
-    const int fd = _socket->nativeSocketHandle();
-    int kernelUnsent = 0;
-    if (::ioctl(fd, SIOCOUTQNSD, &kernelUnsent) == 0) {
-        _kernelUnsentBound = static_cast<std::size_t>(kernelUnsent);
-    } else {
-        // Without the count, the low-water mark's own writability answers
-        // (the kernel may then hold just under the mark).
-        pollfd probe{fd, POLLOUT, 0};
-        if (::poll(&probe, 1, 0) != 1 || (probe.revents & POLLOUT) == 0) return false;
-        _kernelUnsentBound = kLowWater - 1;
-        return own < kLowWater;
+    case Decision::Wait:
+        scheduleRetryLocked();
+        return false;
+    case Decision::Drop:
+        return true;
     }
-    return _kernelUnsentBound + own < kLowWater;
+    return false;
 }
 
 // Under _socketGuard: one whole text, counted into the bound.
 void OVFlashXMLTUIOTrackingDataReceiver::writeLocked(const char* bytes, std::size_t length) {
-    _kernelUnsentBound += length;
+    _backlog.noteWritten(length);
     _socket->write(bytes, length);
-}
-
-// Under _socketGuard: one frame built for this client, if it can take it now.
-bool OVFlashXMLTUIOTrackingDataReceiver::deliverHeldBackLocked() {
-    if (!_heldBack || !_socket || !canTakeFrameLocked()) return false;
-    const HeldBackFrame& held = *_heldBack;
-    OVBlobArray moved;
-    for (const OVBlobRef& blob : held.living)
-        if (held.moved.contains(blob->label()->intLabel())) moved.push_back(blob);
-    if (!_ownWriter || _ownWriterSourceName != held.sourceName) {
-        _ownWriter = std::make_unique<OVFlashXMLTUIOFrameWriter>(held.sourceName);
-        _ownWriterSourceName = held.sourceName;
-    }
-    _ownWriter->writeFrame(held.living, moved, held.host, held.port, held.frameNumber, held.timeStamp);
-    const std::string_view bytes = _ownWriter->textWithTerminator();
-    _heldBack.reset();
-    writeLocked(bytes.data(), bytes.size());
-    return true;
 }
 
 // Under _socketGuard (any thread): a main-thread retry until the held-back
@@ -201,30 +164,29 @@ void OVFlashXMLTUIOTrackingDataReceiver::scheduleRetryLocked() {
     platform::runOnMainThread([weak] {
         auto self = std::static_pointer_cast<OVFlashXMLTUIOTrackingDataReceiver>(weak.lock());
         if (!self) return;
-        self->_retryTimer = platform::OneShotTimer::schedule(kOVFlashXMLClientRetrySeconds, [weak](platform::OneShotTimer&) {
+        self->_retryTimer = platform::OneShotTimer::schedule(kOVSlowClientRetrySeconds, [weak](platform::OneShotTimer&) {
             auto receiver = std::static_pointer_cast<OVFlashXMLTUIOTrackingDataReceiver>(weak.lock());
             if (!receiver) return;
-            // Through the distributor: the table's lock comes before ours.
+            // Through the distributor: only while the client is still in its table.
             auto owner = std::dynamic_pointer_cast<OVFlashXMLTUIOTrackingDataDistributor>(receiver->owningDistributor());
             if (owner) owner->deliverHeldBackFrameOf(receiver);
         });
     });
 }
 
-// Main thread, under the receiver table's lock.
+// Main thread, while this client is in the table.
 void OVFlashXMLTUIOTrackingDataReceiver::retryHeldBack() {
     bool stalled = false;
     {
         std::scoped_lock guard(_socketGuard);
         _retryScheduled = false;
-        if (!_socket || !_heldBack || deliverHeldBackLocked()) return;
-        stalled = platform::now() - _heldBack->since >= kOVFlashXMLClientStalledSeconds;
-        if (!stalled) scheduleRetryLocked();
+        if (!_socket || !_policy.isHoldingBack()) return;
+        stalled = actLocked(_policy.retry(_backlog.canTake(*_socket), platform::monotonicSeconds()), nullptr);
     }
     if (stalled) dropAsStalled();
 }
 
-// A client that took nothing for kOVFlashXMLClientStalledSeconds is gone, as
+// A client that took nothing for kOVSlowClientStalledSeconds is gone, as
 // a broken connection is.
 void OVFlashXMLTUIOTrackingDataReceiver::dropAsStalled() {
     auto owner = std::dynamic_pointer_cast<OVFlashXMLTUIOTrackingDataDistributor>(owningDistributor());

@@ -11,27 +11,23 @@
 // made through this receiver. It is recursive: a write that finds the
 // connection broken removes the receiver on that same thread.
 //
-// Slow clients: a client takes a frame only while the bytes it has not sent
-// yet (the kernel's unsent bytes, capped by TCP_NOTSENT_LOWAT, plus the
-// socket's own out-buffer) are below kOVFlashXMLClientLowWaterBytes, so a
-// slow link holds a frame or two of old data at most. A frame it cannot take
-// is held back: it keeps the newest alive list and every touch that moved
-// since the last frame it got, and gets them as one frame built for it as soon
-// as it can take one (at the next frame, or from a main-thread retry every
-// kOVFlashXMLClientRetrySeconds, so the final state arrives also when frames
-// stop). Every write is one whole text, so no client sees a torn document. A
-// client held back for kOVFlashXMLClientStalledSeconds is taken as gone.
-// The kernel is asked for its unsent count only when it matters: the last
-// count it gave plus everything written since bounds what it can still hold
-// (it only ever lowers its count), so while that bound is below the mark a
-// frame is written without a system call.
+// Slow clients: OVSlowClientPolicy decides, per frame, between the frame
+// built once for every client, a frame built for this client from what it
+// held back, waiting, and the drop of a stalled client; OVStreamBacklog says
+// whether the client is below the low-water mark. A held-back frame is
+// retried from the main thread every kOVSlowClientRetrySeconds, so the final
+// state arrives also when frames stop. Every write is one whole text, so no
+// client sees a torn document.
 //
-// Lock order: the receiver table's lock, `_socketGuard`, the socket's lock.
+// Lock order: `_socketGuard`, then the socket's lock (the receiver table's
+// lock is never held around a call into a receiver).
 
+#include "framework/distribution/OVSlowClientPolicy.h"
 #include "framework/distribution/OVTrackingDataReceiver.h"
 #include "framework/flashxml/OVFlashXMLTUIOFrameWriter.h"
 #include "framework/net/OVIPStreamSocketDelegate.h"
 #include "framework/net/OVIPTCPSocket.h"
+#include "framework/net/OVStreamBacklog.h"
 #include "platform/Thread.h"
 
 #include <atomic>
@@ -40,15 +36,10 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 
 namespace platform {
 class OneShotTimer;
 }
-
-inline constexpr int kOVFlashXMLClientLowWaterBytes = 16 * 1024;
-inline constexpr double kOVFlashXMLClientRetrySeconds = 0.02;
-inline constexpr double kOVFlashXMLClientStalledSeconds = 5.0;
 
 class OVFlashXMLTUIOTrackingDataReceiver;
 using OVFlashXMLTUIOTrackingDataReceiverRef = std::shared_ptr<OVFlashXMLTUIOTrackingDataReceiver>;
@@ -94,8 +85,8 @@ public:
     bool connectionDidDie() const { return _connectionDidDie; }
     // Frames this client could not take when they came (any thread).
     std::uint64_t framesHeldBack() const { return _framesHeldBack; }
-    // Main thread, under the receiver table's lock (the owning distributor's
-    // deliverHeldBackFrameOf() calls it): the held-back frame, if the client
+    // Main thread, while this client is in its distributor's table (the owning
+    // distributor's deliverHeldBackFrameOf() calls it): the held-back frame, if the client
     // can take it now; otherwise another retry, or the drop of a stalled client.
     void retryHeldBack();
 
@@ -106,24 +97,11 @@ public:
     OVFlashXMLTUIOTrackingDataReceiver() = default;
 
 private:
-    // A frame this client has not had yet: the newest state, built for it.
-    struct HeldBackFrame {
-        OVBlobArray living;
-        std::unordered_set<std::int32_t> moved;   // label numbers since the last frame it got
-        std::string host;
-        std::uint16_t port = 0;
-        std::uint32_t frameNumber = 0;
-        double timeStamp = 0;
-        std::string sourceName;
-        double since = 0;                          // when it first could not take a frame
-    };
-
     std::shared_ptr<OVIPStreamSocket> socket() const;
     void consumeFrame(const OVFlashXMLTUIOFrame& frame);
-    void holdBack(const OVFlashXMLTUIOFrame& frame);
-    bool canTakeFrameLocked();
+    // Under _socketGuard: carries out the policy's decision; true for a drop.
+    bool actLocked(OVSlowClientPolicy::Decision decision, const OVFlashXMLTUIOFrame* shared);
     void writeLocked(const char* bytes, std::size_t length);
-    bool deliverHeldBackLocked();
     void scheduleRetryLocked();
     void dropAsStalled();
 
@@ -136,10 +114,13 @@ private:
     std::atomic<bool> _connectionDidDie{false};
     std::atomic<std::uint64_t> _framesHeldBack{0};
     // Under `_socketGuard`.
-    std::unique_ptr<HeldBackFrame> _heldBack;
+    OVSlowClientPolicy _policy;
+    OVStreamBacklog _backlog{kOVSlowClientLowWaterBytes};
+    std::string _heldHost;       // the server address of the newest held-back frame
+    std::uint16_t _heldPort = 0;
+    std::string _heldSourceName;  // the source name of the newest held-back frame
     std::unique_ptr<OVFlashXMLTUIOFrameWriter> _ownWriter;   // made for the first frame built for it
     std::string _ownWriterSourceName;                        // the source name _ownWriter writes
-    std::size_t _kernelUnsentBound = 0;   // at least what the kernel holds unsent (see the header comment)
     bool _retryScheduled = false;
     // Main thread only (the destructor hands it there).
     std::shared_ptr<platform::OneShotTimer> _retryTimer;

@@ -1,5 +1,6 @@
 #include "framework/websocket/OVWebSocketTUIOTrackingDataDistributor.h"
 
+#include "platform/Clock.h"
 #include "platform/MainLoop.h"
 
 namespace {
@@ -80,8 +81,7 @@ void OVWebSocketTUIOTrackingDataDistributor::distributeTUIODataWithLivingTouches
         frame->bytes.assign(bytes.begin(), bytes.end());
     });
     frame->living = livingTouches;
-    frame->movedLabels.reserve(reported.size());
-    for (const OVBlobRef& blob : reported) frame->movedLabels.push_back(blob->label()->intLabel());
+    frame->moved = reported;
     frame->frameNumber = frameNumber;
     // The server's sockets live on the main thread, and so does the choice
     // between the shared bytes and a frame built for one client. A stop on the
@@ -101,25 +101,11 @@ void OVWebSocketTUIOTrackingDataDistributor::distributeTUIODataWithLivingTouches
 
 // Main thread.
 void OVWebSocketTUIOTrackingDataDistributor::deliverOnMainThread(const PostedFrame& frame) {
+    const bool redundant = frame.frameNumber == OVTUIOOSCSharedWriter::kKeepAliveFrameNumber;
+    const OVSlowClientPolicy::Frame offered{frame.living, frame.moved, frame.frameNumber, platform::now(), redundant};
     for (std::uint64_t id : _server.clientIDs()) {
-        if (!_heldBack.contains(id) && _server.canTakeFrame(id)) {
-            _server.sendTo(id, frame.bytes.data(), frame.bytes.size());
-            continue;
-        }
-        holdBack(id, frame);
-        deliverHeldBack(id);
-    }
-}
-
-// Main thread: the newest alive list replaces the older one; what moved adds up.
-void OVWebSocketTUIOTrackingDataDistributor::holdBack(std::uint64_t clientID, const PostedFrame& frame) {
-    HeldBack& held = _heldBack[clientID];
-    held.living = frame.living;
-    held.movedLabels.insert(frame.movedLabels.begin(), frame.movedLabels.end());
-    // A keep-alive's -1 stands only where no real frame is held.
-    if (frame.frameNumber != OVTUIOOSCSharedWriter::kKeepAliveFrameNumber || !held.hasFrameNumber) {
-        held.frameNumber = frame.frameNumber;
-        held.hasFrameNumber = frame.frameNumber != OVTUIOOSCSharedWriter::kKeepAliveFrameNumber;
+        OVSlowClientPolicy& policy = _policies.try_emplace(id, _server.options().deadClientSeconds).first->second;
+        act(id, policy, policy.offer(offered, _server.canTakeFrame(id), platform::monotonicSeconds()), &frame);
     }
 }
 
@@ -130,20 +116,36 @@ void OVWebSocketTUIOTrackingDataDistributor::setSourceName(const std::string& na
     _catchUpWriter = OVTUIOOSCFrameWriter(wire);
 }
 
-// Main thread: one bundle built for a held-back client, if it can take it now.
+// Main thread: the server's ready call for a client it refused.
 void OVWebSocketTUIOTrackingDataDistributor::deliverHeldBack(std::uint64_t clientID) {
-    auto it = _heldBack.find(clientID);
-    if (it == _heldBack.end() || !_server.canTakeFrame(clientID)) return;
-    const HeldBack& held = it->second;
-    OVBlobArray moved;
-    for (const OVBlobRef& blob : held.living) {
-        if (held.movedLabels.contains(blob->label()->intLabel())) moved.push_back(blob);
+    auto it = _policies.find(clientID);
+    if (it == _policies.end() || !it->second.isHoldingBack()) return;
+    act(clientID, it->second, it->second.retry(_server.canTakeFrame(clientID), platform::monotonicSeconds()), nullptr);
+}
+
+// Main thread. A client that waits hears again through the server's ready
+// call, which canTakeFrame() arranged when it said no.
+void OVWebSocketTUIOTrackingDataDistributor::act(std::uint64_t clientID, OVSlowClientPolicy& policy,
+                                                 OVSlowClientPolicy::Decision decision, const PostedFrame* shared) {
+    using Decision = OVSlowClientPolicy::Decision;
+    switch (decision) {
+    case Decision::SendShared:
+        _server.sendTo(clientID, shared->bytes.data(), shared->bytes.size());
+        break;
+    case Decision::SendBuilt: {
+        const OVSlowClientPolicy::BuiltFrame built = policy.builtFrame();
+        const std::uint64_t timeTag = immediateTimeTags() ? OVTUIOOSCFrameWriter::kImmediateTimeTag
+                                                          : LWOSCDataUtilities::ntpTimeTagFromDate(platform::now());
+        const LWOSCData& bytes = _catchUpWriter.writeFrameWithTimeTag(built.living, built.moved, built.frameNumber, timeTag);
+        _server.sendTo(clientID, bytes.data(), bytes.size());
+        break;
     }
-    const std::uint64_t timeTag = immediateTimeTags() ? OVTUIOOSCFrameWriter::kImmediateTimeTag
-                                                      : LWOSCDataUtilities::ntpTimeTagFromDate(platform::now());
-    const LWOSCData& bytes = _catchUpWriter.writeFrameWithTimeTag(held.living, moved, held.frameNumber, timeTag);
-    _heldBack.erase(it);
-    _server.sendTo(clientID, bytes.data(), bytes.size());
+    case Decision::Wait:
+        break;
+    case Decision::Drop:
+        _server.disconnectClient(clientID);
+        break;
+    }
 }
 
 void OVWebSocketTUIOTrackingDataDistributor::distributeTUIOKeepAliveWithLivingTouches(
@@ -166,7 +168,7 @@ OVWebSocketTUIOTrackingDataReceiverRef OVWebSocketTUIOTrackingDataDistributor::r
 }
 
 void OVWebSocketTUIOTrackingDataDistributor::clientDisconnected(std::uint64_t clientID, bool died) {
-    _heldBack.erase(clientID);
+    _policies.erase(clientID);
     auto receiver = receiverForClient(clientID);
     if (!receiver) return;
     receiver->markDisconnected();

@@ -30,6 +30,7 @@
 //   it closes them: from another thread the frame is posted ahead of the
 //   stop, on the main thread it is sent at once.
 
+#include "framework/distribution/OVSlowClientPolicy.h"
 #include "framework/osc/OVTUIOOSCSharedWriter.h"
 #include "framework/tuio/OVTUIOTrackingDataDistributor.h"
 #include "framework/websocket/OVWebSocketTUIOTrackingDataReceiver.h"
@@ -40,7 +41,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <set>
 #include <vector>
 
 inline constexpr std::uint16_t kOVWebSocketTUIODefaultPort = 3343;
@@ -108,19 +108,14 @@ private:
     struct PostedFrame {
         std::vector<std::uint8_t> bytes;  // the shared encoding
         OVBlobArray living;
-        std::vector<int> movedLabels;
+        OVBlobArray moved;
         std::uint32_t frameNumber = 0;
-    };
-    // What a held-back client has not been told yet.
-    struct HeldBack {
-        OVBlobArray living;
-        std::set<int> movedLabels;
-        std::uint32_t frameNumber = 0;
-        bool hasFrameNumber = false;  // a real frame, not only keep-alives, was held
     };
     void deliverOnMainThread(const PostedFrame& frame);
-    void holdBack(std::uint64_t clientID, const PostedFrame& frame);
     void deliverHeldBack(std::uint64_t clientID);
+    // Main thread: carries out one client's decision.
+    void act(std::uint64_t clientID, OVSlowClientPolicy& policy, OVSlowClientPolicy::Decision decision,
+             const PostedFrame* shared);
 
     std::uint16_t _nextPort = kOVWebSocketTUIODefaultPort;  // under lock(): the port of a later start
     // Set on the main thread when a client joins, taken by the next frame on
@@ -128,6 +123,6 @@ private:
     std::atomic<bool> _clientJoined{false};
     platform::WebSocketServer _server;  // its callbacks run on the main thread
     OVTUIOOSCSharedWriter _writer;      // every frame's bytes, made once for all clients
-    std::map<std::uint64_t, HeldBack> _heldBack;  // main thread: clients over their backlog limit
+    std::map<std::uint64_t, OVSlowClientPolicy> _policies;  // main thread: one per connected client
     OVTUIOOSCFrameWriter _catchUpWriter;          // main thread: the bundles built for one client
 };

@@ -51,6 +51,10 @@
         <source>The Flash XML socket server could not be started.</source>
         <translation>Der Flash-XML-Socket-Server konnte nicht gestartet werden.</translation>
     </message>
+    <message id="SetupOutputThreadRefusedDesc">
+        <source>The system refused to start a thread for the %1 output (a limit on tasks); it is not running. The other outputs keep running.</source>
+        <translation>Das System hat für die Ausgabe %1 keinen Thread gestartet (eine Grenze für Tasks); sie läuft nicht. Die anderen Ausgaben laufen weiter.</translation>
+    </message>
     <message id="SetupFlashXMLSocketErrorDesc">
         <source>Port %1 may be in use by another program. Choose another port in the Preferences window; TUIO over OSC keeps running.</source>
         <translation>Port %1 wird vielleicht von einem anderen Programm belegt. Wählen Sie im Fenster „Einstellungen“ einen anderen Port; TUIO über OSC läuft weiter.</translation>
@@ -432,8 +436,16 @@
         <translation>Die Einstellungsdatei %1 ist fehlerhaft und lieferte keine Einstellungen; die Standardeinstellungen werden verwendet. Sie bleibt unverändert, bis Sie eine Einstellung ändern.</translation>
     </message>
     <message id="SettingsValuesOutOfRange">
-        <source>Stored values out of range, the fallbacks are used instead: %1.</source>
-        <translation>Gespeicherte Werte außerhalb des Bereichs, stattdessen werden die Standardwerte verwendet: %1.</translation>
+        <source>Stored values that cannot be used, each with the value used instead: %1.</source>
+        <translation>Gespeicherte Werte, die nicht verwendet werden können, jeweils mit dem stattdessen verwendeten Wert: %1.</translation>
+    </message>
+    <message id="SettingsFileTooLarge">
+        <source>The settings file %1 is larger than any settings file (more than 1 MiB) and was not read; the fallback settings are used. It is never written: changes hold for this run only.</source>
+        <translation>Die Einstellungsdatei %1 ist größer als jede Einstellungsdatei (mehr als 1 MiB) und wurde nicht gelesen; die Standardeinstellungen werden verwendet. Sie wird nie geschrieben: Änderungen gelten nur für diesen Lauf.</translation>
+    </message>
+    <message id="SettingsValueUsedInstead">
+        <source>%1 (%2 is used)</source>
+        <translation>%1 (%2 wird verwendet)</translation>
     </message>
     <message id="TouchViewNoTouches">
         <source>No touches</source>

@@ -51,6 +51,10 @@
         <source>The Flash XML socket server could not be started.</source>
         <translation>The Flash XML socket server could not be started.</translation>
     </message>
+    <message id="SetupOutputThreadRefusedDesc">
+        <source>The system refused to start a thread for the %1 output (a limit on tasks); it is not running. The other outputs keep running.</source>
+        <translation>The system refused to start a thread for the %1 output (a limit on tasks); it is not running. The other outputs keep running.</translation>
+    </message>
     <message id="SetupFlashXMLSocketErrorDesc">
         <source>Port %1 may be in use by another program. Choose another port in the Preferences window; TUIO over OSC keeps running.</source>
         <translation>Port %1 may be in use by another program. Choose another port in the Preferences window; TUIO over OSC keeps running.</translation>
@@ -432,8 +436,16 @@
         <translation>The settings file %1 is malformed and gave no settings; the fallback settings are used. It is left as it is until you change a setting.</translation>
     </message>
     <message id="SettingsValuesOutOfRange">
-        <source>Stored values out of range, the fallbacks are used instead: %1.</source>
-        <translation>Stored values out of range, the fallbacks are used instead: %1.</translation>
+        <source>Stored values that cannot be used, each with the value used instead: %1.</source>
+        <translation>Stored values that cannot be used, each with the value used instead: %1.</translation>
+    </message>
+    <message id="SettingsFileTooLarge">
+        <source>The settings file %1 is larger than any settings file (more than 1 MiB) and was not read; the fallback settings are used. It is never written: changes hold for this run only.</source>
+        <translation>The settings file %1 is larger than any settings file (more than 1 MiB) and was not read; the fallback settings are used. It is never written: changes hold for this run only.</translation>
+    </message>
+    <message id="SettingsValueUsedInstead">
+        <source>%1 (%2 is used)</source>
+        <translation>%1 (%2 is used)</translation>
     </message>
     <message id="TouchViewNoTouches">
         <source>No touches</source>

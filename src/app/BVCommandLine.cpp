@@ -286,8 +286,7 @@ void BVCommandLine::logRunning(const platform::UserDefaults& defaults) {
                   std::to_string(defaults.integerForKey(PrefKeyOSCTargetPort));
     }
     platform::log(platform::LogLevel::Info, "TUIO over OSC/UDP to " + targets);
-    platform::log(platform::LogLevel::Info,
-                  "Flash XML server on TCP port " + std::to_string(BVSettings::flashXMLServerPort(defaults)));
+    // The servers say where they listen themselves, once they do.
 }
 
 BVAlertPresenterRef BVCommandLine::makePresenter(const BVCommandLineOptions& options) {

@@ -2,6 +2,7 @@
 
 #include "src/app/BVPreferenceKeys.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -56,6 +57,18 @@ std::uint16_t BVSettings::flashXMLServerPort(const platform::UserDefaults& defau
 
 std::uint16_t BVSettings::webSocketServerPort(const platform::UserDefaults& defaults) {
     return portOrFallback(defaults, PrefKeyWebSocketServerPort, 0, kBuiltInWebSocketServerPort);
+}
+
+std::vector<std::string> BVSettings::webSocketAllowedOrigins(const platform::UserDefaults& defaults) {
+    std::vector<std::string> origins;
+    const std::string text = defaults.stringForKey(PrefKeyWebSocketAllowedOrigins);
+    std::size_t start = 0;
+    while ((start = text.find_first_not_of(", \t", start)) != std::string::npos) {
+        const std::size_t end = std::min(text.find_first_of(", \t", start), text.size());
+        origins.push_back(text.substr(start, end - start));
+        start = end;
+    }
+    return origins;
 }
 
 double BVSettings::keepAliveInterval(const platform::UserDefaults& defaults) {

@@ -5,9 +5,14 @@
 //
 // Delegate: any object; it hears of device changes by inheriting
 // BVTouchInputSourceSenderInfoDidChangeDelegate. setDelegate() records that
-// once. The delegate is called on the thread that is inside the source when
-// the change is noticed (the polling thread), under the delegate lock, so that
-// clearing the delegate waits for a call in progress.
+// once. The delegate is called on the thread that notices the change: the
+// polling thread for the NextWindow source (inside currentLabelizedTouches()),
+// the main thread (a device taken or refused) or the reader thread (a device
+// lost) for the evdev source. Calls are made under the delegate lock, so that
+// clearing the delegate waits for a call in progress and two changes noticed
+// on two threads reach the delegate in the order they were stored: the last
+// call always carries the current information. A delegate must not block
+// (the application queues the dictionary for its main thread).
 
 #include "framework/blob/OVBlob.h"
 #include "src/chain/BVTouchRecorder.h"

@@ -237,6 +237,14 @@ TEST_F(NWSimScenarioTest, AMalformedFileIsRefusedWithItsLineNumberAndNotPlayed) 
         {"device 1 name=a%4\n", 1, "name"},
         {"hello\n", 1, "unknown command"},
         {"device 99999999999\n", 1, "out of range"},
+        // Limits: a time far off would overflow the clock's wait and spin; a
+        // loop of nanoseconds would pile up reports without end.
+        {"device 1\nat 1e10 down 1 0 100 100\n", 2, "beyond a day"},
+        {"device 1\nat 86401 up 1 0\n", 2, "beyond a day"},
+        {"device 1\nat 0.000000001 loop\n", 2, "at least 1 ms"},
+        {"device 1\nat 1 move 1 0 5 5 over 1e12\n", 2, "beyond a day"},
+        // The file's bytes are not echoed raw: a terminal would act on them.
+        {"device 1\nat 0 d\x1b[2Jwn 1 0 5 5\n", 2, "d\\x1b[2Jwn"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -247,12 +255,43 @@ TEST_F(NWSimScenarioTest, AMalformedFileIsRefusedWithItsLineNumberAndNotPlayed) 
         EXPECT_EQ(played, 0);
         EXPECT_NE(text.find(path + ", line " + std::to_string(c.line) + ":"), std::string::npos) << text;
         EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+        EXPECT_EQ(text.find('\x1b'), std::string::npos) << "a control character reached the log";
+        EXPECT_EQ(text.rfind("nwsim: error: ", 0), 0u) << text;
         EXPECT_EQ(lib.NWSimAdvanceScenario(1), 0) << "nothing plays";
         EXPECT_EQ(lib.GetConnectedDeviceCount(), 0u);
+    }
+    for (const char* empty : {"", "# nothing but a comment\n\n"}) {
+        std::string path = file(empty);
+        StderrCapture capture;
+        EXPECT_EQ(lib.NWSimPlayScenarioFile(path.c_str(), 1), 0);
+        EXPECT_NE(capture.text().find(path + ": the scenario is empty"), std::string::npos) << capture.text();
     }
     StderrCapture capture;
     EXPECT_EQ(lib.NWSimPlayScenarioFile("/nonexistent/x.nwsim", 0), 0);
     EXPECT_NE(capture.text().find("/nonexistent/x.nwsim"), std::string::npos);
+}
+
+// Under a task limit the library's thread may be refused: nothing is thrown
+// (an exception out of the load-time constructor aborts the program), the
+// refusal is said once, and what was queued is delivered as soon as a
+// thread can be had.
+TEST_F(NWSimScenarioTest, ARefusedThreadIsSaidOnceAndTheQueuedEventsWait) {
+    lib.NWSimShutdown();   // no thread now: the next event must start one
+    NWDeviceInfo info{};
+    StderrCapture capture;
+    lib.NWSimRefuseThreads(2);
+    ASSERT_EQ(lib.NWSimAddDevice(4, &info, 1), 1);
+    ASSERT_EQ(lib.NWSimAddDevice(5, &info, 1), 1);
+    EXPECT_EQ(lib.NWSimWaitUntilIdle(0.2), 0) << "delivered without a thread";
+    EXPECT_EQ(lib.GetConnectedDeviceCount(), 0u);
+    ASSERT_EQ(lib.NWSimAddDevice(6, &info, 1), 1);   // a thread can be had again
+    ASSERT_EQ(lib.NWSimWaitUntilIdle(20), 1);
+    EXPECT_EQ(lib.GetConnectedDeviceCount(), 3u);
+    const std::string text = capture.text();
+    EXPECT_EQ(text.find("nwsim: error: the library's thread could not be started"), text.rfind("nwsim: error:"))
+        << "said more than once: " << text;
+    EXPECT_NE(text.find("could not be started"), std::string::npos) << text;
+    EXPECT_NE(text.find("runs again"), std::string::npos) << text;
 }
 
 class ScopedEnvironment {

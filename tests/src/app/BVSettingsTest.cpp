@@ -229,3 +229,21 @@ TEST(BVSettings, OSCTargetsReadTheListInEveryFormAndFallBackOnTheOlderKeys) {
     EXPECT_EQ(reread.stringForKey(PrefKeyOSCTargetHost), "h1");
     EXPECT_EQ(reread.integerForKey(PrefKeyOSCTargetPort), 5);
 }
+
+TEST(BVSettings, AllowedOriginsAreAListSplitAtCommasAndBlanks) {
+    using Origins = std::vector<std::string>;
+    const struct {
+        const char* value;
+        Origins expected;
+    } cases[] = {
+        {"", {}},
+        {"*", {"*"}},
+        {"https://kiosk.example, http://tablet.lan:8080", {"https://kiosk.example", "http://tablet.lan:8080"}},
+        {" ,http://a.example  http://b.example,, ", {"http://a.example", "http://b.example"}},
+    };
+    for (const auto& c : cases) {
+        TempDefaults defaults;
+        defaults.store().setOverride(PrefKeyWebSocketAllowedOrigins, std::string(c.value));
+        EXPECT_EQ(BVSettings::webSocketAllowedOrigins(defaults.store()), c.expected) << c.value;
+    }
+}
