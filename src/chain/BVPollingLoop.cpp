@@ -171,8 +171,13 @@ bool BVPollingLoop::runCycle(double reportTime) {
     // staying alive at every receiver until a device comes back. The source
     // itself is not asked.
     OVBlobArray receivedTouches;
-    if (chain.source->isReceivingTouchData()) receivedTouches = chain.source->currentLabelizedTouches();
-    else if (!_touchesWereAlive) return false;
+    if (chain.source->isReceivingTouchData()) {
+        receivedTouches = chain.source->currentLabelizedTouches();
+        const BVTouchSurfaceRef surface = chain.source->touchSurface();
+        _mappingStage.mapTouches(receivedTouches, surface.get());
+    } else if (!_touchesWereAlive) {
+        return false;
+    }
     if (reportTime > 0) {
         for (const OVBlobRef& blob : receivedTouches) {
             blob->setCreatedAt(reportTime);

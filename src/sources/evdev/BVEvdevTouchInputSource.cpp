@@ -2,7 +2,6 @@
 
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
-#include "platform/Screen.h"
 #include "platform/SelectInputSource.h"
 #include "platform/Thread.h"
 #include "src/app/BVLocalized.h"
@@ -143,11 +142,8 @@ void BVEvdevTouchInputSource::showRefusal(const std::string& node, const std::st
 }
 
 void BVEvdevTouchInputSource::adopt(const BVEvdevDeviceRef& device) {
-    const platform::Rect screen = platform::mainScreenFrame();
-    BVEvdevGeometry geometry = device->info().geometry;
-    geometry.screenWidth = screen.width;
-    geometry.screenHeight = screen.height;
-    auto assembler = std::make_unique<BVEvdevFrameAssembler>(geometry);
+    auto assembler = std::make_unique<BVEvdevFrameAssembler>(device->info().geometry);
+    BVTouchSurfaceRef surface = surfaceFor(device->info());
     {
         std::scoped_lock guard(_lock);
         if (_assembler) {
@@ -159,6 +155,7 @@ void BVEvdevTouchInputSource::adopt(const BVEvdevDeviceRef& device) {
         assembler->setInitialState(device->slotValues(), device->currentSlot());
         _assembler = std::move(assembler);
         _device = device;
+        _surface = std::move(surface);
         _dropRequested = false;
         _lastError.reset();
     }
@@ -181,6 +178,18 @@ void BVEvdevTouchInputSource::handleHotplug() {
     wake();
     std::sort(added.begin(), added.end(), [](auto& a, auto& b) { return BVEvdevNodeLess(a.node, b.node); });
     takeFirstDevice(added);
+}
+
+// Fractions of the device's area; the identity is vendor:product in hex, and
+// the serial where the device has one, so replugging keeps a device's settings.
+BVTouchSurfaceRef BVEvdevTouchInputSource::surfaceFor(const BVEvdevDeviceInfo& info) {
+    auto surface = std::make_shared<BVTouchSurface>(BVTouchSurface::fractions());
+    char ids[16];
+    std::snprintf(ids, sizeof ids, "%04x:%04x", static_cast<unsigned>(info.vendor) & 0xffff,
+                  static_cast<unsigned>(info.product) & 0xffff);
+    surface->identity = ids;
+    if (!info.uniq.empty()) surface->identity += ":" + info.uniq;
+    return surface;
 }
 
 BVSenderInfoRef BVEvdevTouchInputSource::senderInfoFor(const BVEvdevDeviceInfo& info) const {
@@ -282,6 +291,7 @@ OVBlobArray BVEvdevTouchInputSource::currentLabelizedTouches() {
         endedHandedOut = !_carried.empty() || (_assembler && _assembler->hasUntakenEndedTouches());
         touches = std::move(_carried);
         _carried.clear();
+        _takenSurface = _surface;
         if (_assembler) {
             BVEvdevFrame latest = _assembler->takeTouchesSinceLastTake();
             touches.insert(touches.end(), latest.begin(), latest.end());
@@ -289,6 +299,7 @@ OVBlobArray BVEvdevTouchInputSource::currentLabelizedTouches() {
     }
     OVBlobArray blobs;
     blobs.reserve(touches.size());
+    // Fractions of the device's area, y down: the mapping stage places them.
     for (const BVEvdevContact& touch : touches) {
         OVBlobRef blob = OVBlob::blob();
         blob->center()->setX(static_cast<float>(touch.x));
@@ -305,6 +316,11 @@ OVBlobArray BVEvdevTouchInputSource::currentLabelizedTouches() {
     // reports needs one more cycle to end them, and no report may come.
     if (endedHandedOut) reportArrived();
     return blobs;
+}
+
+BVTouchSurfaceRef BVEvdevTouchInputSource::touchSurface() const {
+    std::scoped_lock guard(_lock);
+    return _takenSurface;
 }
 
 // ---- state ---------------------------------------------------------------------

@@ -79,6 +79,8 @@ public:
     // Main thread: stops hot-plug and the reader, closes the device. Idempotent.
     void invalidate() override;
     BVSenderInfoRef currentSenderInfo() const override { return senderInfo(); }
+    // Fractions of the device's area (and what udev says of the device).
+    BVTouchSurfaceRef touchSurface() const override;
 
     // Any thread. The node in use, empty without a device.
     std::string deviceNode() const;
@@ -99,6 +101,7 @@ private:
     void lose(const BVEvdevDeviceRef& device);
     void wake();
     BVSenderInfoRef senderInfoFor(const BVEvdevDeviceInfo& info) const;
+    static BVTouchSurfaceRef surfaceFor(const BVEvdevDeviceInfo& info);
     void showRefusal(const std::string& node, const std::string& reason);
 
     struct MonitorWatch;
@@ -113,6 +116,8 @@ private:
     mutable std::mutex _lock;
     BVEvdevDeviceRef _device;                         // in use; under _lock
     std::unique_ptr<BVEvdevFrameAssembler> _assembler;  // of _device; under _lock
+    BVTouchSurfaceRef _surface;                       // of _device (kept after it is lost); under _lock
+    BVTouchSurfaceRef _takenSurface;                  // of the touches handed out last; under _lock
     BVEvdevFrame _carried;                            // ended touches of a lost device, not yet handed out
     int32_t _nextLabel = 1;
     bool _dropRequested = false;                      // main thread saw the node removed
