@@ -68,6 +68,7 @@ BVPollingLoop::BVPollingLoop(platform::UserDefaults& defaults)
       _reports(std::make_shared<ReportSignal>()) {
     _timing.now = [] { return platform::monotonicSeconds(); };
     _timing.sleep = [](double seconds) { return platform::Thread::sleepUnlessCancelled(seconds); };
+    _mappingStage.setSettings(&defaults);
 }
 
 BVPollingLoop::~BVPollingLoop() {
@@ -174,7 +175,7 @@ bool BVPollingLoop::runCycle(double reportTime) {
     if (chain.source->isReceivingTouchData()) {
         receivedTouches = chain.source->currentLabelizedTouches();
         const BVTouchSurfaceRef surface = chain.source->touchSurface();
-        _mappingStage.mapTouches(receivedTouches, surface.get());
+        _mappingStage.mapTouches(receivedTouches, surface);
     } else if (!_touchesWereAlive) {
         return false;
     }

@@ -110,7 +110,7 @@ protected:
         OVBlobArray blobs = source->currentLabelizedTouches();
         BVTouchSurfaceRef surface = source->touchSurface();
         EXPECT_NE(surface, nullptr);
-        BVTouchMappingStage().mapTouches(blobs, surface.get());
+        BVTouchMappingStage().mapTouches(blobs, surface);
         return seen(blobs);
     }
     std::vector<uint32_t> modes(uint32_t id) {
