@@ -68,6 +68,7 @@ BVPollingLoop::BVPollingLoop(platform::UserDefaults& defaults)
       _reports(std::make_shared<ReportSignal>()) {
     _timing.now = [] { return platform::monotonicSeconds(); };
     _timing.sleep = [](double seconds) { return platform::Thread::sleepUnlessCancelled(seconds); };
+    _mappingStage.setSettings(&defaults);
 }
 
 BVPollingLoop::~BVPollingLoop() {
@@ -171,8 +172,13 @@ bool BVPollingLoop::runCycle(double reportTime) {
     // staying alive at every receiver until a device comes back. The source
     // itself is not asked.
     OVBlobArray receivedTouches;
-    if (chain.source->isReceivingTouchData()) receivedTouches = chain.source->currentLabelizedTouches();
-    else if (!_touchesWereAlive) return false;
+    if (chain.source->isReceivingTouchData()) {
+        receivedTouches = chain.source->currentLabelizedTouches();
+        const BVTouchSurfaceRef surface = chain.source->touchSurface();
+        _mappingStage.mapTouches(receivedTouches, surface);
+    } else if (!_touchesWereAlive) {
+        return false;
+    }
     if (reportTime > 0) {
         for (const OVBlobRef& blob : receivedTouches) {
             blob->setCreatedAt(reportTime);

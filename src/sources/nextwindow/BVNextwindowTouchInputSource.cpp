@@ -1,13 +1,14 @@
 #include "src/sources/nextwindow/BVNextwindowTouchInputSource.h"
 
-#include "framework/OVScreenPreferencesController.h"
 #include "platform/DynamicLibrary.h"
 #include "platform/Localization.h"
 #include "platform/Log.h"
+#include "platform/Screen.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <mutex>
+#include <tuple>
 #include <vector>
 
 // Class-wide state. The library's threads reach it through the callbacks; the
@@ -82,10 +83,27 @@ BVTouchRecorderRef recorder() {
 
 std::string recordingKey(uint32_t deviceID) { return "nextwindow:" + std::to_string(deviceID); }
 
-// The record's identity; its surface is the main screen, onto which the
-// library's pixels are taken as they are.
+// The size of the display the library reports on (the source's rule: the
+// primary one it lists, else the first); without one, the main screen's.
+std::pair<double, double> librarySurfaceSize() {
+    double width = 0, height = 0;
+    bool primary = false;
+    const int32_t count = g_nw.GetConnectedDisplayCount();
+    for (int32_t i = 0; i < count; ++i) {
+        NWDisplayInfo display{};
+        if (g_nw.GetConnectedDisplayInfo(i, &display) != SUCCESS) continue;
+        if (width > 0 && (primary || !display.isPrimary)) continue;
+        width = static_cast<double>(display.displayRect.right) - display.displayRect.left;
+        height = static_cast<double>(display.displayRect.bottom) - display.displayRect.top;
+        primary = display.isPrimary != 0;
+    }
+    if (width > 0 && height > 0) return {width, height};
+    const platform::Rect screen = platform::mainScreenFrame();
+    return {screen.width, screen.height};
+}
+
+// The record's identity, and the pixel space its positions are in.
 BVRecordedDevice recordedDevice(const BVNextwindowTouchDevice& record, const NWDeviceInfo& info) {
-    const auto screen = OVScreenPreferencesController::screen();
     BVRecordedDevice device;
     device.key = recordingKey(record.deviceID);
     device.preferredID = record.deviceID;
@@ -95,8 +113,7 @@ BVRecordedDevice recordedDevice(const BVNextwindowTouchDevice& record, const NWD
     device.vendor = info.vendorID;
     device.firmwareMajor = info.firmwareVersionMajor;
     device.firmwareMinor = info.firmwareVersionMinor;
-    device.surfaceWidth = screen.width;
-    device.surfaceHeight = screen.height;
+    std::tie(device.surfaceWidth, device.surfaceHeight) = librarySurfaceSize();
     return device;
 }
 
@@ -387,6 +404,7 @@ BVNextwindowTouchInputSource::BVNextwindowTouchInputSource() {
         g_nw.GetConnectedDisplayInfo(i, &display);
         _displayInfoDict[static_cast<int>(display.deviceNo)] = display;
     }
+    _surface = surfaceOf(_displayInfoDict, "");
     uint32_t devices = g_nw.GetConnectedDeviceCount();
     for (uint32_t i = 0; i < devices; ++i) BVNWConnectToDevice(g_nw.GetConnectedDeviceID(i));
     g_reportTarget = this;
@@ -454,10 +472,9 @@ OVBlobArray BVNextwindowTouchInputSource::currentLabelizedTouches() {
         // The whole report and every touch of its packet are read under the
         // record's lock, so a report arriving meanwhile cannot mix two packets.
         std::scoped_lock guard(current->lock);
-        const float height = static_cast<float>(OVScreenPreferencesController::screen().height);
         uint32_t taken = 0;
         if (current->lastDeviceStatus.load() == DS_TOUCH_INFO)
-            taken = readTouches(*current, current->lastTouches, nullptr, height, blobs);
+            taken = readTouches(*current, current->lastTouches, nullptr, blobs);
         // A touch that went down and came up since the last snapshot (named by
         // a report, in neither snapshot) is read from its first packet: it is
         // handed out alive once, and ends in the next cycle.
@@ -466,7 +483,7 @@ OVBlobArray BVNextwindowTouchInputSource::currentLabelizedTouches() {
             const auto slot = static_cast<uint32_t>(__builtin_ctz(rest));
             if (current->firstPacketSinceSnapshot[slot] == current->lastPacketID) taps &= ~(1u << slot);
         }
-        const uint32_t tapsTaken = taps ? readTouches(*current, taps, current->firstPacketSinceSnapshot, height, blobs) : 0;
+        const uint32_t tapsTaken = taps ? readTouches(*current, taps, current->firstPacketSinceSnapshot, blobs) : 0;
         if (tapsTaken) {
             std::sort(blobs.begin(), blobs.end(),
                       [](const OVBlobRef& a, const OVBlobRef& b) { return a->label()->intLabel() < b->label()->intLabel(); });
@@ -484,7 +501,7 @@ OVBlobArray BVNextwindowTouchInputSource::currentLabelizedTouches() {
 // touching, read from the latest packet (or from each slot's entry of
 // `packets`), in slot order, and answers the slots it took.
 uint32_t BVNextwindowTouchInputSource::readTouches(const BVNextwindowTouchDevice& device, uint32_t slots,
-                                                   const uint32_t* packets, float height, OVBlobArray& blobs) {
+                                                   const uint32_t* packets, OVBlobArray& blobs) {
     uint32_t taken = 0;
     blobs.reserve(32);
     for (uint32_t slot = 0; slot < 32; ++slot) {
@@ -495,8 +512,9 @@ uint32_t BVNextwindowTouchInputSource::readTouches(const BVNextwindowTouchDevice
         if (g_nw.GetTouch(device.deviceID, packetID, &point, mask, 0) != SUCCESS) continue;
         if (point.touchEventType != TE_TOUCH_DOWN && point.touchEventType != TE_TOUCHING) continue;
         OVBlobRef blob = OVBlob::blob();
+        // The library's pixels of its display, y down: the mapping stage places them.
         blob->center()->setX(point.touchPos.x);
-        blob->center()->setY(height - point.touchPos.y);
+        blob->center()->setY(point.touchPos.y);
         // Labelled by slot: a touch keeps its number while it stays in its slot,
         // however the touches in lower slots come and go.
         blob->setLabel(OVBlobLabel::labelWithInteger(static_cast<int32_t>(slot + 1)));
@@ -519,9 +537,30 @@ void BVNextwindowTouchInputSource::_handleCurrentDeviceChanged(const BVNextwindo
         (*dictionary)[kTISSenderFirmwareVersion] = decimal(d.firmwareVersionMajor) + "." + decimal(d.firmwareVersionMinor);
         (*dictionary)[kTISSenderModel] = decimal(d.modelNumber);
         (*dictionary)[kTISSenderSerialNumber] = decimal(d.serialNumber);
+        _surface = surfaceOf(_displayInfoDict, "nextwindow:" + decimal(d.serialNumber));
         info = std::move(dictionary);
     }
     setSenderInfo(info);
+}
+
+// The library reports pixels of the display it is calibrated to: the primary
+// one it lists (else the first). Without a display it is the screen's own
+// pixels (a pixel space of size 0).
+BVTouchSurfaceRef BVNextwindowTouchInputSource::surfaceOf(const std::map<int, NWDisplayInfo>& displays,
+                                                          const std::string& identity) {
+    const NWDisplayInfo* chosen = nullptr;
+    for (const auto& [number, display] : displays) {
+        if (chosen == nullptr || (display.isPrimary && !chosen->isPrimary)) chosen = &display;
+    }
+    double width = 0, height = 0;
+    if (chosen != nullptr) {
+        width = static_cast<double>(chosen->displayRect.right) - chosen->displayRect.left;
+        height = static_cast<double>(chosen->displayRect.bottom) - chosen->displayRect.top;
+    }
+    if (!(width > 0 && height > 0)) width = height = 0;
+    auto surface = std::make_shared<BVTouchSurface>(BVTouchSurface::pixelSpace(width, height));
+    surface->identity = identity;
+    return surface;
 }
 
 // ---- diagnostics -------------------------------------------------------------------

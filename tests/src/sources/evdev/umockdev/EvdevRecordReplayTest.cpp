@@ -130,7 +130,7 @@ TEST_F(EvdevUmockdevRecordReplay, ASessionRecordedOnATouchScreenReplaysWithTheSa
     std::ifstream file(recording);
     std::ostringstream text;
     text << file.rdbuf();
-    EXPECT_NE(text.str().find("device 1 serial=0 model=0 product=29220 vendor=3823 firmware=0.0 surface=1920x1080 "
+    EXPECT_NE(text.str().find("device 1 serial=0 model=0 product=29220 vendor=3823 firmware=0.0 surface=4095x4095 "
                               "reports=recorded name=ELAN%20Touch%231\n"), std::string::npos) << text.str();
 
     // The replay, as --scenario plays it: the file plays as the library loads.
