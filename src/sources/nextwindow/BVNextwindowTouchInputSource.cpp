@@ -436,7 +436,7 @@ BVNextwindowTouchInputSource::~BVNextwindowTouchInputSource() {
     if (g_cleanUpRequested) unloadLibrary();
 }
 
-// ---- polling thread -------------------------------------------------------------
+// ---- recording (main thread) ------------------------------------------------------
 
 bool BVNextwindowTouchInputSource::setRecorder(const BVTouchRecorderRef& to) {
     std::scoped_lock guard(g_recorderMutex);
@@ -455,6 +455,8 @@ bool BVNextwindowTouchInputSource::setRecorder(const BVTouchRecorderRef& to) {
     g_recorder = to;
     return true;
 }
+
+// ---- polling thread -------------------------------------------------------------
 
 bool BVNextwindowTouchInputSource::isReceivingTouchData() {
     auto current = currentDevice();
