@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
-#include <sstream>
+#include <string_view>
 
 namespace {
 
@@ -62,9 +62,16 @@ uint32_t parseUnsigned(const std::string& token, const char* what, uint64_t maxi
 
 class LineParser {
 public:
-    explicit LineParser(const std::string& line) {
-        std::istringstream stream(line.substr(0, line.find('#')));
-        for (std::string token; stream >> token;) _tokens.push_back(token);
+    // Tokens are separated by blanks (the C locale's white space); '#' starts
+    // a comment. Split by hand: a recording has hundreds of thousands of lines.
+    explicit LineParser(std::string_view line) {
+        line = line.substr(0, line.find('#'));
+        constexpr std::string_view kBlanks = " \t\n\v\f\r";
+        for (std::size_t start = line.find_first_not_of(kBlanks); start != std::string_view::npos;) {
+            const std::size_t end = std::min(line.find_first_of(kBlanks, start), line.size());
+            _tokens.emplace_back(line.substr(start, end - start));
+            start = line.find_first_not_of(kBlanks, end);
+        }
     }
     bool empty() const { return _tokens.empty(); }
     bool atEnd() const { return _next >= _tokens.size(); }
@@ -199,7 +206,7 @@ NWSimScenarioEvent parseTimed(LineParser& line) {
     return event;
 }
 
-void parseLine(const std::string& text, NWSimScenario& scenario, std::map<uint32_t, bool>& declared) {
+void parseLine(std::string_view text, NWSimScenario& scenario, std::map<uint32_t, bool>& declared) {
     LineParser line(text);
     if (line.empty()) return;
     std::string command = line.next("command");
@@ -230,9 +237,13 @@ void parseLine(const std::string& text, NWSimScenario& scenario, std::map<uint32
 std::optional<NWSimScenario> NWSimScenario::parse(const std::string& text, const std::string& name, std::string* error) {
     NWSimScenario scenario;
     std::map<uint32_t, bool> declared;
-    std::istringstream stream(text);
+    // Roughly one event per line.
+    scenario.events.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
     int number = 0;
-    for (std::string line; std::getline(stream, line);) {
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        const std::string_view line = std::string_view(text).substr(start, end - start);
+        start = end + 1;
         ++number;
         try {
             parseLine(line, scenario, declared);
@@ -245,8 +256,10 @@ std::optional<NWSimScenario> NWSimScenario::parse(const std::string& text, const
         if (error) *error = escaped(name) + ": the scenario is empty (no display, device or timed line)";
         return std::nullopt;
     }
-    std::stable_sort(scenario.events.begin(), scenario.events.end(),
-                     [](const NWSimScenarioEvent& a, const NWSimScenarioEvent& b) { return a.time < b.time; });
+    // A recording is in time order already; sorting it would only move it.
+    const auto earlier = [](const NWSimScenarioEvent& a, const NWSimScenarioEvent& b) { return a.time < b.time; };
+    if (!std::is_sorted(scenario.events.begin(), scenario.events.end(), earlier))
+        std::stable_sort(scenario.events.begin(), scenario.events.end(), earlier);
     return scenario;
 }
 
@@ -256,7 +269,14 @@ std::optional<NWSimScenario> NWSimScenario::parseFile(const std::string& path, s
         if (error) *error = escaped(path) + ": cannot be opened";
         return std::nullopt;
     }
-    std::ostringstream text;
-    text << file.rdbuf();
-    return parse(text.str(), path, error);
+    std::string text;
+    file.seekg(0, std::ios::end);
+    const std::streamoff size = file.tellg();
+    file.seekg(0, std::ios::beg);
+    if (size > 0) {
+        text.resize(static_cast<std::size_t>(size));
+        file.read(text.data(), size);
+        text.resize(static_cast<std::size_t>(file.gcount()));
+    }
+    return parse(text, path, error);
 }

@@ -125,7 +125,7 @@ void NWSimulator::run() {
 // Waits for the next real-time scenario action (or for work), and performs the
 // actions due by now. Called and returns with `lock` held.
 void NWSimulator::runScenarioIfDue(std::unique_lock<std::mutex>& lock) {
-    if (!_player || _manualClock) {
+    if (!_player || _manualClock || _startsAtFirstOpen) {
         _wake.wait(lock);
         return;
     }
@@ -286,6 +286,11 @@ int NWSimulator::openDevice(uint32_t id, NWReceiveTouchInfoCallback callback) {
     if (device == nullptr) return ERR_DEVICE_NOT_CONNECTED;
     if (callback == nullptr) return ERR_INVALID_PARAMETER;
     device->callback = callback;
+    // A recording's scenario starts its clock when the bridge opens the device.
+    if (_startsAtFirstOpen && _player) {
+        _startsAtFirstOpen = false;
+        _scenarioStart = Clock::now();
+    }
     // A scenario whose thread the system refused at load time plays once a
     // thread can be had: a device being opened is when reports start to matter.
     if (_player || !_tasks.empty()) {
@@ -383,6 +388,7 @@ void NWSimulator::resetState() {
     _tasks.clear();
     _player.reset();
     _manualClock = false;
+    _startsAtFirstOpen = false;
     _connectHandler = nullptr;
     _disconnectHandler = nullptr;
     _displays = defaultDisplays();
@@ -549,6 +555,9 @@ bool NWSimulator::playScenarioFile(const std::string& path, bool manualClock) {
         _devices[setup.id].info = setup.info;
         _order.push_back(setup.id);
     }
+    // A recording's time starts with its first report: it waits for its reader.
+    _startsAtFirstOpen = !manualClock && std::any_of(scenario->devices.begin(), scenario->devices.end(),
+                                                     [](const NWSimDeviceSetup& setup) { return setup.recordedReports; });
     _player = std::make_unique<NWSimScenarioPlayer>(std::move(*scenario));
     _manualClock = manualClock;
     _scenarioStart = Clock::now();
@@ -576,5 +585,6 @@ bool NWSimulator::advanceScenario(double seconds) {
 void NWSimulator::stopScenario() {
     std::scoped_lock lock(_mutex);
     _player.reset();
+    _startsAtFirstOpen = false;
     _wake.notify_all();
 }

@@ -134,5 +134,6 @@ private:
 
     std::unique_ptr<NWSimScenarioPlayer> _player;
     bool _manualClock = false;
+    bool _startsAtFirstOpen = false;  // real time starts when a device is first opened
     Clock::time_point _scenarioStart;
 };

@@ -74,5 +74,7 @@ OVBlobRef OVBlob::copy() const {
     result->_createdAt = _createdAt;
     result->_previousCreatedAt = _previousCreatedAt;
     result->_trackedSince = _trackedSince;
+    result->_screenWidth = _screenWidth;
+    result->_screenHeight = _screenHeight;
     return result;
 }

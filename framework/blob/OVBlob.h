@@ -86,6 +86,17 @@ public:
     double trackedSince() const { return _trackedSince; }
     void setTrackedSince(double seconds) { _trackedSince = seconds; }
 
+    // The size in pixels of the screen the center and the box are counted in,
+    // as the mapping stage placed them; (0, 0) until a stage has (readers then
+    // take the screen of the moment). A touch's normalised position is its
+    // center over this size, so it does not change when the screen does.
+    float screenWidth() const { return _screenWidth; }
+    float screenHeight() const { return _screenHeight; }
+    void setScreenSize(float width, float height) {
+        _screenWidth = width;
+        _screenHeight = height;
+    }
+
     // Deep: copies of every record (the box deeply, each edge vertex, the
     // label); the copy shares no object with this blob.
     OVBlobRef copy() const;
@@ -101,4 +112,5 @@ private:
     double _createdAt;
     double _previousCreatedAt = 0.0;
     double _trackedSince;
+    float _screenWidth = 0, _screenHeight = 0;
 };

@@ -94,11 +94,15 @@ const LWOSCData& OVTUIOOSCFrameWriter::writeFrameWithTimeTag(const OVBlobArray& 
     for (const OVBlobRef& blob : livingTouches)
         out = U::writeUInt32(out, static_cast<std::uint32_t>(blob->label()->intLabel()));
     if (!movedTouches.empty()) {
-        // One screen for the whole frame (the object model reads it per touch;
+        // Blobs the mapping stage placed carry their screen; for any other, one
+        // screen for the whole frame (the object model reads it per touch;
         // the bytes differ only if the screen changes inside one frame).
         const platform::Rect screen = OVScreenPreferencesController::screen();
         for (const OVBlobRef& blob : movedTouches)
-            out = writeSet(out, OVBlobTUIO::tuioValues(*blob, screen.width, screen.height));
+            {
+            const platform::Rect own = OVBlobTUIO::screenOf(*blob, screen);
+            out = writeSet(out, OVBlobTUIO::tuioValues(*blob, own.width, own.height));
+        }
     }
     writeFseq(out, frameNumber);
     return _buffer;

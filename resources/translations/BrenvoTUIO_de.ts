@@ -388,8 +388,8 @@
         <translation>Szenario-Dateien (*.nwsim);;Alle Dateien (*)</translation>
     </message>
     <message id="CLIHelpRecord">
-        <source>Record every touch to this scenario file, for --scenario FILE to play back</source>
-        <translation>Jede Berührung in diese Szenario-Datei aufzeichnen (abspielen mit --scenario)</translation>
+        <source>Record every touch to this scenario file, to play back later</source>
+        <translation>Jede Berührung in diese Szenario-Datei aufzeichnen, zum späteren Abspielen</translation>
     </message>
     <message id="CLIFormWritableFile">
         <source>a file, not a folder</source>

@@ -388,8 +388,8 @@
         <translation>Scenario files (*.nwsim);;All files (*)</translation>
     </message>
     <message id="CLIHelpRecord">
-        <source>Record every touch to this scenario file, for --scenario FILE to play back</source>
-        <translation>Record every touch to this scenario file, for --scenario FILE to play back</translation>
+        <source>Record every touch to this scenario file, to play back later</source>
+        <translation>Record every touch to this scenario file, to play back later</translation>
     </message>
     <message id="CLIFormWritableFile">
         <source>a file, not a folder</source>

@@ -23,6 +23,14 @@
 //   TouchDevice         string: the evdev touch screen to use (name, node or vvvv:pppp); empty: the first
 //   TUIOSourceName      string: the TUIO source string of every frame ("wall-left@10.0.0.5");
 //                       empty: the application's name and version
+//   OutputScreen        string: the monitor the touch screen covers (QScreen::name()); empty: the main one
+//   TouchRotation       "0", "90", "180" or "270": clockwise, in the device's own fractions
+//   TouchMirror         "none", "horizontal" or "vertical": after the rotation
+//   TouchCalibration    "a b c d e f": libinput's matrix, before the rotation; empty: udev's, else none
+//   TouchArea           "x y w h": fractions of the monitor the touch surface covers; empty: all of it
+//   GrabTouchScreen     bool: the evdev source takes the device for itself (EVIOCGRAB)
+// The six touch-screen keys may also stand in a group of one device,
+// "TouchScreens/<identity>/<key>" (BVTouchScreenSettings), which answers first.
 
 #include <string>
 
@@ -42,6 +50,12 @@ inline const std::string PrefKeyKeepAliveInterval = "KeepAliveInterval";
 inline const std::string PrefKeyTouchSource = "TouchSource";
 inline const std::string PrefKeyTouchDevice = "TouchDevice";
 inline const std::string PrefKeyTUIOSourceName = "TUIOSourceName";
+inline const std::string PrefKeyOutputScreen = "OutputScreen";
+inline const std::string PrefKeyTouchRotation = "TouchRotation";
+inline const std::string PrefKeyTouchMirror = "TouchMirror";
+inline const std::string PrefKeyTouchCalibration = "TouchCalibration";
+inline const std::string PrefKeyTouchArea = "TouchArea";
+inline const std::string PrefKeyGrabTouchScreen = "GrabTouchScreen";
 
 // Domain and code of the errors the Preferences window reports itself.
 inline const std::string kBVErrorDomain = "BrenvoTUIO";

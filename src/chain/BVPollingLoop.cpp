@@ -68,6 +68,7 @@ BVPollingLoop::BVPollingLoop(platform::UserDefaults& defaults)
       _reports(std::make_shared<ReportSignal>()) {
     _timing.now = [] { return platform::monotonicSeconds(); };
     _timing.sleep = [](double seconds) { return platform::Thread::sleepUnlessCancelled(seconds); };
+    _mappingStage.setSettings(&defaults);
 }
 
 BVPollingLoop::~BVPollingLoop() {
@@ -181,8 +182,13 @@ bool BVPollingLoop::runCycle(double reportTime) {
     // touches of the last frame end, once, in an empty frame, rather than
     // staying alive at every receiver until a device comes back. The source
     // itself is not asked.
-    if (chain.source->isReceivingTouchData()) chain.source->readLabelizedTouches(arrays.received);
-    else if (!_touchesWereAlive) return false;
+    if (chain.source->isReceivingTouchData()) {
+        chain.source->readLabelizedTouches(arrays.received);
+        const BVTouchSurfaceRef surface = chain.source->touchSurface();
+        _mappingStage.mapTouches(arrays.received, surface);
+    } else if (!_touchesWereAlive) {
+        return false;
+    }
     if (reportTime > 0) {
         for (const OVBlobRef& blob : arrays.received) {
             blob->setCreatedAt(reportTime);

@@ -17,6 +17,7 @@
 #include "framework/blob/OVBlob.h"
 #include "src/chain/BVTouchRecorder.h"
 #include "platform/Locks.h"
+#include "src/chain/BVTouchSurface.h"
 
 #include <functional>
 #include <map>
@@ -63,12 +64,18 @@ public:
     // True while touches can be read. The base answers false.
     virtual bool isReceivingTouchData() { return false; }
     // The touches down now, one labelled blob each; empty means no touch.
-    // Called only after isReceivingTouchData() answered true.
+    // Called only after isReceivingTouchData() answered true. Each center (and
+    // box) is counted in touchSurface(); the mapping stage places them.
     virtual OVBlobArray currentLabelizedTouches() = 0;
     // The same touches into `touches`, which is cleared first, so a caller
     // that keeps the array from cycle to cycle reuses its storage. The base
     // assigns currentLabelizedTouches().
     virtual void readLabelizedTouches(OVBlobArray& touches) { touches = currentLabelizedTouches(); }
+    // The surface of the touches the latest currentLabelizedTouches() (or
+    // readLabelizedTouches()) answered,
+    // asked right after it on the same thread. The base answers null: the
+    // blobs are screen pixels already and the stage leaves them alone.
+    virtual BVTouchSurfaceRef touchSurface() const { return nullptr; }
     // Stops the source's work. The base does nothing.
     virtual void invalidate() {}
     // The base answers null.

@@ -2,7 +2,6 @@
 
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
-#include "platform/Screen.h"
 #include "platform/SelectInputSource.h"
 #include "platform/Thread.h"
 #include "src/app/BVLocalized.h"
@@ -12,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <poll.h>
+#include <tuple>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -143,11 +143,8 @@ void BVEvdevTouchInputSource::showRefusal(const std::string& node, const std::st
 }
 
 void BVEvdevTouchInputSource::adopt(const BVEvdevDeviceRef& device) {
-    const platform::Rect screen = platform::mainScreenFrame();
-    BVEvdevGeometry geometry = device->info().geometry;
-    geometry.screenWidth = screen.width;
-    geometry.screenHeight = screen.height;
-    auto assembler = std::make_unique<BVEvdevFrameAssembler>(geometry);
+    auto assembler = std::make_unique<BVEvdevFrameAssembler>(device->info().geometry);
+    BVTouchSurfaceRef surface = surfaceFor(device->info());
     {
         std::scoped_lock guard(_lock);
         if (_assembler) {
@@ -156,10 +153,10 @@ void BVEvdevTouchInputSource::adopt(const BVEvdevDeviceRef& device) {
             _nextLabel = _assembler->nextLabel();
         }
         assembler->setNextLabel(_nextLabel);
-        _assemblerScreenHeight = geometry.screenHeight;
         assembler->setInitialState(device->slotValues(), device->currentSlot());
         _assembler = std::move(assembler);
         _device = device;
+        _surface = std::move(surface);
         _dropRequested = false;
         _lastError.reset();
     }
@@ -178,13 +175,21 @@ namespace {
 
 std::string recordingKey(const BVEvdevDeviceInfo& info) { return "evdev:" + info.node; }
 
-// The frame's contacts as the touch library would report them: pixels of the
-// main screen, y downward from the top edge.
-std::vector<BVRecordedTouch> recordedTouches(const BVEvdevFrame& frame, double screenHeight) {
+// A recording counts a touch screen's contacts in its own axis units (its
+// surface): the fractions the source hands over, times the axes' extent.
+std::pair<double, double> recordedSurface(const BVEvdevGeometry& geometry) {
+    const auto extent = [](const BVEvdevAxisRange& axis) {
+        return axis.maximum > axis.minimum ? static_cast<double>(axis.maximum - axis.minimum) : 1.0;
+    };
+    return {extent(geometry.x), extent(geometry.y)};
+}
+
+std::vector<BVRecordedTouch> recordedTouches(const BVEvdevFrame& frame, const BVEvdevGeometry& geometry) {
+    const auto [width, height] = recordedSurface(geometry);
     std::vector<BVRecordedTouch> touches;
     touches.reserve(frame.size());
     for (const BVEvdevContact& contact : frame)
-        touches.push_back({static_cast<std::uint32_t>(contact.slot), contact.x, screenHeight - contact.y});
+        touches.push_back({static_cast<std::uint32_t>(contact.slot), contact.x * width, contact.y * height});
     return touches;
 }
 
@@ -202,7 +207,6 @@ bool BVEvdevTouchInputSource::setRecorder(const BVTouchRecorderRef& recorder) {
 }
 
 void BVEvdevTouchInputSource::recordDevice(const BVTouchRecorderRef& recorder, const BVEvdevDeviceInfo& info) {
-    const platform::Rect screen = platform::mainScreenFrame();
     BVRecordedDevice recorded;
     recorded.key = recordingKey(info);
     recorded.vendor = static_cast<std::uint32_t>(info.vendor);
@@ -210,34 +214,27 @@ void BVEvdevTouchInputSource::recordDevice(const BVTouchRecorderRef& recorder, c
     if (!info.uniq.empty() && info.uniq.size() < 10 && info.uniq.find_first_not_of("0123456789") == std::string::npos)
         recorded.serial = static_cast<std::uint32_t>(std::stoul(info.uniq));
     recorded.name = info.name;
-    recorded.surfaceWidth = screen.width;
-    recorded.surfaceHeight = screen.height;
+    std::tie(recorded.surfaceWidth, recorded.surfaceHeight) = recordedSurface(info.geometry);
     recorder->addDevice(recorded);
     BVEvdevFrame frame;
-    double height = screen.height;
     {
         std::scoped_lock guard(_lock);
-        if (_assembler) {
-            frame = _assembler->frame();
-            height = _assemblerScreenHeight;
-        }
+        if (_assembler && _device && _device->info().node == info.node) frame = _assembler->frame();
     }
-    recorder->report(recorded.key, recordedTouches(frame, height));
+    recorder->report(recorded.key, recordedTouches(frame, info.geometry));
 }
 
 // Reader thread, after a frame closed.
 void BVEvdevTouchInputSource::recordFrame(const BVEvdevDeviceRef& device) {
     BVTouchRecorderRef recorder;
     BVEvdevFrame frame;
-    double height = 0;
     {
         std::scoped_lock guard(_lock);
         if (!_recorder || _device != device) return;
         recorder = _recorder;
         frame = _assembler->frame();
-        height = _assemblerScreenHeight;
     }
-    recorder->report(recordingKey(device->info()), recordedTouches(frame, height));
+    recorder->report(recordingKey(device->info()), recordedTouches(frame, device->info().geometry));
 }
 
 void BVEvdevTouchInputSource::handleHotplug() {
@@ -254,6 +251,18 @@ void BVEvdevTouchInputSource::handleHotplug() {
     wake();
     std::sort(added.begin(), added.end(), [](auto& a, auto& b) { return BVEvdevNodeLess(a.node, b.node); });
     takeFirstDevice(added);
+}
+
+// Fractions of the device's area; the identity is vendor:product in hex, and
+// the serial where the device has one, so replugging keeps a device's settings.
+BVTouchSurfaceRef BVEvdevTouchInputSource::surfaceFor(const BVEvdevDeviceInfo& info) {
+    auto surface = std::make_shared<BVTouchSurface>(BVTouchSurface::fractions());
+    char ids[16];
+    std::snprintf(ids, sizeof ids, "%04x:%04x", static_cast<unsigned>(info.vendor) & 0xffff,
+                  static_cast<unsigned>(info.product) & 0xffff);
+    surface->identity = ids;
+    if (!info.uniq.empty()) surface->identity += ":" + info.uniq;
+    return surface;
 }
 
 BVSenderInfoRef BVEvdevTouchInputSource::senderInfoFor(const BVEvdevDeviceInfo& info) const {
@@ -361,6 +370,7 @@ OVBlobArray BVEvdevTouchInputSource::currentLabelizedTouches() {
         endedHandedOut = !_carried.empty() || (_assembler && _assembler->hasUntakenEndedTouches());
         touches = std::move(_carried);
         _carried.clear();
+        _takenSurface = _surface;
         if (_assembler) {
             BVEvdevFrame latest = _assembler->takeTouchesSinceLastTake();
             touches.insert(touches.end(), latest.begin(), latest.end());
@@ -368,6 +378,7 @@ OVBlobArray BVEvdevTouchInputSource::currentLabelizedTouches() {
     }
     OVBlobArray blobs;
     blobs.reserve(touches.size());
+    // Fractions of the device's area, y down: the mapping stage places them.
     for (const BVEvdevContact& touch : touches) {
         // Every part of a pooled blob is its own fresh object: written in place.
         OVBlobRef blob = OVBlob::blobInPool(blobPool());
@@ -387,6 +398,11 @@ OVBlobArray BVEvdevTouchInputSource::currentLabelizedTouches() {
     // reports needs one more cycle to end them, and no report may come.
     if (endedHandedOut) reportArrived();
     return blobs;
+}
+
+BVTouchSurfaceRef BVEvdevTouchInputSource::touchSurface() const {
+    std::scoped_lock guard(_lock);
+    return _takenSurface;
 }
 
 // ---- state ---------------------------------------------------------------------

@@ -1,13 +1,14 @@
 #include "src/sources/nextwindow/BVNextwindowTouchInputSource.h"
 
-#include "framework/OVScreenPreferencesController.h"
 #include "platform/DynamicLibrary.h"
 #include "platform/Localization.h"
 #include "platform/Log.h"
+#include "platform/Screen.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <mutex>
+#include <tuple>
 #include <vector>
 
 // Class-wide state. The library's threads reach it through the callbacks; the
@@ -82,10 +83,27 @@ BVTouchRecorderRef recorder() {
 
 std::string recordingKey(uint32_t deviceID) { return "nextwindow:" + std::to_string(deviceID); }
 
-// The record's identity; its surface is the main screen, onto which the
-// library's pixels are taken as they are.
+// The size of the display the library reports on (the source's rule: the
+// primary one it lists, else the first); without one, the main screen's.
+std::pair<double, double> librarySurfaceSize() {
+    double width = 0, height = 0;
+    bool primary = false;
+    const int32_t count = g_nw.GetConnectedDisplayCount();
+    for (int32_t i = 0; i < count; ++i) {
+        NWDisplayInfo display{};
+        if (g_nw.GetConnectedDisplayInfo(i, &display) != SUCCESS) continue;
+        if (width > 0 && (primary || !display.isPrimary)) continue;
+        width = static_cast<double>(display.displayRect.right) - display.displayRect.left;
+        height = static_cast<double>(display.displayRect.bottom) - display.displayRect.top;
+        primary = display.isPrimary != 0;
+    }
+    if (width > 0 && height > 0) return {width, height};
+    const platform::Rect screen = platform::mainScreenFrame();
+    return {screen.width, screen.height};
+}
+
+// The record's identity, and the pixel space its positions are in.
 BVRecordedDevice recordedDevice(const BVNextwindowTouchDevice& record, const NWDeviceInfo& info) {
-    const auto screen = OVScreenPreferencesController::screen();
     BVRecordedDevice device;
     device.key = recordingKey(record.deviceID);
     device.preferredID = record.deviceID;
@@ -95,8 +113,7 @@ BVRecordedDevice recordedDevice(const BVNextwindowTouchDevice& record, const NWD
     device.vendor = info.vendorID;
     device.firmwareMajor = info.firmwareVersionMajor;
     device.firmwareMinor = info.firmwareVersionMinor;
-    device.surfaceWidth = screen.width;
-    device.surfaceHeight = screen.height;
+    std::tie(device.surfaceWidth, device.surfaceHeight) = librarySurfaceSize();
     return device;
 }
 
@@ -387,6 +404,7 @@ BVNextwindowTouchInputSource::BVNextwindowTouchInputSource() {
         g_nw.GetConnectedDisplayInfo(i, &display);
         _displayInfoDict[static_cast<int>(display.deviceNo)] = display;
     }
+    _surface = surfaceOf(_displayInfoDict, "");
     uint32_t devices = g_nw.GetConnectedDeviceCount();
     for (uint32_t i = 0; i < devices; ++i) BVNWConnectToDevice(g_nw.GetConnectedDeviceID(i));
     g_reportTarget = this;
@@ -418,7 +436,7 @@ BVNextwindowTouchInputSource::~BVNextwindowTouchInputSource() {
     if (g_cleanUpRequested) unloadLibrary();
 }
 
-// ---- polling thread -------------------------------------------------------------
+// ---- recording (main thread) ------------------------------------------------------
 
 bool BVNextwindowTouchInputSource::setRecorder(const BVTouchRecorderRef& to) {
     std::scoped_lock guard(g_recorderMutex);
@@ -437,6 +455,8 @@ bool BVNextwindowTouchInputSource::setRecorder(const BVTouchRecorderRef& to) {
     g_recorder = to;
     return true;
 }
+
+// ---- polling thread -------------------------------------------------------------
 
 bool BVNextwindowTouchInputSource::isReceivingTouchData() {
     auto current = currentDevice();
@@ -460,7 +480,6 @@ void BVNextwindowTouchInputSource::readLabelizedTouches(OVBlobArray& blobs) {
         // The whole report and every touch of its packet are read under the
         // record's lock, so a report arriving meanwhile cannot mix two packets.
         std::scoped_lock guard(current->lock);
-        const float height = static_cast<float>(OVScreenPreferencesController::screen().height);
         const uint32_t down = current->lastDeviceStatus.load() == DS_TOUCH_INFO ? current->lastTouches : 0;
         // A touch that went down and came up since the last snapshot (named by
         // a report, in neither snapshot, not down in the latest packet) is read
@@ -472,7 +491,7 @@ void BVNextwindowTouchInputSource::readLabelizedTouches(OVBlobArray& blobs) {
             if (current->firstPacketSinceSnapshot[slot] == current->lastPacketID) taps &= ~(1u << slot);
         }
         uint32_t tapsTaken = 0;
-        const uint32_t taken = readTouches(*current, down, taps, height, blobs, tapsTaken);
+        const uint32_t taken = readTouches(*current, down, taps, blobs, tapsTaken);
         current->slotsInLastSnapshot = taken;
         current->slotsSinceSnapshot = 0;
         tapsHandedOut = tapsTaken != 0;
@@ -487,7 +506,7 @@ void BVNextwindowTouchInputSource::readLabelizedTouches(OVBlobArray& blobs) {
 // order. Answers the slots it took, and in `tapsTaken` those read as taps.
 // Each blob is labelled by its contact (contactLabel()).
 uint32_t BVNextwindowTouchInputSource::readTouches(BVNextwindowTouchDevice& device, uint32_t latest, uint32_t taps,
-                                                   float height, OVBlobArray& blobs, uint32_t& tapsTaken) {
+                                                   OVBlobArray& blobs, uint32_t& tapsTaken) {
     uint32_t taken = 0;
     blobs.reserve(32);
     for (uint32_t slot = 0; slot < 32; ++slot) {
@@ -502,8 +521,9 @@ uint32_t BVNextwindowTouchInputSource::readTouches(BVNextwindowTouchDevice& devi
         }
         if (!read) continue;
         OVBlobRef blob = OVBlob::blobInPool(blobPool());
+        // The library's pixels of its display, y down: the mapping stage places them.
         blob->center()->setX(point.touchPos.x);
-        blob->center()->setY(height - point.touchPos.y);
+        blob->center()->setY(point.touchPos.y);
         // The blob's label is its own fresh one from the pool: numbered in place.
         blob->label()->setIntLabel(contactLabel(device, slot, packetID, point.touchEventType));
         blobs.push_back(std::move(blob));
@@ -559,9 +579,30 @@ void BVNextwindowTouchInputSource::_handleCurrentDeviceChanged(const BVNextwindo
         (*dictionary)[kTISSenderFirmwareVersion] = decimal(d.firmwareVersionMajor) + "." + decimal(d.firmwareVersionMinor);
         (*dictionary)[kTISSenderModel] = decimal(d.modelNumber);
         (*dictionary)[kTISSenderSerialNumber] = decimal(d.serialNumber);
+        _surface = surfaceOf(_displayInfoDict, "nextwindow:" + decimal(d.serialNumber));
         info = std::move(dictionary);
     }
     setSenderInfo(info);
+}
+
+// The library reports pixels of the display it is calibrated to: the primary
+// one it lists (else the first). Without a display it is the screen's own
+// pixels (a pixel space of size 0).
+BVTouchSurfaceRef BVNextwindowTouchInputSource::surfaceOf(const std::map<int, NWDisplayInfo>& displays,
+                                                          const std::string& identity) {
+    const NWDisplayInfo* chosen = nullptr;
+    for (const auto& [number, display] : displays) {
+        if (chosen == nullptr || (display.isPrimary && !chosen->isPrimary)) chosen = &display;
+    }
+    double width = 0, height = 0;
+    if (chosen != nullptr) {
+        width = static_cast<double>(chosen->displayRect.right) - chosen->displayRect.left;
+        height = static_cast<double>(chosen->displayRect.bottom) - chosen->displayRect.top;
+    }
+    if (!(width > 0 && height > 0)) width = height = 0;
+    auto surface = std::make_shared<BVTouchSurface>(BVTouchSurface::pixelSpace(width, height));
+    surface->identity = identity;
+    return surface;
 }
 
 // ---- diagnostics -------------------------------------------------------------------

@@ -4,7 +4,8 @@
 // executable first, then from the library path). It opens every connected
 // device, follows devices being plugged in and out, keeps each device's latest
 // report and turns the current device's latest report into labelled blobs in
-// the main screen's coordinates (y upward from the bottom edge).
+// the library's pixels of its display (y downward from the top edge), which
+// the mapping stage places on the output screen.
 //
 // One shared source per program: create() and sharedSource() answer the same
 // object; cleanUp() releases it and unloads the library.
@@ -55,6 +56,9 @@ public:
     // Records every opened device and each of its reports (read on the
     // library's thread as it arrives, also for devices that are not current).
     bool setRecorder(const BVTouchRecorderRef& recorder) override;
+    // The library's pixel space: the size of the display it reports on.
+    // Polling thread (the surface changes with the current device there).
+    BVTouchSurfaceRef touchSurface() const override { return _surface; }
 
     // Diagnostics (output on standard output); called by nothing else.
     int _numDisplays() const { return static_cast<int>(_displayInfoDict.size()); }
@@ -71,12 +75,16 @@ private:
     friend struct BVNWReportRelay;  // lets the library's report callback tell the observer
     BVNextwindowTouchInputSource();  // the one-time set-up of the shared source
     void _handleCurrentDeviceChanged(const BVNextwindowTouchDeviceRef& device);
-    uint32_t readTouches(BVNextwindowTouchDevice& device, uint32_t latest, uint32_t taps, float height,
-                         OVBlobArray& blobs, uint32_t& tapsTaken);
+    uint32_t readTouches(BVNextwindowTouchDevice& device, uint32_t latest, uint32_t taps, OVBlobArray& blobs,
+                         uint32_t& tapsTaken);
     static bool readPoint(const BVNextwindowTouchDevice& device, uint32_t packetID, uint32_t mask, NWTouchPoint& point);
     int32_t contactLabel(BVNextwindowTouchDevice& device, uint32_t slot, uint32_t packetID, int eventType);
+    static BVTouchSurfaceRef surfaceOf(const std::map<int, NWDisplayInfo>& displays, const std::string& identity);
 
-    std::map<int, NWDisplayInfo> _displayInfoDict;  // by display number; for the dumps only
+    std::map<int, NWDisplayInfo> _displayInfoDict;  // by display number; read at set-up
+    // Set up at construction, then on the polling thread when the current
+    // device changes; read by the polling thread.
+    BVTouchSurfaceRef _surface;
     // The current device as seen by the previous snapshot; identity only
     // (a weak reference, so a new record never passes for a freed one).
     std::weak_ptr<BVNextwindowTouchDevice> _lastDevice;

@@ -80,6 +80,12 @@ TEST(BVCommandLine, FlagsFilesAndNoOptionsAtAll) {
     EXPECT_EQ(options.scenarioFile, scenario.toStdString());
     EXPECT_EQ(options.configFile, (dir.path() + "/other.conf").toStdString());
     EXPECT_TRUE(options.overrides.empty());
+    EXPECT_TRUE(options.recordFile.empty());
+
+    // A file to record to need not exist yet; where it cannot be made is said
+    // when the recording starts.
+    ASSERT_FALSE(parse({"--record", dir.path() + "/new.nwsim"}, &options, &output)) << output;
+    EXPECT_EQ(options.recordFile, (dir.path() + "/new.nwsim").toStdString());
 }
 
 TEST(BVCommandLine, BadValuesNameTheOptionAndTheAcceptedFormAndExitWith2) {
@@ -114,6 +120,7 @@ TEST(BVCommandLine, BadValuesNameTheOptionAndTheAcceptedFormAndExitWith2) {
         {{"--source-name", ""}, "at most 100 characters"},
         {{"--scenario", "/nonexistent/demo.nwsim"}, "--scenario"},
         {{"--config", "/tmp"}, "--config"},
+        {{"--record", "/tmp"}, "--record"},
         {{"--fps"}, "fps"},                 // the value is missing
         {{"--colour", "red"}, "colour"},    // no such option
         {{"stray"}, "stray"},
@@ -133,7 +140,7 @@ TEST(BVCommandLine, HelpListsEveryOptionAndVersionShowsTheBuildsVersion) {
     ASSERT_EQ(parse({"--help"}, &options, &help), std::optional<int>(0));
     for (const char* option : {"--help", "--version", "--osc", "--osc-bundle-size", "--osc-ttl", "--xml-port", "--ws-port", "--fps", "--pacing",
                                "--keepalive", "--threshold", "--source", "--device", "--scenario", "--config",
-                               "--headless", "--verbose", "--source-name", "HOST:PORT", "reports|fixed", "auto|evdev|nextwindow"}) {
+                               "--headless", "--verbose", "--source-name", "--record", "HOST:PORT", "reports|fixed", "auto|evdev|nextwindow"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
     }
     std::string version;

@@ -23,6 +23,8 @@
 
 #include <fstream>
 #include <sstream>
+#include <vector>
+#include <sstream>
 
 namespace {
 
@@ -158,9 +160,68 @@ TEST_F(RecordReplayTest, AFileThatCannotBeWrittenIsSaidAtOnce) {
     EXPECT_FALSE(app->isRecording());
     ASSERT_EQ(presenter->alerts().size(), 1u);
     EXPECT_NE(presenter->alerts()[0].informativeText.find("/nonexistent-folder/session.nwsim"), std::string::npos);
-    // A folder is no file either.
+    // A folder is no file either, and a file that takes no byte (a full
+    // disk) is found out by the first line, before the recording counts as started.
     EXPECT_FALSE(app->startRecording(dir.path().toStdString()));
     EXPECT_EQ(presenter->alerts().size(), 2u);
+    EXPECT_FALSE(app->startRecording("/dev/full"));
+    EXPECT_FALSE(app->isRecording());
+    ASSERT_EQ(presenter->alerts().size(), 3u);
+    EXPECT_NE(presenter->alerts()[2].informativeText.find("/dev/full"), std::string::npos);
+}
+
+// The recorder's file is a scenario the stand-in plays: devices present at the
+// start are device lines, one plugged in later a plug line, one unplugged with
+// a finger down lifts it first; names keep their blanks and '#' escaped.
+TEST_F(RecordReplayTest, TheRecorderWritesAScenarioWithPlugsUnplugsAndEscapedNames) {
+    std::string error;
+    const std::string file = path("direct.nwsim");
+    BVTouchRecorderRef recorder = BVTouchRecorder::create(file, 1920, 1080, &error);
+    ASSERT_NE(recorder, nullptr) << error;
+    BVRecordedDevice first;
+    first.key = "a";
+    first.preferredID = 7;
+    first.name = "Left wall #1=50%";
+    first.surfaceWidth = 1920;
+    first.surfaceHeight = 1080;
+    recorder->addDevice(first);
+    BVRecordedDevice second = first;
+    second.key = "b";   // wants id 7 too: gets the first free one
+    second.name.clear();
+    recorder->report("a", {{0, 10, 20}, {5, 30, 40}});
+    recorder->report("a", {{0, 10, 20}, {5, 31, 41}});   // slot 0 did not move: no line
+    recorder->addDevice(second);
+    recorder->report("b", {{2, 5, 5}});
+    recorder->report("unknown", {{1, 1, 1}});
+    recorder->removeDevice("a");
+    recorder->report("a", {{0, 1, 1}});   // gone: ignored
+    ASSERT_TRUE(recorder->stop(&error)) << error;
+    EXPECT_EQ(recorder->eventCount(), 8u);
+
+    std::vector<std::string> lines;
+    std::istringstream text(readFile(file));
+    for (std::string line; std::getline(text, line);) {
+        if (line.rfind("at ", 0) == 0) line = line.substr(line.find(' ', 3) + 1);   // without its time
+        if (line[0] != '#') lines.push_back(line);
+    }
+    const std::vector<std::string> expected = {
+        "display 1920 1080",
+        "device 7 serial=0 model=0 product=0 vendor=0 firmware=0.0 surface=1920x1080 reports=recorded "
+        "name=Left%20wall%20%231%3D50%25",
+        "down 7 0 10.000 20.000",
+        "down 7 5 30.000 40.000",
+        "move 7 5 31.000 41.000",
+        "plug 1 serial=0 model=0 product=0 vendor=0 firmware=0.0 surface=1920x1080 reports=recorded",
+        "down 1 2 5.000 5.000",
+        "up 7 0",
+        "up 7 5",
+        "unplug 7",
+    };
+    EXPECT_EQ(lines, expected);
+    ASSERT_EQ(NWSimPlayScenarioFile(file.c_str(), 1), 1) << "the stand-in refused the file";
+    NWDisplayInfo display{};
+    ASSERT_EQ(GetConnectedDisplayInfo(0, &display), SUCCESS);
+    EXPECT_STREQ(display.deviceName, "Left wall #1=50%");
 }
 
 TEST_F(RecordReplayTest, TheFileMenuStartsAndStopsARecordingAndTheWindowShowsIt) {

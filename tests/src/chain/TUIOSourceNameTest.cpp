@@ -9,6 +9,7 @@
 #include "src/app/BVPreferenceKeys.h"
 #include "src/app/BVSettings.h"
 #include "tests/support/MainLoopSpin.h"
+#include "tests/support/TcpClient.h"
 #include "tests/support/TuioSourceClientModel.h"
 
 #include "framework/blob/OVBlob.h"
@@ -50,10 +51,11 @@ private:
 
 struct Bridge {
     Bridge(const std::string& sourceName, std::uint16_t target, float fingerX) : app(defaults.store(), presenter) {
+        // Members above `app` are made first: the store and the port are ready here.
         auto& store = defaults.store();
         store.setString(PrefKeyOSCTargetHost, "127.0.0.1");
         store.setInteger(PrefKeyOSCTargetPort, target);
-        store.setInteger(PrefKeyFlashXMLServerPort, freeTcpPort());
+        store.setInteger(PrefKeyFlashXMLServerPort, flashPort);
         store.setInteger(PrefKeyWebSocketServerPort, 0);
         store.setString(PrefKeyTUIOSourceName, sourceName);
         app.addTouchSource({"finger", [fingerX] { return std::make_shared<Finger>(fingerX); }, [] {}});
@@ -62,6 +64,7 @@ struct Bridge {
     }
     ~Bridge() { app.applicationShouldTerminate(); }
     TempDefaults defaults;
+    std::uint16_t flashPort = freeTcpPort();
     std::shared_ptr<RecordingPresenter> presenter = std::make_shared<RecordingPresenter>();
     AppDelegate app;
 };
@@ -95,6 +98,15 @@ TEST(TUIOSourceName, TwoBridgesWithDifferentNamesAreTwoSourcesAndNoTouchIsMerged
     }
     EXPECT_LT(model.sources["wall-left@127.0.0.1"].cursors.at(1).first, 0.2f);
     EXPECT_GT(model.sources["wall-right@127.0.0.1"].cursors.at(1).first, 0.5f);
+
+    // The Flash XML text names the same source.
+    testing_support::TcpClient flash;
+    ASSERT_TRUE(flash.connectTo(left.flashPort));
+    ASSERT_TRUE(spinUntil([&] {
+        flash.poll();
+        return !flash.texts().empty();
+    }));
+    EXPECT_NE(flash.texts().back().find("wall-left@127.0.0.1"), std::string::npos) << flash.texts().back();
 }
 
 // The fault the setting cures: both bridges under the application's own name

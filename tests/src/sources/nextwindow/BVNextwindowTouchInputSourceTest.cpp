@@ -3,6 +3,7 @@
 // the library that the source loads).
 
 #include "src/sources/nextwindow/BVNextwindowTouchInputSource.h"
+#include "src/chain/BVTouchMappingStage.h"
 
 #include "nwsim/NWSimControl.h"
 #include "platform/Localization.h"
@@ -104,7 +105,14 @@ protected:
         ASSERT_EQ(NWSimDeliverReport(id, &r), 1);
         ASSERT_EQ(NWSimWaitUntilIdle(20), 1);
     }
-    std::vector<Seen> poll() { return seen(source->currentLabelizedTouches()); }
+    // As a polling cycle reads the source: its blobs placed by the mapping stage.
+    std::vector<Seen> poll() {
+        OVBlobArray blobs = source->currentLabelizedTouches();
+        BVTouchSurfaceRef surface = source->touchSurface();
+        EXPECT_NE(surface, nullptr);
+        BVTouchMappingStage().mapTouches(blobs, surface);
+        return seen(blobs);
+    }
     std::vector<uint32_t> modes(uint32_t id) {
         uint32_t buffer[8] = {};
         uint32_t count = NWSimReportModes(id, buffer, 8);
@@ -322,14 +330,17 @@ TEST_F(BVNextwindowTouchInputSourceTest, LiftingAndUnreadableTouchesAreLeftOut) 
     EXPECT_EQ(NWSimCallCount(NWSIM_GET_TOUCH, 1), 5u) << "one read per touch of the report";
 }
 
-TEST_F(BVNextwindowTouchInputSourceTest, YIsTurnedUpwardOnAScreenOfKnownHeight) {
+// The library reports pixels of its display (1920 x 1080 here), y down; the
+// bridge places them on the screen of the moment, y up.
+TEST_F(BVNextwindowTouchInputSourceTest, TheLibrarysDisplayIsMappedOntoTheScreenWithYTurnedUpward) {
     addDevice(1, deviceInfo(1, 2));
     start();
     deliver(1, report(DS_TOUCH_INFO, 1, {{0, 100, 80, TE_TOUCHING}}));
-    const std::pair<double, float> screens[] = {{1080, 1000}, {768, 688}, {80, 0}};
-    for (const auto& [height, y] : screens) {
-        platform::setMainScreenFrameOverride(platform::Rect{0, 0, 1366, height});
-        EXPECT_EQ(poll(), (std::vector<Seen>{{1, 100, y}})) << height;
+    const struct { double width, height; float x, y; } screens[] = {
+        {1920, 1080, 100, 1000}, {960, 540, 50, 500}, {3840, 2160, 200, 2000}};
+    for (const auto& screen : screens) {
+        platform::setMainScreenFrameOverride(platform::Rect{0, 0, screen.width, screen.height});
+        EXPECT_EQ(poll(), (std::vector<Seen>{{1, screen.x, screen.y}})) << screen.width;
     }
 }
 

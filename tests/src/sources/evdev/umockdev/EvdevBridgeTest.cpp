@@ -122,6 +122,25 @@ protected:
         });
     }
 
+    // Polls the receiver until a bundle with a "set" message arrives; its first
+    // set's position lands in `x` and `y`.
+    bool receiveSet(float* x, float* y) {
+        return spinUntil([&] {
+            receiver.poll();
+            for (; seen < receiver.bundles().size(); ++seen) {
+                for (const auto& message : receiver.bundles()[seen].messages) {
+                    if (message.path != "/tuio/2Dcur" || message.args.size() < 4) continue;
+                    if (std::get<std::string>(message.args[0]) != "set") continue;
+                    *x = std::get<float>(message.args[2]);
+                    *y = std::get<float>(message.args[3]);
+                    ++seen;
+                    return true;
+                }
+            }
+            return false;
+        });
+    }
+
     QTemporaryDir dir;
     osc_test::LoTuioServer receiver;
     std::size_t seen = 0;
@@ -181,6 +200,31 @@ TEST_F(EvdevUmockdevBridge, AMockedTouchScreenIsReadThroughTheWholeBridge) {
     ASSERT_TRUE(spinUntil([&] { return app->deviceInfo() && app->deviceInfo()->at(kBVSenderDeviceNode) == next.node(); }));
     EXPECT_TRUE(log.contains("touch device in use: Next Screen (" + next.node() + ")"));
     EXPECT_EQ(table()[BVLocalized("EvdevSenderDeviceNode")], next.node());
+}
+
+// The screen changes size while a finger rests: the finger stays where it is
+// on the wire, in the frames that follow (a small move) as in the keep-alive.
+TEST_F(EvdevUmockdevBridge, AFingerRestingWhileTheScreenChangesKeepsItsPosition) {
+    MockInputDevice screen = mockTouchScreen(3);
+    bed->add(screen, false);
+    store->setDouble(PrefKeyKeepAliveInterval, 0.05);
+    launch();
+    ASSERT_NE(evdev(), nullptr);
+    bed->write(screen, {ev(EV_ABS, ABS_MT_SLOT, 0), ev(EV_ABS, ABS_MT_TRACKING_ID, 10), ev(EV_ABS, ABS_MT_POSITION_X, 3072),
+                        ev(EV_ABS, ABS_MT_POSITION_Y, 1024), ev(EV_SYN, SYN_REPORT, 0)});
+    float x = 0, y = 0;
+    ASSERT_TRUE(receiveSet(&x, &y));
+    EXPECT_NEAR(x, 0.75f, 0.001f);
+    EXPECT_NEAR(y, 0.25f, 0.001f);
+
+    platform::setMainScreenFrameOverride(platform::Rect{0, 0, 3840, 2160});
+    ASSERT_TRUE(receiveSet(&x, &y)) << "no keep-alive";
+    EXPECT_NEAR(x, 0.75f, 0.001f) << "the keep-alive after the change";
+    EXPECT_NEAR(y, 0.25f, 0.001f);
+    bed->write(screen, {ev(EV_ABS, ABS_MT_POSITION_X, 3080), ev(EV_SYN, SYN_REPORT, 0)});
+    ASSERT_TRUE(spinUntil([&] { return receiveSet(&x, &y) && x > 0.7505f; })) << x;
+    EXPECT_NEAR(x, 3080 / 4095.0f, 0.001f) << "the next frame after the change";
+    EXPECT_NEAR(y, 0.25f, 0.001f);
 }
 
 // A touch screen the user may not read: the shell's alert names the node and
