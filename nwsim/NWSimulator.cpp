@@ -1,6 +1,7 @@
 #include "nwsim/NWSimulator.h"
 
 #include <pthread.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cmath>
@@ -200,6 +201,9 @@ void NWSimulator::deliver(uint32_t id, uint32_t status, NWSimPacket packet, bool
         if (numberIt) packet.id = device->nextPacketID++;
         device->keep(packet);
         callback = device->callback;
+        timespec now{};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        _lastCallbackNs[id] = static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
     }
     callback(id, status, packet.id, packet.touches, packet.ghostTouches);
     std::scoped_lock lock(_mutex);
@@ -398,6 +402,7 @@ void NWSimulator::resetState() {
     _calls.clear();
     _reportModes.clear();
     _delivered.clear();
+    _lastCallbackNs.clear();
     _closeReports.clear();
     _closeReportResults.clear();
 }
@@ -532,6 +537,12 @@ uint32_t NWSimulator::deliveredReportCount(uint32_t id) {
     for (const auto& [device, delivered] : _delivered)
         if (id == NWSIM_ANY_DEVICE || device == id) count += delivered;
     return count;
+}
+
+uint64_t NWSimulator::lastCallbackNs(uint32_t id) {
+    std::scoped_lock lock(_mutex);
+    auto found = _lastCallbackNs.find(id);
+    return found == _lastCallbackNs.end() ? 0 : found->second;
 }
 
 bool NWSimulator::playScenarioFile(const std::string& path, bool manualClock) {

@@ -5,20 +5,37 @@
 
 #include "platform/Clock.h"
 
+#include <semaphore.h>
+
 #include <algorithm>
-#include <condition_variable>
+#include <cerrno>
 #include <utility>
 
 // What the polling thread parks on: a count of the reports (and nudges) seen
 // so far, the time of the latest real report, and the stop mark. Shared with
 // the source's report observer, which may outlive the loop. Any thread may
-// report; only the polling thread waits. _mutex is a leaf lock.
+// report; only the polling thread waits. _mutex is a leaf lock guarding the
+// fields, never held while waiting.
+//
+// The wait is a semaphore posted only while the polling thread says it waits
+// (`_waiting`), so a woken thread returns straight from the system call into
+// its cycle. (A condition variable's wait takes its mutex back in the
+// contended state, and the unlock then makes one more futex call before the
+// cycle can start; the standard atomic wait spins with sched_yield() calls
+// first.) A post that finds the thread not yet asleep leaves a token behind:
+// the next wait then returns at once and the loop looks again, so a wake-up
+// may be early but is never lost.
 class BVPollingLoop::ReportSignal {
 public:
     struct Seen {
         std::uint64_t count = 0;
         double reportTime = 0.0;  // platform::now() of the latest report; 0 before the first
     };
+
+    ReportSignal() { ::sem_init(&_wake, 0, 0); }
+    ~ReportSignal() { ::sem_destroy(&_wake); }
+    ReportSignal(const ReportSignal&) = delete;
+    ReportSignal& operator=(const ReportSignal&) = delete;
 
     // A new report from the source: counted and time-stamped.
     void report() { signal(true); }
@@ -30,7 +47,7 @@ public:
             std::scoped_lock guard(_mutex);
             _stopped = true;
         }
-        _changed.notify_all();
+        wake();
     }
     Seen latest() const {
         std::scoped_lock guard(_mutex);
@@ -39,11 +56,17 @@ public:
     // Parks until something newer than `count` arrives or the loop is stopped;
     // `parked` holds while it really waits.
     void waitForSignalAfter(std::uint64_t count, std::atomic<bool>& parked) {
-        std::unique_lock guard(_mutex);
-        auto due = [&] { return _stopped || _seen.count != count; };
-        if (due()) return;
-        parked = true;
-        _changed.wait(guard, due);
+        for (;;) {
+            // Said before the look: a signal after the look finds it and posts.
+            _waiting.store(true);
+            {
+                std::scoped_lock guard(_mutex);
+                if (_stopped || _seen.count != count) break;
+            }
+            parked = true;
+            while (::sem_wait(&_wake) != 0 && errno == EINTR) {}
+        }
+        _waiting.store(false);
         parked = false;
     }
 
@@ -54,13 +77,17 @@ private:
             ++_seen.count;
             if (stamped) _seen.reportTime = platform::now();
         }
-        _changed.notify_one();
+        wake();
+    }
+    void wake() {
+        if (_waiting.exchange(false)) ::sem_post(&_wake);
     }
 
-    mutable std::mutex _mutex;
-    std::condition_variable _changed;
+    mutable std::mutex _mutex;  // guards _seen and _stopped
     Seen _seen;
     bool _stopped = false;
+    std::atomic<bool> _waiting{false};  // the polling thread is in (or about to enter) its wait
+    sem_t _wake;
 };
 
 BVPollingLoop::BVPollingLoop(platform::UserDefaults& defaults)
