@@ -15,6 +15,8 @@
 #include "src/BVNextwindowTouchInputSource.h"
 #include "src/BVPreferenceKeys.h"
 #include "src/outputs/osc/BVOSCOutput.h"
+#include "framework/blob/OVBlob.h"
+#include "framework/distribution/OVTrackingDataDistributionCenter.h"
 #include "tests/support/MainLoopSpin.h"
 #include "tests/support/QtTuioClient.h"
 #include "tests/support/TUIOClientModel.h"
@@ -22,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 
 using namespace bridge_test;
 using testing_support::QtTuioClient;
@@ -186,4 +189,43 @@ TEST_F(TUIOClientFaultTest, TwoTapsWhoseLiftBetweenWasLostAreTwoTouches) {
     ASSERT_EQ(releases.size(), 2u);
     EXPECT_TRUE(near(releases[0].x, 0.25)) << releases[0].x;
     EXPECT_TRUE(near(releases[1].x, 0.75)) << releases[1].x;
+}
+
+// A frame of 72 touches at once goes to a target on this machine in two
+// bundles within 4,096 bytes: Qt's plugin ends up with all 72 points down,
+// each where its touch is, and then with none when they all lift.
+TEST(QtTuioClientSplitFrameTest, Seventy2TouchesInPartsAreAllDownWhereTheyAre) {
+    if (!kWithQt) GTEST_SKIP() << "ThreadSanitizer cannot follow a child process";
+    platform::setMainScreenFrameOverride(platform::Rect{0, 0, 1000, 500});
+    std::uint16_t port = 0;
+    {
+        UdpReceiver probe;
+        port = probe.port();
+    }
+    QtTuioClient qt;
+    std::string why;
+    ASSERT_TRUE(qt.start(BRENVO_QT_TUIO_CLIENT_PATH, port, &why)) << why;
+    OVTrackingDataDistributionCenter center;
+    auto distributor = OVTUIOOSCTrackingDataDistributor::create();
+    ASSERT_TRUE(distributor->startDistributorWithObject({}));
+    ASSERT_TRUE(distributor->addTUIOClientAtHost(std::string("127.0.0.1"), port));
+    center.addDistributor(distributor);
+    OVBlobArray touches;
+    for (int i = 0; i < 72; ++i) {
+        auto blob = OVBlob::blobWithCenter(OVBlobPoint::pointWithX(12.5f * static_cast<float>(i + 1), 250.0f));
+        blob->setLabel(OVBlobLabel::labelWithInteger(i + 1));
+        touches.push_back(blob);
+    }
+    center.distributeTrackingDataForActiveBlobs(touches, {});
+    EXPECT_TRUE(spinUntil([&] {
+        const auto down = qt.down();
+        if (down.size() != 72) return false;
+        std::set<long> places;   // x in 1/80 of the screen
+        for (const auto& [id, p] : down) places.insert(std::lround(p.x * 80));
+        return places.size() == 72 && *places.begin() == 1 && *places.rbegin() == 72;
+    })) << qt.down().size() << " points down";
+    center.distributeTrackingDataForActiveBlobs({}, touches);
+    EXPECT_TRUE(spinUntil([&] { return qt.down().empty(); }));
+    center.invalidate();
+    platform::clearMainScreenFrameOverride();
 }
