@@ -85,7 +85,12 @@ void OVTUIOOSCTrackingDataDistributor::setMulticastTTL(int ttl) {
 }
 
 std::size_t OVTUIOOSCTrackingDataDistributor::bundleLimitFor(const OVTUIOOSCTrackingDataReceiver& target) const {
-    if (const std::size_t configured = maxBundleSize(); configured > 0) return configured;
+    return limitFor(target, maxBundleSize());
+}
+
+std::size_t OVTUIOOSCTrackingDataDistributor::limitFor(const OVTUIOOSCTrackingDataReceiver& target,
+                                                       std::size_t configured) {
+    if (configured > 0) return configured;
     return target.destination().local ? kLocalMaxBundleSize : kRemoteMaxBundleSize;
 }
 
@@ -107,6 +112,8 @@ void OVTUIOOSCTrackingDataDistributor::distributeTUIODataWithLivingTouches(const
                                                                            std::uint32_t frameNumber) {
     const OVTUIOOSCServerRef server = this->server();
     if (!server || receiverCount() == 0) return;
+    // Read once: a change during the frame must not move a target between its parts.
+    const std::size_t configured = maxBundleSize();
     _writer.withWriter([&](OVTUIOOSCFrameWriter& writer, std::uint64_t timeTag) {
         const std::size_t whole = writer.frameSize(livingTouches.size(), movedTouches.size());
         // The whole frame, written once, to every target it fits (nearly
@@ -116,7 +123,7 @@ void OVTUIOOSCTrackingDataDistributor::distributeTUIODataWithLivingTouches(const
         // Every receiver of this distributor is a target made by addTUIOClientAtHost().
         forEachReceiver([&](const OVTrackingDataReceiverRef& receiver) {
             auto& target = static_cast<OVTUIOOSCTrackingDataReceiver&>(*receiver);
-            const std::size_t limit = bundleLimitFor(target);
+            const std::size_t limit = limitFor(target, configured);
             if (whole > limit && !movedTouches.empty()) {
                 if (smallLimits[0] == 0 || smallLimits[0] == limit) smallLimits[0] = limit;
                 else smallLimits[1] = limit;
@@ -126,7 +133,8 @@ void OVTUIOOSCTrackingDataDistributor::distributeTUIODataWithLivingTouches(const
             target.noteSendResult(server->sendEncodedPacket(*bytes, target.peerSocketAddress()));
         });
         for (std::size_t limit : smallLimits) {
-            if (limit > 0) sendInParts(writer, timeTag, *server, livingTouches, movedTouches, frameNumber, limit);
+            if (limit > 0)
+                sendInParts(writer, timeTag, *server, livingTouches, movedTouches, frameNumber, limit, configured);
         }
     });
 }
@@ -134,7 +142,7 @@ void OVTUIOOSCTrackingDataDistributor::distributeTUIODataWithLivingTouches(const
 void OVTUIOOSCTrackingDataDistributor::sendInParts(OVTUIOOSCFrameWriter& writer, std::uint64_t timeTag,
                                                    OVTUIOOSCServer& server, const OVBlobArray& living,
                                                    const OVBlobArray& moved, std::uint32_t frameNumber,
-                                                   std::size_t limit) {
+                                                   std::size_t limit, std::size_t configured) {
     // As few parts as the limit allows, the sets shared out evenly among them.
     const std::size_t fitting = writer.setsFitting(living.size(), limit);
     const std::size_t parts = (moved.size() + fitting - 1) / fitting;
@@ -145,7 +153,7 @@ void OVTUIOOSCTrackingDataDistributor::sendInParts(OVTUIOOSCFrameWriter& writer,
             living, sets.subspan(first, std::min(perPart, sets.size() - first)), frameNumber, timeTag);
         forEachReceiver([&](const OVTrackingDataReceiverRef& receiver) {
             auto& target = static_cast<OVTUIOOSCTrackingDataReceiver&>(*receiver);
-            if (bundleLimitFor(target) != limit) return;
+            if (limitFor(target, configured) != limit) return;
             target.noteSendResult(server.sendEncodedPacket(bytes, target.peerSocketAddress()));
         });
     }

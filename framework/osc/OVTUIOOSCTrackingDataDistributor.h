@@ -115,7 +115,9 @@ private:
     // every target whose limit that is.
     void sendInParts(OVTUIOOSCFrameWriter& writer, std::uint64_t timeTag, OVTUIOOSCServer& server,
                      const OVBlobArray& living, const OVBlobArray& moved, std::uint32_t frameNumber,
-                     std::size_t limit);
+                     std::size_t limit, std::size_t configured);
+    // A target's limit under the setting `configured` (0: by destination).
+    static std::size_t limitFor(const OVTUIOOSCTrackingDataReceiver& target, std::size_t configured);
 
     std::atomic<std::size_t> _maxBundleSize{0};
     std::atomic<int> _multicastTTL{1};
