@@ -61,6 +61,13 @@ OVNameLookupRef OVReplaceTUIOTargetAsync(const OVTUIOOSCTrackingDataDistributorR
                 added = swapIn(*owner, previous, next);
         }
         if (!completion) return;
+        if (!added && address && !OVTUIOOSCTrackingDataDistributor::canSendTo(target)) {
+            completion(nullptr, OVError::make(kOVErrorDomain, OVErrorTUIOTargetNotSendable,
+                                              OVLocalizedFormat("OVTUIOTargetNotSendableDescription",
+                                                                "TUIO cannot be sent to %1 with %2 by this output.",
+                                                                {target.text(), target.protocolText()})));
+            return;
+        }
         completion(added, added ? OVError{}
                                 : targetError(target.host, static_cast<std::uint16_t>(target.port), threadRefused,
                                               address.has_value()));

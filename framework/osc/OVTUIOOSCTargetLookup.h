@@ -22,14 +22,16 @@
 inline constexpr int OVErrorTUIOTargetHostDidNotResolve = 1061;
 // The error code of a target whose address and port are a target already.
 inline constexpr int OVErrorTUIOTargetAlreadyThere = 1062;
+// The error code of a target of a transport or profile the output cannot send.
+inline constexpr int OVErrorTUIOTargetNotSendable = 1063;
 
 // `added` is the target now in the distributor, or null; then `error` says why
 // (a host that did not resolve, a target already there, no thread for the lookup).
 using OVTUIOOSCTargetCompletion =
     std::function<void(const OVTUIOOSCTrackingDataReceiverRef& added, const OVError& error)>;
 
-// The same for a target of any form (check canSendTo() first: a target the
-// output cannot send is reported as not added).
+// The same for a target of any form; one the output cannot send
+// (canSendTo()) is reported with OVErrorTUIOTargetNotSendable after its lookup.
 OVNameLookupRef OVAddTUIOTargetAsync(const OVTUIOOSCTrackingDataDistributorRef& distributor,
                                      const OVTUIOTargetAddress& target, OVTUIOOSCTargetCompletion completion);
 OVNameLookupRef OVReplaceTUIOTargetAsync(const OVTUIOOSCTrackingDataDistributorRef& distributor,

@@ -90,7 +90,12 @@ void OVTUIOOSCTrackingDataDistributor::setMulticastTTL(int ttl) {
 }
 
 std::size_t OVTUIOOSCTrackingDataDistributor::bundleLimitFor(const OVTUIOOSCTrackingDataReceiver& target) const {
-    if (const std::size_t configured = maxBundleSize(); configured > 0) return configured;
+    return limitFor(target, maxBundleSize());
+}
+
+std::size_t OVTUIOOSCTrackingDataDistributor::limitFor(const OVTUIOOSCTrackingDataReceiver& target,
+                                                       std::size_t configured) {
+    if (configured > 0) return configured;
     return target.destination().local ? kLocalMaxBundleSize : kRemoteMaxBundleSize;
 }
 
@@ -128,11 +133,13 @@ void OVTUIOOSCTrackingDataDistributor::sendFrame(const OVBlobArray& living, cons
     forEachReceiver([&](const OVTrackingDataReceiverRef& receiver) {
         profilesInUse |= 1u << OVTUIOProfileIndex(static_cast<OVTUIOOSCTrackingDataReceiver&>(*receiver).profile());
     });
+    // Read once: a change during the frame must not move a target between its parts.
+    const std::size_t configured = maxBundleSize();
     for (OVTUIOProfile profile : kOVTUIOProfiles) {
         if ((profilesInUse & (1u << OVTUIOProfileIndex(profile))) == 0) continue;
         _writer.withWriter(profile, frameNumber, keepAlive,
                            [&](OVTUIOFrameWriter& writer, std::uint32_t number, std::uint64_t timeTag) {
-                               sendInProfile(*server, writer, profile, living, moved, number, timeTag);
+                               sendInProfile(*server, writer, profile, living, moved, number, timeTag, configured);
                            });
     }
 }
@@ -140,7 +147,7 @@ void OVTUIOOSCTrackingDataDistributor::sendFrame(const OVBlobArray& living, cons
 void OVTUIOOSCTrackingDataDistributor::sendInProfile(OVTUIOOSCServer& server, OVTUIOFrameWriter& writer,
                                                      OVTUIOProfile profile, const OVBlobArray& living,
                                                      const OVBlobArray& moved, std::uint32_t frameNumber,
-                                                     std::uint64_t timeTag) {
+                                                     std::uint64_t timeTag, std::size_t configured) {
     const LWOSCData& whole = writer.writeFrameWithTimeTag(living, moved, frameNumber, timeTag);
     const std::size_t wholeSize = whole.size();
     // The whole frame to every target it fits (nearly always all of them) in
@@ -150,7 +157,7 @@ void OVTUIOOSCTrackingDataDistributor::sendInProfile(OVTUIOOSCServer& server, OV
     forEachReceiver([&](const OVTrackingDataReceiverRef& receiver) {
         auto& target = static_cast<OVTUIOOSCTrackingDataReceiver&>(*receiver);
         if (target.profile() != profile) return;
-        const std::size_t limit = bundleLimitFor(target);
+        const std::size_t limit = limitFor(target, configured);
         if (wholeSize > limit && !moved.empty()) {
             if (smallLimits[0] == 0 || smallLimits[0] == limit) smallLimits[0] = limit;
             else smallLimits[1] = limit;
@@ -160,7 +167,8 @@ void OVTUIOOSCTrackingDataDistributor::sendInProfile(OVTUIOOSCServer& server, OV
     });
     if (!_send.targets.empty()) _send.sendToEach(server, whole);
     for (std::size_t limit : smallLimits) {
-        if (limit > 0) sendInParts(server, writer, profile, living, moved, frameNumber, timeTag, wholeSize, limit);
+        if (limit > 0)
+            sendInParts(server, writer, profile, living, moved, frameNumber, timeTag, wholeSize, limit, configured);
     }
 }
 
@@ -171,7 +179,8 @@ void OVTUIOOSCTrackingDataDistributor::sendInProfile(OVTUIOOSCServer& server, OV
 void OVTUIOOSCTrackingDataDistributor::sendInParts(OVTUIOOSCServer& server, OVTUIOFrameWriter& writer,
                                                    OVTUIOProfile profile, const OVBlobArray& living,
                                                    const OVBlobArray& moved, std::uint32_t frameNumber,
-                                                   std::uint64_t timeTag, std::size_t wholeSize, std::size_t limit) {
+                                                   std::uint64_t timeTag, std::size_t wholeSize, std::size_t limit,
+                                                   std::size_t configured) {
     const std::size_t base = writer.writeFrameWithTimeTag(living, {}, frameNumber, timeTag).size();
     const std::size_t perSet = (wholeSize - base + moved.size() - 1) / moved.size();
     const std::size_t fitting = limit > base + perSet ? (limit - base) / perSet : 1;
@@ -184,7 +193,7 @@ void OVTUIOOSCTrackingDataDistributor::sendInParts(OVTUIOOSCServer& server, OVTU
                                          frameNumber, timeTag);
         forEachReceiver([&](const OVTrackingDataReceiverRef& receiver) {
             auto& target = static_cast<OVTUIOOSCTrackingDataReceiver&>(*receiver);
-            if (target.profile() == profile && bundleLimitFor(target) == limit) _send.add(receiver);
+            if (target.profile() == profile && limitFor(target, configured) == limit) _send.add(receiver);
         });
         _send.sendToEach(server, bytes);
     }

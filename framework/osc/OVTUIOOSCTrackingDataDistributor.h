@@ -124,12 +124,14 @@ private:
     // each it fits, in parts to the others.
     void sendInProfile(OVTUIOOSCServer& server, OVTUIOFrameWriter& writer, OVTUIOProfile profile,
                        const OVBlobArray& living, const OVBlobArray& moved, std::uint32_t frameNumber,
-                       std::uint64_t timeTag);
+                       std::uint64_t timeTag, std::size_t configured);
     // Under the writer's mutex: the parts of a frame of `wholeSize` bytes
     // that is over `limit`, to every target of the profile whose limit that is.
     void sendInParts(OVTUIOOSCServer& server, OVTUIOFrameWriter& writer, OVTUIOProfile profile,
                      const OVBlobArray& living, const OVBlobArray& moved, std::uint32_t frameNumber,
-                     std::uint64_t timeTag, std::size_t wholeSize, std::size_t limit);
+                     std::uint64_t timeTag, std::size_t wholeSize, std::size_t limit, std::size_t configured);
+    // A target's limit under the setting `configured` (0: by destination).
+    static std::size_t limitFor(const OVTUIOOSCTrackingDataReceiver& target, std::size_t configured);
 
     std::atomic<std::size_t> _maxBundleSize{0};
     std::atomic<int> _multicastTTL{1};

@@ -611,5 +611,9 @@
         <source>Protocol:</source>
         <translation>Protokoll:</translation>
     </message>
+    <message id="OVTUIOTargetNotSendableDescription">
+        <source>TUIO cannot be sent to %1 with %2 by this output.</source>
+        <translation>TUIO kann von dieser Ausgabe nicht mit %2 an %1 gesendet werden.</translation>
+    </message>
 </context>
 </TS>

@@ -611,5 +611,9 @@
         <source>Protocol:</source>
         <translation>Protocol:</translation>
     </message>
+    <message id="OVTUIOTargetNotSendableDescription">
+        <source>TUIO cannot be sent to %1 with %2 by this output.</source>
+        <translation>TUIO cannot be sent to %1 with %2 by this output.</translation>
+    </message>
 </context>
 </TS>

@@ -481,17 +481,8 @@ void BVNextwindowTouchInputSource::readLabelizedTouches(OVBlobArray& blobs) {
         // record's lock, so a report arriving meanwhile cannot mix two packets.
         std::scoped_lock guard(current->lock);
         const uint32_t down = current->lastDeviceStatus.load() == DS_TOUCH_INFO ? current->lastTouches : 0;
-        // A touch that went down and came up since the last snapshot (named by
-        // a report, in neither snapshot, not down in the latest packet) is read
-        // from its first packet: it is handed out alive once, and ends in the
-        // next cycle.
-        uint32_t taps = current->slotsSinceSnapshot & ~current->slotsInLastSnapshot;
-        for (uint32_t rest = taps; rest != 0; rest &= rest - 1) {  // the latest packet is read anyway
-            const auto slot = static_cast<uint32_t>(__builtin_ctz(rest));
-            if (current->firstPacketSinceSnapshot[slot] == current->lastPacketID) taps &= ~(1u << slot);
-        }
         uint32_t tapsTaken = 0;
-        const uint32_t taken = readTouches(*current, down, taps, blobs, tapsTaken);
+        const uint32_t taken = readTouches(*current, down, blobs, tapsTaken);
         current->slotsInLastSnapshot = taken;
         current->slotsSinceSnapshot = 0;
         tapsHandedOut = tapsTaken != 0;
@@ -501,11 +492,15 @@ void BVNextwindowTouchInputSource::readLabelizedTouches(OVBlobArray& blobs) {
 }
 
 // Under the record's lock: appends one blob per slot that is down or touching
-// in the latest packet (of the slots `latest` names), or else, for a slot of
-// `taps`, in the first packet that named it since the last snapshot; in slot
-// order. Answers the slots it took, and in `tapsTaken` those read as taps.
-// Each blob is labelled by its contact (contactLabel()).
-uint32_t BVNextwindowTouchInputSource::readTouches(BVNextwindowTouchDevice& device, uint32_t latest, uint32_t taps,
+// in the latest packet (of the slots `latest` names), in slot order. A slot
+// that is not, but that a report named since the last snapshot, may hold a
+// touch that went down and came up in between (a tap): it is read from the
+// first packet that named it since then, and handed out alive once (it ends
+// in the next cycle). Such a packet must say "down" for a slot the last
+// snapshot had (a new contact after a lost lift); for another slot,
+// "touching" will do. Answers the slots taken, and in `tapsTaken` those read
+// as taps. Each blob is labelled by its contact (contactLabel()).
+uint32_t BVNextwindowTouchInputSource::readTouches(BVNextwindowTouchDevice& device, uint32_t latest,
                                                    OVBlobArray& blobs, uint32_t& tapsTaken) {
     uint32_t taken = 0;
     blobs.reserve(32);
@@ -514,9 +509,10 @@ uint32_t BVNextwindowTouchInputSource::readTouches(BVNextwindowTouchDevice& devi
         NWTouchPoint point{};
         uint32_t packetID = device.lastPacketID;
         bool read = (latest & mask) && readPoint(device, packetID, mask, point);
-        if (!read && (taps & mask)) {
+        if (!read && (device.slotsSinceSnapshot & mask) && device.firstPacketSinceSnapshot[slot] != device.lastPacketID) {
             packetID = device.firstPacketSinceSnapshot[slot];
-            read = readPoint(device, packetID, mask, point);
+            read = readPoint(device, packetID, mask, point) &&
+                   (!(device.slotsInLastSnapshot & mask) || point.touchEventType == TE_TOUCH_DOWN);
             if (read) tapsTaken |= mask;
         }
         if (!read) continue;

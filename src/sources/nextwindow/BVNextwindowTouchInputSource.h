@@ -75,7 +75,7 @@ private:
     friend struct BVNWReportRelay;  // lets the library's report callback tell the observer
     BVNextwindowTouchInputSource();  // the one-time set-up of the shared source
     void _handleCurrentDeviceChanged(const BVNextwindowTouchDeviceRef& device);
-    uint32_t readTouches(BVNextwindowTouchDevice& device, uint32_t latest, uint32_t taps, OVBlobArray& blobs,
+    uint32_t readTouches(BVNextwindowTouchDevice& device, uint32_t latest, OVBlobArray& blobs,
                          uint32_t& tapsTaken);
     static bool readPoint(const BVNextwindowTouchDevice& device, uint32_t packetID, uint32_t mask, NWTouchPoint& point);
     int32_t contactLabel(BVNextwindowTouchDevice& device, uint32_t slot, uint32_t packetID, int eventType);

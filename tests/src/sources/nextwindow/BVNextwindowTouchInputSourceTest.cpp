@@ -252,7 +252,8 @@ TEST_F(BVNextwindowTouchInputSourceTest, OnlyTouchInfoReportsWithTouchesYieldTou
 // a slot whose last touch was in the last snapshot still gets a new label when
 // the lift between them was lost (the next report says "down"), or when the
 // lift and the new touch both came between two snapshots; a snapshot that
-// reads the same packet again changes nothing.
+// reads the same packet again changes nothing. A new touch that also lifted
+// before the next snapshot is handed out once.
 TEST_F(BVNextwindowTouchInputSourceTest, EveryNewContactTakesTheNextLabelAndTheSlotLinksItsReports) {
     addDevice(1, deviceInfo(1, 2));
     start();
@@ -276,6 +277,19 @@ TEST_F(BVNextwindowTouchInputSourceTest, EveryNewContactTakesTheNextLabelAndTheS
     deliver(1, report(DS_TOUCH_INFO, 8, {{31, 20, 80, TE_TOUCH_DOWN}}));
     deliver(1, report(DS_TOUCH_INFO, 9, {{31, 21, 80, TE_TOUCHING}}));
     EXPECT_EQ(poll(), (std::vector<Seen>{{6, 21, 1000}}));
+    // The lift is lost, and the next touch goes down and up between two
+    // snapshots: it is handed out once, as a tap of its own.
+    deliver(1, report(DS_TOUCH_INFO, 10, {{31, 500, 80, TE_TOUCH_DOWN}}));
+    deliver(1, report(DS_TOUCH_INFO, 11, {{31, 500, 80, TE_TOUCH_UP}}));
+    EXPECT_EQ(poll(), (std::vector<Seen>{{7, 500, 1000}}));
+    EXPECT_EQ(poll(), std::vector<Seen>{});
+    deliver(1, report(DS_TOUCH_INFO, 12, {{31, 600, 80, TE_TOUCH_DOWN}}));
+    EXPECT_EQ(poll(), (std::vector<Seen>{{8, 600, 1000}}));
+    deliver(1, report(DS_TOUCH_INFO, 13, {{31, 700, 80, TE_TOUCH_DOWN}}));
+    deliver(1, report(DS_TOUCH_INFO, 14, {{31, 700, 80, TE_TOUCHING}}));
+    deliver(1, report(DS_TOUCH_INFO, 15, {{31, 700, 80, TE_TOUCH_UP}}));
+    deliver(1, report(DS_TOUCH_INFO, 16, {}));
+    EXPECT_EQ(poll(), (std::vector<Seen>{{9, 700, 1000}})) << "down, touching, up and an empty report in between";
 }
 
 // The report observer hears every report of an opened device (on the
