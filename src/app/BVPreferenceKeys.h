@@ -10,6 +10,7 @@
 //                       made from the two keys above when absent
 //   OSCTimeTags         "frame" (the frame's time) or "immediate" (OSC's immediate tag)
 //   WebSocketServerPort integer: TCP port of the WebSocket server and live page; 0 turns it off
+//   TUIOTCPServerPort   integer: TCP port of the TUIO/TCP server (length-framed bundles); 0 (default) turns it off
 //   FramePacing         "reports" (a cycle as soon as a report arrives, at most
 //                       FramesPerSecond) or "fixed" (a cycle every 1/FramesPerSecond)
 //   KeepAliveInterval   number, seconds: redundant alive bundles while idle; 0 turns it off
@@ -26,6 +27,7 @@ inline const std::string PrefKeyOSCTargetPort = "OSCTargetPort";
 inline const std::string PrefKeyOSCTargets = "OSCTargets";
 inline const std::string PrefKeyOSCTimeTags = "OSCTimeTags";
 inline const std::string PrefKeyWebSocketServerPort = "WebSocketServerPort";
+inline const std::string PrefKeyTUIOTCPServerPort = "TUIOTCPServerPort";
 inline const std::string PrefKeyFramePacing = "FramePacing";
 inline const std::string PrefKeyKeepAliveInterval = "KeepAliveInterval";
 inline const std::string PrefKeyTouchSource = "TouchSource";
