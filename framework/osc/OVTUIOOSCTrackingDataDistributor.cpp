@@ -1,5 +1,10 @@
 #include "framework/osc/OVTUIOOSCTrackingDataDistributor.h"
 
+#include "framework/tcp/OVTUIOTCPTrackingDataReceiver.h"
+#include "platform/Clock.h"
+
+#include <utility>
+
 
 OVTUIOOSCTrackingDataDistributor::~OVTUIOOSCTrackingDataDistributor() {
     // No transport call may run once this object's members start to go away,
@@ -37,7 +42,8 @@ void OVTUIOOSCTrackingDataDistributor::stopDistributor() {
     // stays alive until that send has returned.
     if (server) server->invalidate();
     for (const auto& receiver : receivers()) {
-        removeTUIOClient(std::static_pointer_cast<OVTUIOOSCTrackingDataReceiver>(receiver));
+        if (auto udp = std::dynamic_pointer_cast<OVTUIOOSCTrackingDataReceiver>(receiver)) removeTUIOClient(udp);
+        else receiver->receiverShouldQuit();   // a TCP target: stops reconnecting, closes, is removed
     }
     OVTUIOTrackingDataDistributor::stopDistributor();
 }
@@ -78,22 +84,65 @@ void OVTUIOOSCTrackingDataDistributor::distributeTUIOKeepAliveWithLivingTouches(
     sendFrame(livingTouches, restingTouches, lastFrameNumber, true);
 }
 
+bool OVTUIOOSCTrackingDataDistributor::addTUIOTCPTarget(const OVTUIOTCPTargetReceiverRef& target) {
+    if (!target || !addReceiverIfAbsent(target)) return false;
+    target->connect();
+    return true;
+}
+
+void OVTUIOOSCTrackingDataDistributor::deliverHeldBackFrameOf(const OVStreamClientReceiverRef& receiver) {
+    forEachReceiver([&](const OVTrackingDataReceiverRef& each) {
+        if (each == receiver) receiver->retryHeldBack();
+    });
+}
+
+void OVTUIOOSCTrackingDataDistributor::disconnectStreamClient(const OVStreamClientReceiverRef& receiver, bool died) {
+    if (!receiver || receiver->owningDistributor().get() != this) return;
+    removeReceiverIfPresent(receiver, died, [&] { receiver->closeConnection(); });
+}
+
+namespace {
+
+// A target's profile and how it is sent: a UDP target, or a TCP one (null udp).
+struct TargetKind {
+    OVTUIOOSCTrackingDataReceiver* udp = nullptr;
+    OVTUIOTCPTargetReceiver* tcp = nullptr;
+    OVTUIOProfile profile = OVTUIOProfile::cursor2D;
+};
+
+TargetKind kindOf(OVTrackingDataReceiver& receiver) {
+    TargetKind kind;
+    if ((kind.udp = dynamic_cast<OVTUIOOSCTrackingDataReceiver*>(&receiver))) kind.profile = kind.udp->profile();
+    else if ((kind.tcp = dynamic_cast<OVTUIOTCPTargetReceiver*>(&receiver))) kind.profile = kind.tcp->profile();
+    return kind;
+}
+
+} // namespace
+
 void OVTUIOOSCTrackingDataDistributor::sendFrame(const OVBlobArray& living, const OVBlobArray& moved,
                                                  std::uint32_t frameNumber, bool keepAlive) {
     const OVTUIOOSCServerRef server = this->server();
     if (!server || receiverCount() == 0) return;
-    // Every receiver of this distributor is a target made by addTUIOClientAtHost().
     unsigned profilesInUse = 0;
     forEachReceiver([&](const OVTrackingDataReceiverRef& receiver) {
-        profilesInUse |= 1u << OVTUIOProfileIndex(static_cast<OVTUIOOSCTrackingDataReceiver&>(*receiver).profile());
+        const TargetKind kind = kindOf(*receiver);
+        if (kind.udp || kind.tcp) profilesInUse |= 1u << OVTUIOProfileIndex(kind.profile);
     });
+    const double timeStamp = platform::now();
     for (OVTUIOProfile profile : kOVTUIOProfiles) {
         if ((profilesInUse & (1u << OVTUIOProfileIndex(profile))) == 0) continue;
         _writer.write(profile, living, moved, frameNumber, keepAlive, [&](const LWOSCData& bytes) {
+            bool framed = false;
             forEachReceiver([&](const OVTrackingDataReceiverRef& receiver) {
-                auto& target = static_cast<OVTUIOOSCTrackingDataReceiver&>(*receiver);
-                if (target.profile() == profile)
-                    target.noteSendResult(server->sendEncodedPacket(bytes, target.peerSocketAddress()));
+                const TargetKind kind = kindOf(*receiver);
+                if (kind.profile != profile) return;
+                if (kind.udp) {
+                    kind.udp->noteSendResult(server->sendEncodedPacket(bytes, kind.udp->peerSocketAddress()));
+                } else if (kind.tcp) {
+                    if (!std::exchange(framed, true)) OVTUIOTCPTrackingDataReceiver::frame(bytes, _framed);
+                    kind.tcp->consumeTrackingData(
+                        std::any(OVStreamClientFrame{_framed, &living, &moved, frameNumber, timeStamp, keepAlive}));
+                }
             });
         });
     }

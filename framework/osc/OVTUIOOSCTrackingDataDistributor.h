@@ -20,6 +20,8 @@
 #include "framework/osc/OVTUIOOSCServer.h"
 #include "framework/osc/OVTUIOOSCSharedWriter.h"
 #include "framework/osc/OVTUIOOSCTrackingDataReceiver.h"
+#include "framework/stream/OVStreamClientReceiver.h"
+#include "framework/tcp/OVTUIOTCPTargetReceiver.h"
 #include "framework/tuio/OVTUIOTrackingDataDistributor.h"
 
 #include <cstdint>
@@ -31,10 +33,13 @@
 class OVTUIOOSCTrackingDataDistributor;
 using OVTUIOOSCTrackingDataDistributorRef = std::shared_ptr<OVTUIOOSCTrackingDataDistributor>;
 
-class OVTUIOOSCTrackingDataDistributor : public OVTUIOTrackingDataDistributor {
+class OVTUIOOSCTrackingDataDistributor : public OVTUIOTrackingDataDistributor, public OVStreamClientOwner {
 public:
     static OVTUIOOSCTrackingDataDistributorRef create() { return std::make_shared<OVTUIOOSCTrackingDataDistributor>(); }
     OVTUIOOSCTrackingDataDistributor() = default;
+    // Frames go to UDP targets (OVTUIOOSCTrackingDataReceiver) as datagrams and
+    // to osc.tcp targets (OVTUIOTCPTargetReceiver) after their length; each
+    // profile in use is written once, and framed once for the TCP targets.
     ~OVTUIOOSCTrackingDataDistributor() override;
 
     // Makes the server (one opened UDP socket) if there is none, then starts
@@ -55,6 +60,13 @@ public:
     bool addTUIOClient(const OVTUIOOSCTrackingDataReceiverRef& receiver);
     // Nothing happens for a target of another distributor or one already gone.
     void removeTUIOClient(const OVTUIOOSCTrackingDataReceiverRef& client);
+    // An osc.tcp target: added (false when one of that id is there), then
+    // connecting; removed through its receiverShouldQuit() or the stop. Any thread.
+    bool addTUIOTCPTarget(const OVTUIOTCPTargetReceiverRef& target);
+
+    // The TCP targets' owner.
+    void deliverHeldBackFrameOf(const OVStreamClientReceiverRef& receiver) override;
+    void disconnectStreamClient(const OVStreamClientReceiverRef& receiver, bool connectionDied) override;
 
     // Sends one packet through the server when both are present (a target's
     // consumeTrackingData(); frames do not go this way). Answers the error
@@ -86,4 +98,5 @@ private:
     mutable std::mutex _serverGuard;  // leaf lock: guards `_server`
     OVTUIOOSCServerRef _server;
     OVTUIOOSCSharedWriter _writer;  // every frame's bytes, made once for all targets
+    LWOSCData _framed;              // under the writer's mutex: a frame as the TCP targets get it
 };

@@ -551,5 +551,9 @@
         <source>The TUIO/TCP server cannot listen on port %1.</source>
         <translation>Der TUIO/TCP-Server kann nicht auf Port %1 lauschen.</translation>
     </message>
+    <message id="OVTUIOTCPTargetName">
+        <source>TUIO/TCP target %1</source>
+        <translation>TUIO/TCP-Ziel %1</translation>
+    </message>
 </context>
 </TS>
