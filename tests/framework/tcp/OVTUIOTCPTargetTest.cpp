@@ -13,6 +13,14 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 #include <memory>
 #include <string>
@@ -126,4 +134,46 @@ TEST_F(TCPTargetTest, ATargetNobodyListensOnBacksOffAndSaysSo) {
         distributor->stopDistributor();
     }
     EXPECT_EQ(distributor->receiverCount(), 0u);
+}
+
+// liblo's own tool, as a user runs it: "oscdump osc.tcp://:PORT" prints every
+// message of the target's frames. Skipped where oscdump is not installed.
+TEST_F(TCPTargetTest, OscdumpOfATCPURLPrintsEveryFrame) {
+    if (std::system("command -v oscdump >/dev/null 2>&1") != 0) GTEST_SKIP() << "oscdump is not installed";
+    std::uint16_t port;
+    {
+        LoTuioServer probe(LO_TCP);   // a port free a moment ago
+        port = probe.port();
+    }
+    const std::string output = ::testing::TempDir() + "oscdump-" + std::to_string(::getpid()) + ".txt";
+    const std::string command = "exec oscdump -L osc.tcp://:" + std::to_string(port) + " > " + output + " 2>&1";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    auto tcp = target(port);
+    ASSERT_TRUE(distributor->addTUIOTCPTarget(tcp));
+    ASSERT_TRUE(spinUntil([&] { return tcp->state() == OVTUIOTCPTargetReceiver::State::connected; }, 30.0));
+    auto label = OVBlobLabel::labelWithInteger(8);
+    auto printed = [&] {
+        std::ifstream in(output);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    for (int i = 0; i < 3; ++i) {
+        feed({touch(label, 100.0f * static_cast<float>(i + 1), 250, i > 0)});
+        ASSERT_TRUE(spinUntil([&] {
+            const std::string text = printed();
+            std::size_t count = 0;
+            for (std::size_t at = text.find("\"fseq\""); at != std::string::npos; at = text.find("\"fseq\"", at + 1)) ++count;
+            return count >= static_cast<std::size_t>(i) + 1;
+        })) << printed();
+    }
+    ::kill(child, SIGTERM);
+    ::waitpid(child, nullptr, 0);
+    const std::string text = printed();
+    EXPECT_NE(text.find("/tuio/2Dcur ss \"source\""), std::string::npos) << text;
+    EXPECT_NE(text.find("/tuio/2Dcur sifffff \"set\" 8 0.3"), std::string::npos) << text;
+    std::remove(output.c_str());
 }
