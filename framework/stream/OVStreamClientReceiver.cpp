@@ -15,40 +15,57 @@ namespace {
 // once per run of refusals, not once per client.
 std::atomic<bool> g_refusingClients{false};
 
-void refuseClientWithoutThread(OVIPStreamSocket& socket, const std::string& clientKind, const std::string& peer) {
-    socket.setDelegate({});
-    socket.close();
-    if (!g_refusingClients.exchange(true)) {
-        platform::logf("%s %s closed: the system refused a thread for it; further clients are "
-                       "closed until a thread can be started again\n",
-                       clientKind.c_str(), peer.c_str());
-    }
-}
-
 void noteClientThreadStarted(const std::string& clientKind) {
     if (g_refusingClients.exchange(false)) platform::logf("%s clients are served again\n", clientKind.c_str());
 }
 
 } // namespace
 
-bool OVStreamClientReceiver::adoptSocket(const std::shared_ptr<OVIPStreamSocket>& socket, const char* threadName,
-                                         const std::string& clientKind) {
-    socket->setDelegate(std::weak_ptr<OVSocketDelegate>(
-        std::static_pointer_cast<OVStreamClientReceiver>(shared_from_this())));
-    if (auto* tcp = dynamic_cast<OVIPTCPSocket*>(socket.get())) tcp->setTCPNoDelay(true);
-    _backlog.configure(socket->nativeSocketHandle());
+std::unique_ptr<platform::Thread> OVStreamClientReceiver::startSocketThread(
+    const std::shared_ptr<OVIPStreamSocket>& socket, const char* threadName, const std::string& clientKind) {
     auto thread = OVStartSocketThread(socket, threadName);
     if (!thread) {
         // A task limit below the file limit: this client cannot be served, the
         // others and the outputs go on.
-        refuseClientWithoutThread(*socket, clientKind, socket->peerNameString().value_or(std::string()));
-        return false;
+        if (!g_refusingClients.exchange(true)) {
+            platform::logf("%s %s closed: the system refused a thread for it; further clients are "
+                           "closed until a thread can be started again\n",
+                           clientKind.c_str(), socket->peerNameString().value_or(std::string()).c_str());
+        }
+        return nullptr;
     }
     noteClientThreadStarted(clientKind);
-    std::scoped_lock guard(_socketGuard);
-    _socket = socket;
-    _socketThread = std::move(thread);
+    return thread;
+}
+
+bool OVStreamClientReceiver::adoptSocket(const std::shared_ptr<OVIPStreamSocket>& socket, const char* threadName,
+                                         const std::string& clientKind) {
+    auto thread = startSocketThread(socket, threadName, clientKind);
+    if (!thread) {
+        socket->setDelegate({});
+        socket->close();
+        return false;
+    }
+    adoptConnectedSocket(socket, std::move(thread));
     return true;
+}
+
+void OVStreamClientReceiver::adoptConnectedSocket(const std::shared_ptr<OVIPStreamSocket>& socket,
+                                                  std::unique_ptr<platform::Thread> thread, bool everyTouchFirst) {
+    socket->setDelegate(std::weak_ptr<OVSocketDelegate>(
+        std::static_pointer_cast<OVStreamClientReceiver>(shared_from_this())));
+    if (auto* tcp = dynamic_cast<OVIPTCPSocket*>(socket.get())) tcp->setTCPNoDelay(true);
+    std::scoped_lock guard(_socketGuard);
+    _policy = OVSlowClientPolicy();
+    _backlog = OVStreamBacklog(kOVSlowClientLowWaterBytes);
+    _backlog.configure(socket->nativeSocketHandle());
+    _everyTouchNext = everyTouchFirst;
+    _socket = socket;
+    if (_socketThread) {
+        _socketThread->cancel();
+        _retiredThread = std::move(_socketThread);
+    }
+    _socketThread = std::move(thread);
 }
 
 OVStreamClientReceiver::~OVStreamClientReceiver() {
@@ -77,9 +94,17 @@ void OVStreamClientReceiver::consumeTrackingData(const std::any& data) {
     {
         std::scoped_lock guard(_socketGuard);
         if (!_socket) return;
-        const OVSlowClientPolicy::Frame offered{*frame->living, *frame->moved, frame->frameNumber, frame->timeStamp,
-                                                frame->redundant};
-        const auto decision = _policy.offer(offered, _backlog.canTake(*_socket), platform::monotonicSeconds());
+        const double now = platform::monotonicSeconds();
+        OVSlowClientPolicy::Decision decision;
+        if (std::exchange(_everyTouchNext, false)) {
+            // Held back with every living touch moved, then taken at once if it can.
+            _policy.offer({*frame->living, *frame->living, frame->frameNumber, frame->timeStamp, frame->redundant}, false, now);
+            decision = _policy.retry(_backlog.canTake(*_socket), now);
+        } else {
+            const OVSlowClientPolicy::Frame offered{*frame->living, *frame->moved, frame->frameNumber, frame->timeStamp,
+                                                    frame->redundant};
+            decision = _policy.offer(offered, _backlog.canTake(*_socket), now);
+        }
         if (decision != OVSlowClientPolicy::Decision::SendShared) ++_framesHeldBack;  // if only for a moment
         stalled = actLocked(decision, frame);
     }
@@ -146,11 +171,13 @@ void OVStreamClientReceiver::retryHeldBack() {
 
 // A client that took nothing for kOVSlowClientStalledSeconds is gone, as a
 // broken connection is.
-void OVStreamClientReceiver::dropAsStalled() {
+void OVStreamClientReceiver::dropAsStalled() { connectionEnded(true); }
+
+void OVStreamClientReceiver::connectionEnded(bool died) {
     auto owner = this->owner();
     if (!owner) return;
     _connectionDidDie = true;
-    owner->disconnectStreamClient(std::static_pointer_cast<OVStreamClientReceiver>(shared_from_this()), true);
+    owner->disconnectStreamClient(std::static_pointer_cast<OVStreamClientReceiver>(shared_from_this()), died);
 }
 
 void OVStreamClientReceiver::closeConnection() {
@@ -181,8 +208,5 @@ void OVStreamClientReceiver::socketDataIsAvailableWithLength(OVSocket* socket, u
 void OVStreamClientReceiver::socketGotDisconnected(OVIPStreamSocket* socket) {
     auto own = this->socket();
     if (!own || socket != own.get()) return;
-    auto owner = this->owner();
-    if (!owner) return;
-    _connectionDidDie = true;
-    owner->disconnectStreamClient(std::static_pointer_cast<OVStreamClientReceiver>(shared_from_this()), true);
+    connectionEnded(true);
 }

@@ -104,6 +104,21 @@ protected:
     // with one log line per run of refusals naming `clientKind`.
     bool adoptSocket(const std::shared_ptr<OVIPStreamSocket>& socket, const char* threadName,
                      const std::string& clientKind);
+    // The socket thread of a socket not adopted yet (a connection being made),
+    // or null when the system refused it (logged as above; the socket is
+    // left alone).
+    static std::unique_ptr<platform::Thread> startSocketThread(const std::shared_ptr<OVIPStreamSocket>& socket,
+                                                               const char* threadName, const std::string& clientKind);
+    // Takes a connected socket whose thread runs already: becomes its
+    // delegate, switches TCP no-delay and the low-water mark on, and starts
+    // the policy afresh (nothing held back). With `everyTouchFirst`, the
+    // first frame is built for this connection with every living touch set
+    // (a peer that connects again knows no resting touch).
+    void adoptConnectedSocket(const std::shared_ptr<OVIPStreamSocket>& socket, std::unique_ptr<platform::Thread> thread,
+                              bool everyTouchFirst = false);
+    // The connection broke (`died`) or the client stalled: by default the
+    // owner removes this receiver. Main thread or the thread that noticed.
+    virtual void connectionEnded(bool died);
     // Under the socket guard: the bytes of one frame built for this client
     // (valid until the next call).
     virtual std::span<const std::uint8_t> writeBuiltFrame(const OVSlowClientPolicy::BuiltFrame& frame) = 0;
@@ -132,6 +147,7 @@ private:
     OVSlowClientPolicy _policy;
     OVStreamBacklog _backlog{kOVSlowClientLowWaterBytes};
     bool _retryScheduled = false;
+    bool _everyTouchNext = false;
     // Main thread only (the destructor hands it there).
     std::shared_ptr<platform::OneShotTimer> _retryTimer;
 };

@@ -615,5 +615,41 @@
         <source>TUIO cannot be sent to %1 with %2 by this output.</source>
         <translation>TUIO kann von dieser Ausgabe nicht mit %2 an %1 gesendet werden.</translation>
     </message>
+    <message id="SetupTUIOTCPServerError">
+        <source>The TUIO/TCP server could not be started.</source>
+        <translation>Der TUIO/TCP-Server konnte nicht gestartet werden.</translation>
+    </message>
+    <message id="SetupTUIOTCPServerErrorDesc">
+        <source>Port %1 may be in use by another program. Choose another port (TUIOTCPServerPort, --tcp-port); the other outputs keep running.</source>
+        <translation>Port %1 wird vielleicht von einem anderen Programm benutzt. Wählen Sie einen anderen Port (TUIOTCPServerPort, --tcp-port); die anderen Ausgaben laufen weiter.</translation>
+    </message>
+    <message id="CLIHelpTcpPort">
+        <source>TCP port of the TUIO/TCP server (length-framed OSC bundles)</source>
+        <translation>TCP-Port des TUIO/TCP-Servers (OSC-Bundles mit Längenangabe)</translation>
+    </message>
+    <message id="OutputStateTUIOTCPTitle">
+        <source>TUIO over TCP (server)</source>
+        <translation>TUIO über TCP (Server)</translation>
+    </message>
+    <message id="OutputStateTUIOTCPPort">
+        <source>port %1</source>
+        <translation>Port %1</translation>
+    </message>
+    <message id="OutputStateTUIOTCPOff">
+        <source>Off (TUIOTCPServerPort is 0).</source>
+        <translation>Aus (TUIOTCPServerPort ist 0).</translation>
+    </message>
+    <message id="OVTUIOTCPClientName">
+        <source>TUIO/TCP client %1</source>
+        <translation>TUIO/TCP-Client %1</translation>
+    </message>
+    <message id="OVTUIOTCPServerListenError">
+        <source>The TUIO/TCP server cannot listen on port %1.</source>
+        <translation>Der TUIO/TCP-Server kann nicht auf Port %1 lauschen.</translation>
+    </message>
+    <message id="OVTUIOTCPTargetName">
+        <source>TUIO/TCP target %1</source>
+        <translation>TUIO/TCP-Ziel %1</translation>
+    </message>
 </context>
 </TS>

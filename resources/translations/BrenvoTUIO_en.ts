@@ -615,5 +615,41 @@
         <source>TUIO cannot be sent to %1 with %2 by this output.</source>
         <translation>TUIO cannot be sent to %1 with %2 by this output.</translation>
     </message>
+    <message id="SetupTUIOTCPServerError">
+        <source>The TUIO/TCP server could not be started.</source>
+        <translation>The TUIO/TCP server could not be started.</translation>
+    </message>
+    <message id="SetupTUIOTCPServerErrorDesc">
+        <source>Port %1 may be in use by another program. Choose another port (TUIOTCPServerPort, --tcp-port); the other outputs keep running.</source>
+        <translation>Port %1 may be in use by another program. Choose another port (TUIOTCPServerPort, --tcp-port); the other outputs keep running.</translation>
+    </message>
+    <message id="CLIHelpTcpPort">
+        <source>TCP port of the TUIO/TCP server (length-framed OSC bundles)</source>
+        <translation>TCP port of the TUIO/TCP server (length-framed OSC bundles)</translation>
+    </message>
+    <message id="OutputStateTUIOTCPTitle">
+        <source>TUIO over TCP (server)</source>
+        <translation>TUIO over TCP (server)</translation>
+    </message>
+    <message id="OutputStateTUIOTCPPort">
+        <source>port %1</source>
+        <translation>port %1</translation>
+    </message>
+    <message id="OutputStateTUIOTCPOff">
+        <source>Off (TUIOTCPServerPort is 0).</source>
+        <translation>Off (TUIOTCPServerPort is 0).</translation>
+    </message>
+    <message id="OVTUIOTCPClientName">
+        <source>TUIO/TCP client %1</source>
+        <translation>TUIO/TCP client %1</translation>
+    </message>
+    <message id="OVTUIOTCPServerListenError">
+        <source>The TUIO/TCP server cannot listen on port %1.</source>
+        <translation>The TUIO/TCP server cannot listen on port %1.</translation>
+    </message>
+    <message id="OVTUIOTCPTargetName">
+        <source>TUIO/TCP target %1</source>
+        <translation>TUIO/TCP target %1</translation>
+    </message>
 </context>
 </TS>

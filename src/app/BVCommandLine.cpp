@@ -120,6 +120,7 @@ const std::vector<OverrideRow>& overrideRows() {
         {"osc-ttl", "N", "CLIHelpOscTTL", "CLIFormOscTTL", PrefKeyOSCMulticastTTL, ttlValue},
         {"xml-port", "N", "CLIHelpXmlPort", "CLIFormPort", PrefKeyFlashXMLServerPort, portValue},
         {"ws-port", "N", "CLIHelpWsPort", "CLIFormPortOrOff", PrefKeyWebSocketServerPort, portOrOffValue},
+        {"tcp-port", "N", "CLIHelpTcpPort", "CLIFormPortOrOff", PrefKeyTUIOTCPServerPort, portOrOffValue},
         {"fps", "N", "CLIHelpFps", "CLIFormFps", PrefKeyFPS,
          numberIn(1.0, BVSettings::kMaxFramesPerSecond)},
         {"pacing", "reports|fixed", "CLIHelpPacing", "CLIFormPacing", PrefKeyFramePacing, oneOf({"reports", "fixed"})},

@@ -16,6 +16,7 @@
 //   WebSocketServerPort integer: TCP port of the WebSocket server and live page; 0 turns it off
 //   WebSocketAllowedOrigins string list "origin, origin": web pages beyond the built-in ones
 //                       (loopback, the live page, "null") that may read the touches; "*": every page
+//   TUIOTCPServerPort   integer: TCP port of the TUIO/TCP server (length-framed bundles); 0 (default) turns it off
 //   FramePacing         "reports" (a cycle as soon as a report arrives, at most
 //                       FramesPerSecond) or "fixed" (a cycle every 1/FramesPerSecond)
 //   KeepAliveInterval   number, seconds: redundant alive bundles while idle; 0 turns it off
@@ -45,6 +46,7 @@ inline const std::string PrefKeyOSCMaxBundleSize = "OSCMaxBundleSize";
 inline const std::string PrefKeyOSCMulticastTTL = "OSCMulticastTTL";
 inline const std::string PrefKeyWebSocketServerPort = "WebSocketServerPort";
 inline const std::string PrefKeyWebSocketAllowedOrigins = "WebSocketAllowedOrigins";
+inline const std::string PrefKeyTUIOTCPServerPort = "TUIOTCPServerPort";
 inline const std::string PrefKeyFramePacing = "FramePacing";
 inline const std::string PrefKeyKeepAliveInterval = "KeepAliveInterval";
 inline const std::string PrefKeyTouchSource = "TouchSource";

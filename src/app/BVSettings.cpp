@@ -55,6 +55,10 @@ std::uint16_t BVSettings::flashXMLServerPort(const platform::UserDefaults& defau
     return portOrFallback(defaults, PrefKeyFlashXMLServerPort, 1, kBuiltInFlashXMLServerPort);
 }
 
+std::uint16_t BVSettings::tuioTCPServerPort(const platform::UserDefaults& defaults) {
+    return portOrFallback(defaults, PrefKeyTUIOTCPServerPort, 0, 0);
+}
+
 std::uint16_t BVSettings::webSocketServerPort(const platform::UserDefaults& defaults) {
     return portOrFallback(defaults, PrefKeyWebSocketServerPort, 0, kBuiltInWebSocketServerPort);
 }

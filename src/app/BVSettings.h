@@ -55,6 +55,8 @@ public:
     static std::uint16_t webSocketServerPort(const platform::UserDefaults& defaults);
     // "WebSocketAllowedOrigins": its entries, split at commas and blanks.
     static std::vector<std::string> webSocketAllowedOrigins(const platform::UserDefaults& defaults);
+    // "TUIOTCPServerPort": 0 (off) unless a port is stored.
+    static std::uint16_t tuioTCPServerPort(const platform::UserDefaults& defaults);
     // Seconds between keep-alive bundles while idle, 0-60; 0 turns them off.
     static double keepAliveInterval(const platform::UserDefaults& defaults);
     // The word settings: the stored word when it is one of the choices, else
