@@ -52,9 +52,15 @@ LogLevel levelOf(QtMsgType type) {
     return LogLevel::Warning;
 }
 
+// Qt's warnings that a user of the bridge cannot act on: shown with --verbose only.
+bool isUnactionable(const QString& message) {
+    return message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"));
+}
+
 // One fputs per line, so that lines of several threads never interleave.
 void writeLine(QtMsgType type, const QMessageLogContext&, const QString& message) {
     LogLevel level = levelOf(type);
+    if (isUnactionable(message)) level = LogLevel::Debug;
     if (level == LogLevel::Debug && !g_verbose.load()) return;
     std::string line = logLine(level, message.toStdString()) + "\n";
     std::fputs(line.c_str(), stderr);

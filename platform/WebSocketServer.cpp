@@ -134,8 +134,11 @@ std::unique_ptr<QTcpServer> WebSocketServer::Impl::openListener(std::uint16_t wa
     auto listener = std::make_unique<QTcpServer>();
     if (!listener->listen(QHostAddress::Any, wanted)) {
         if (errorMessage) {
-            *errorMessage =
-                "Cannot listen on port " + std::to_string(wanted) + ": " + listener->errorString().toStdString();
+            // "...: the bound address is already in use."
+            QString reason = listener->errorString();
+            if (!reason.isEmpty()) reason[0] = reason[0].toLower();
+            *errorMessage = "The WebSocket server could not listen on port " + std::to_string(wanted) + ": " +
+                            reason.toStdString() + ".";
         }
         return nullptr;
     }

@@ -52,24 +52,24 @@
         <translation>The Flash XML socket server could not be started.</translation>
     </message>
     <message id="SetupFlashXMLSocketErrorDesc">
-        <source>Port %1 may be in use by another program. Choose another port in the Preferences window; TUIO over OSC keeps running.</source>
-        <translation>Port %1 may be in use by another program. Choose another port in the Preferences window; TUIO over OSC keeps running.</translation>
+        <source>%1 %2 The other outputs are sending meanwhile.</source>
+        <translation>%1 %2 The other outputs are sending meanwhile.</translation>
     </message>
     <message id="SetupWebSocketServerError">
         <source>The WebSocket server could not be started.</source>
         <translation>The WebSocket server could not be started.</translation>
     </message>
     <message id="SetupWebSocketServerErrorDesc">
-        <source>Port %1 may be in use by another program. Choose another port in the Preferences window; the other outputs keep running.</source>
-        <translation>Port %1 may be in use by another program. Choose another port in the Preferences window; the other outputs keep running.</translation>
+        <source>%1 %2 The other outputs are sending meanwhile.</source>
+        <translation>%1 %2 The other outputs are sending meanwhile.</translation>
     </message>
     <message id="SetupTUIOTargetError">
         <source>The TUIO target could not be set.</source>
         <translation>The TUIO target could not be set.</translation>
     </message>
     <message id="SetupTUIOTargetErrorDesc">
-        <source>TUIO cannot be sent to %1 on port %2. Set another target in the Preferences window.</source>
-        <translation>TUIO cannot be sent to %1 on port %2. Set another target in the Preferences window.</translation>
+        <source>TUIO cannot be sent to %1 on port %2. %3 TUIO over OSC is not sending to it.</source>
+        <translation>TUIO cannot be sent to %1 on port %2. %3 TUIO over OSC is not sending to it.</translation>
     </message>
     <message id="Alright">
         <source>OK</source>
@@ -260,8 +260,8 @@
         <translation>Axis ranges</translation>
     </message>
     <message id="CLIDescription">
-        <source>Sends the touches of a touch screen as TUIO 1.0 cursor events: OSC over UDP and Flash XML over TCP. The setting options apply to this run only and are never stored.</source>
-        <translation>Sends the touches of a touch screen as TUIO 1.0 cursor events: OSC over UDP and Flash XML over TCP. The setting options apply to this run only and are never stored.</translation>
+        <source>Sends the touches of a touch screen as TUIO 1.0 cursor events.</source>
+        <translation>Sends the touches of a touch screen as TUIO 1.0 cursor events.</translation>
     </message>
     <message id="CLIHelpOsc">
         <source>Send TUIO over OSC to this target; repeat for several targets</source>
@@ -296,20 +296,20 @@
         <translation>Where touches come from</translation>
     </message>
     <message id="CLIHelpDevice">
-        <source>The touch device to read</source>
-        <translation>The touch device to read</translation>
+        <source>The Linux touch screen to read</source>
+        <translation>The Linux touch screen to read</translation>
     </message>
     <message id="CLIHelpScenario">
-        <source>Play this scenario on the simulated touch screen</source>
-        <translation>Play this scenario on the simulated touch screen</translation>
+        <source>Play this scenario on the simulated NextWindow touch screen (the touch source is then nextwindow)</source>
+        <translation>Play this scenario on the simulated NextWindow touch screen (the touch source is then nextwindow)</translation>
     </message>
     <message id="CLIHelpConfig">
         <source>Read and store the settings in this file</source>
         <translation>Read and store the settings in this file</translation>
     </message>
     <message id="CLIHelpHeadless">
-        <source>Run without a window; alerts and state changes go to the log</source>
-        <translation>Run without a window; alerts and state changes go to the log</translation>
+        <source>Run without a window, as without a display; alerts and state changes go to the log</source>
+        <translation>Run without a window, as without a display; alerts and state changes go to the log</translation>
     </message>
     <message id="CLIHelpVerbose">
         <source>Also log the outputs and client events</source>
@@ -328,8 +328,8 @@
         <translation>a port from 1 to 65535, or 0 for off</translation>
     </message>
     <message id="CLIFormFps">
-        <source>a number from 1 to 1000</source>
-        <translation>a number from 1 to 1000</translation>
+        <source>a number from 0.1 to 1000</source>
+        <translation>a number from 0.1 to 1000</translation>
     </message>
     <message id="CLIFormPacing">
         <source>reports or fixed</source>
@@ -342,10 +342,6 @@
     <message id="CLIFormThreshold">
         <source>a number of pixels from 0 to 100</source>
         <translation>a number of pixels from 0 to 100</translation>
-    </message>
-    <message id="CLIFormSource">
-        <source>auto, evdev or nextwindow</source>
-        <translation>auto, evdev or nextwindow</translation>
     </message>
     <message id="CLIFormText">
         <source>a name that is not empty</source>
@@ -518,6 +514,86 @@
     <message id="PrefOSCTargetDuplicate">
         <source>%1 port %2 is a target already.</source>
         <translation>%1 port %2 is a target already.</translation>
+    </message>
+    <message id="CLIOutputs">
+        <source>Outputs: %1.</source>
+        <translation>Outputs: %1.</translation>
+    </message>
+    <message id="CLISources">
+        <source>Touch sources: %1.</source>
+        <translation>Touch sources: %1.</translation>
+    </message>
+    <message id="CLIRunOnly">
+        <source>The setting options apply to this run only and are never stored.</source>
+        <translation>The setting options apply to this run only and are never stored.</translation>
+    </message>
+    <message id="CLIManHelp">
+        <source>Show the options and exit</source>
+        <translation>Show the options and exit</translation>
+    </message>
+    <message id="CLIManVersion">
+        <source>Show the version and exit</source>
+        <translation>Show the version and exit</translation>
+    </message>
+    <message id="CLIFormChoice">
+        <source>%1 or %2</source>
+        <translation>%1 or %2</translation>
+    </message>
+    <message id="CLIFormDevice">
+        <source>its name, its node (/dev/input/event5) or vendor:product in hex (0eef:7224); see the device table</source>
+        <translation>its name, its node (/dev/input/event5) or vendor:product in hex (0eef:7224); see the device table</translation>
+    </message>
+    <message id="SourceEvdevDescription">
+        <source>any Linux touch screen, read through the kernel</source>
+        <translation>any Linux touch screen, read through the kernel</translation>
+    </message>
+    <message id="SourceNextwindowDescription">
+        <source>NextWindow touch screens through the vendor's library, or its simulated stand-in</source>
+        <translation>NextWindow touch screens through the vendor's library, or its simulated stand-in</translation>
+    </message>
+    <message id="OVTUIOXMLFlashServerListenSocketErrorReason">
+        <source>The Flash XML server could not listen on %1, port %2: %3.</source>
+        <translation>The Flash XML server could not listen on %1, port %2: %3.</translation>
+    </message>
+    <message id="OutputStateNotSending">
+        <source>not sending: %1</source>
+        <translation>not sending: %1</translation>
+    </message>
+    <message id="OutputStateLookingUp">
+        <source>looking up its target…</source>
+        <translation>looking up its target…</translation>
+    </message>
+    <message id="OutputStateFlashOff">
+        <source>Off (FlashXMLServerPort is 0).</source>
+        <translation>Off (FlashXMLServerPort is 0).</translation>
+    </message>
+    <message id="SetupTUIOTargetBadHost">
+        <source>"%1" cannot name a host.</source>
+        <translation>"%1" cannot name a host.</translation>
+    </message>
+    <message id="SetupTUIOTargetBadPort">
+        <source>%1 is not a port from 1 to 65535.</source>
+        <translation>%1 is not a port from 1 to 65535.</translation>
+    </message>
+    <message id="SetupTUIOTargetRemedyWindow">
+        <source>Set another target in the Preferences window (File → Preferences…).</source>
+        <translation>Set another target in the Preferences window (File → Preferences…).</translation>
+    </message>
+    <message id="SetupTUIOTargetRemedyHeadless">
+        <source>Give another target with --osc HOST:PORT, or set OSCTargets in %1.</source>
+        <translation>Give another target with --osc HOST:PORT, or set OSCTargets in %1.</translation>
+    </message>
+    <message id="SetupPortRemedyWindow">
+        <source>Choose another port in the Preferences window (0 turns the output off).</source>
+        <translation>Choose another port in the Preferences window (0 turns the output off).</translation>
+    </message>
+    <message id="SetupPortRemedyHeadless">
+        <source>Choose another port with %1 or the setting %2 (0 turns the output off).</source>
+        <translation>Choose another port with %1 or the setting %2 (0 turns the output off).</translation>
+    </message>
+    <message id="OVTUIOTargetHostDidNotResolveDescription">
+        <source>The host %1 could not be found.</source>
+        <translation>The host %1 could not be found.</translation>
     </message>
 </context>
 </TS>

@@ -1,42 +1,33 @@
 #include "src/app/BVSettingsCheck.h"
 
 #include "src/app/BVLocalized.h"
-#include "src/app/BVPreferenceKeys.h"
-#include "src/app/BVSettings.h"
+#include "src/app/BVSettingCatalogue.h"
 
-#include <cmath>
-
-namespace {
-
-struct Range {
-    const std::string& key;
-    double minimum;
-    double maximum;
-    bool integer;
-};
-
-} // namespace
+#include <map>
 
 std::vector<std::string> BVSettingsCheck::outOfRangeValues(const platform::UserDefaults& defaults) {
-    const Range ranges[] = {
-        {PrefKeyFlashXMLServerPort, 1, 65535, true},
-        {PrefKeyFPS, BVSettings::kMinFramesPerSecond, BVSettings::kMaxFramesPerSecond, false},
-        {PrefKeyOSCTargetPort, 1, 65535, true},
-        {PrefKeyPixelsForMotion, BVSettings::kMinPixelsForMotion, BVSettings::kMaxPixelsForMotion, false},
-    };
-    std::vector<std::string> named;
-    for (const Range& range : ranges) {
-        if (!defaults.hasStoredValue(range.key) || defaults.hasOverride(range.key)) continue;
-        const platform::DefaultsValue value = *defaults.objectForKey(range.key);
-        auto number = BVSettings::numberInRange(value, range.minimum, range.maximum);
-        if (!number || (range.integer && *number != std::floor(*number))) {
-            named.push_back(range.key + "=" + platform::UserDefaults::stringFromValue(value));
-        }
+    return outOfRangeValues(defaults, BVBuiltInSettingRules());
+}
+
+std::vector<std::string> BVSettingsCheck::outOfRangeValues(const platform::UserDefaults& defaults,
+                                                           const BVSettingRules& rules) {
+    std::map<std::string, std::string> named;   // by key: in key order, each once
+    for (const BVSettingRule& rule : rules) {
+        if (!rule.checkedAtLaunch || !defaults.hasStoredValue(rule.key) || defaults.hasOverride(rule.key)) continue;
+        const platform::DefaultsValue value = *defaults.objectForKey(rule.key);
+        if (!rule.check(value)) named[rule.key] = rule.key + "=" + platform::UserDefaults::stringFromValue(value);
     }
-    return named;
+    std::vector<std::string> list;
+    for (auto& [key, text] : named) list.push_back(std::move(text));
+    return list;
 }
 
 std::optional<BVAlert> BVSettingsCheck::launchAlert(const platform::UserDefaults& defaults) {
+    return launchAlert(defaults, BVBuiltInSettingRules());
+}
+
+std::optional<BVAlert> BVSettingsCheck::launchAlert(const platform::UserDefaults& defaults,
+                                                    const BVSettingRules& rules) {
     std::string text;
     const std::string problem = defaults.fileProblem();
     if (problem == "directory" || problem == "unreadable" || problem == "malformed") {
@@ -45,7 +36,7 @@ std::optional<BVAlert> BVSettingsCheck::launchAlert(const platform::UserDefaults
                                                           : "SettingsFileMalformed";
         text = BVLocalizedFormat(key, {defaults.path()});
     }
-    std::vector<std::string> values = outOfRangeValues(defaults);
+    std::vector<std::string> values = outOfRangeValues(defaults, rules);
     if (!values.empty()) {
         std::string list;
         for (const std::string& value : values) list += (list.empty() ? "" : ", ") + value;

@@ -6,6 +6,7 @@
 // Any thread (reads the store only).
 
 #include "src/app/BVAlertPresenter.h"
+#include "src/app/BVSettingRule.h"
 
 #include "platform/UserDefaults.h"
 
@@ -15,8 +16,11 @@
 
 class BVSettingsCheck {
 public:
-    // "key=value" of every stored value that falls back, in key order.
+    // "key=value" of every stored value that falls back, in key order: each
+    // rule checked at launch (of the built-in parts, or `rules`).
     static std::vector<std::string> outOfRangeValues(const platform::UserDefaults& defaults);
+    static std::vector<std::string> outOfRangeValues(const platform::UserDefaults& defaults, const BVSettingRules& rules);
     // The alert to show, or no value when every setting is usable.
     static std::optional<BVAlert> launchAlert(const platform::UserDefaults& defaults);
+    static std::optional<BVAlert> launchAlert(const platform::UserDefaults& defaults, const BVSettingRules& rules);
 };

@@ -22,6 +22,8 @@ QLabel* makeLabel(QWidget* parent) {
 // The part after the title: "127.0.0.1 port 3333 · 30 frames/s", or
 // "not running: <why>".
 std::string detailText(const BVOutputState& state, double framesPerSecond) {
+    if (state.off) return state.reason;
+    if (state.notSending) return BVLocalizedFormat("OutputStateNotSending", {state.reason});
     if (!state.running) return BVLocalizedFormat("OutputStateNotRunning", {state.reason});
     std::string detail;
     for (const std::string& endpoint : state.endpoints) {

@@ -476,5 +476,9 @@ void BVNextwindowTouchInputSource::logAllDevices() {
 }
 
 BVTouchSourceRegistration BVNextwindowTouchInputSource::registration() {
-    return BVTouchSourceRegistration{"nextwindow", [] { return BVTouchInputSourceRef(create()); }, [] { cleanUp(); }};
+    BVTouchSourceRegistration registration{"nextwindow", [](platform::UserDefaults&) {
+        return BVTouchInputSourceRef(create());
+    }, [] { cleanUp(); }};
+    registration.descriptionKey = "SourceNextwindowDescription";
+    return registration;
 }

@@ -215,9 +215,10 @@ TEST_F(BVPreferencesControllerTest, ATakenFlashPortShowsTheServersSheetAndKeepsT
 }
 
 // Nothing outside 1-65535 is truncated into some other port (70000 once
-// moved the server to 4464, the stored port + 65536 to the stored port).
+// moved the server to 4464, the stored port + 65536 to the stored port), and
+// only a typed 0 means off: text that reads as 0 is refused.
 TEST_F(BVPreferencesControllerTest, AFlashPortOutside1To65535IsRefusedWithTheInvalidPortText) {
-    const std::string cases[] = {"0", "65536", std::to_string(_flashPort + 65536), "70000", "-99999"};
+    const std::string cases[] = {"abc", "", "65536", std::to_string(_flashPort + 65536), "70000", "-99999"};
     std::size_t sheets = 0;
     for (const std::string& port : cases) {
         SCOPED_TRACE(port);
@@ -232,6 +233,30 @@ TEST_F(BVPreferencesControllerTest, AFlashPortOutside1To65535IsRefusedWithTheInv
     }
     EXPECT_FALSE(canConnectTcp(4464));
     EXPECT_TRUE(canConnectTcp(_flashPort));
+}
+
+// Port 0 turns the Flash output off, as it does the WebSocket output: the
+// server closes, the store holds 0, the group says "off"; a port turns it on.
+TEST_F(BVPreferencesControllerTest, FlashPortZeroTurnsTheOutputOffAndAPortOnAgain) {
+    QWidget* offLabel = _rig.flashGroup()->widget()->findChild<QWidget*>("flashXMLOffLabel");
+    ASSERT_NE(offLabel, nullptr);
+    EXPECT_TRUE(offLabel->isHidden());
+    _rig.flashGroup()->flashXMLServerPortField()->setText("0");
+    _rig.flashGroup()->changeFlashXMLServerPort();
+    EXPECT_TRUE(_presenter->sheets().empty());
+    EXPECT_EQ(_defaults.store().integerForKey(PrefKeyFlashXMLServerPort), 0);
+    EXPECT_FALSE(_rig.flash->isRunning());
+    EXPECT_EQ(_rig.flash->server(), nullptr);
+    EXPECT_FALSE(canConnectTcp(_flashPort));
+    EXPECT_FALSE(offLabel->isHidden());
+
+    const std::uint16_t next = freeTcpPort();
+    _rig.flashGroup()->flashXMLServerPortField()->setText(QString::number(next));
+    _rig.flashGroup()->changeFlashXMLServerPort();
+    EXPECT_TRUE(_presenter->sheets().empty());
+    EXPECT_TRUE(_rig.flash->isRunning());
+    EXPECT_TRUE(canConnectTcp(next));
+    EXPECT_TRUE(offLabel->isHidden());
 }
 
 // A Flash output that is not running (its server could not listen at
@@ -273,7 +298,7 @@ TEST_F(BVPreferencesControllerTest, ARefusedChangeRightAfterASuccessClearsTheOK)
     _rig.flashGroup()->flashXMLServerPortField()->setText(QString::number(freeTcpPort()));
     _rig.flashGroup()->changeFlashXMLServerPort();
     ASSERT_EQ(text(_rig.flashGroup()->flashXMLChangeCompleteLabel()), BVLocalized("OK"));
-    _rig.flashGroup()->flashXMLServerPortField()->setText("0");
+    _rig.flashGroup()->flashXMLServerPortField()->setText("70000");
     _rig.flashGroup()->changeFlashXMLServerPort();
     EXPECT_EQ(_presenter->sheets().size(), 2u);
     EXPECT_EQ(text(_rig.flashGroup()->flashXMLChangeCompleteLabel()), "");
