@@ -76,14 +76,20 @@ void BVPreferencesController::placeOutputGroups() {
     for (const auto& group : _outputGroups) _ui->preferencesLayout->insertWidget(index++, group->widget());
 }
 
+// A value the store cannot write to its file is in effect for this run: the
+// window says so each time, as every other group does.
 void BVPreferencesController::bindTrackingControls() {
+    const auto notSaved = [this] { _presenter->presentErrorSheet(_window.get(), notSavedError(_defaults)); };
     BVDefaultsControlBinding::bindDoubleSpinBox(
         _ui->pixelsForMotionControl, _defaults, PrefKeyPixelsForMotion,
-        [](const platform::UserDefaults& d) { return static_cast<double>(BVSettings::pixelsForMotion(d)); });
+        [](const platform::UserDefaults& d) { return static_cast<double>(BVSettings::pixelsForMotion(d)); })
+        ->setWriteFailedHandler(notSaved);
     BVDefaultsControlBinding::bindSpinBox(_ui->framesPerSecondControl, _defaults, PrefKeyFPS,
-                                          [](const platform::UserDefaults& d) { return BVSettings::framesPerSecond(d); });
+                                          [](const platform::UserDefaults& d) { return BVSettings::framesPerSecond(d); })
+        ->setWriteFailedHandler(notSaved);
     BVDefaultsControlBinding::bindDoubleSpinBox(_ui->keepAliveIntervalControl, _defaults, PrefKeyKeepAliveInterval,
-                                                [](const platform::UserDefaults& d) { return BVSettings::keepAliveInterval(d); });
+                                                [](const platform::UserDefaults& d) { return BVSettings::keepAliveInterval(d); })
+        ->setWriteFailedHandler(notSaved);
 }
 
 void BVPreferencesController::setUpPacing() {

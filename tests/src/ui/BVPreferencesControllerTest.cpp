@@ -26,6 +26,8 @@
 #include <QBoxLayout>
 #include <QFile>
 #include <QComboBox>
+#include "platform/Log.h"
+
 #include <QDoubleSpinBox>
 #include <QKeySequence>
 #include <QLabel>
@@ -532,5 +534,18 @@ TEST(BVPreferencesUnsavedChangeTest, AChangeThatCannotBeStoredGetsItsOwnSheetAnd
     EXPECT_EQ(shown[1].error.code, shown[0].error.code);
     EXPECT_EQ(rig.flashGroup()->flashXMLChangeCompleteLabel()->text().toStdString(), BVLocalized("OK"));
     EXPECT_TRUE(canConnectTcp(nextFlash));
+
+    // The tracking controls too, each time: a sheet in the window and a line
+    // in the log for every change that was not stored.
+    platform::ScopedLogCapture log;
+    auto* threshold = rig.controller->window()->findChild<QDoubleSpinBox*>("pixelsForMotionControl");
+    ASSERT_NE(threshold, nullptr);
+    threshold->setValue(7);
+    threshold->setValue(8);
+    EXPECT_EQ(presenter->sheets().size(), 4u);
+    EXPECT_FLOAT_EQ(store.floatForKey(PrefKeyPixelsForMotion), 8.0f);   // in effect for the run
+    std::size_t lines = 0;
+    for (const std::string& line : log.messages()) lines += line.find("cannot write the settings file") != std::string::npos;
+    EXPECT_EQ(lines, 2u);
     rig.stop();
 }
