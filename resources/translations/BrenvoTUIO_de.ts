@@ -595,5 +595,17 @@
         <source>The host %1 could not be found.</source>
         <translation>Der Host %1 wurde nicht gefunden.</translation>
     </message>
+    <message id="PrefOSCHostNotFound">
+        <source>The host %1 could not be found. Check the name, or give an IPv4 address; the other targets keep their frames.</source>
+        <translation>Der Host %1 wurde nicht gefunden. Prüfen Sie den Namen oder geben Sie eine IPv4-Adresse an; die anderen Ziele erhalten weiter ihre Bilder.</translation>
+    </message>
+    <message id="PrefOSCHostInvalid">
+        <source>"%1" cannot name a host: give a host name (letters, digits, dots and hyphens) or an IPv4 address.</source>
+        <translation>„%1“ kann keinen Host bezeichnen: Geben Sie einen Hostnamen (Buchstaben, Ziffern, Punkte und Bindestriche) oder eine IPv4-Adresse an.</translation>
+    </message>
+    <message id="PrefOSCHostMissing">
+        <source>Type the target's host first: a host name or an IPv4 address.</source>
+        <translation>Geben Sie zuerst den Host des Ziels ein: einen Hostnamen oder eine IPv4-Adresse.</translation>
+    </message>
 </context>
 </TS>

@@ -595,5 +595,17 @@
         <source>The host %1 could not be found.</source>
         <translation>The host %1 could not be found.</translation>
     </message>
+    <message id="PrefOSCHostNotFound">
+        <source>The host %1 could not be found. Check the name, or give an IPv4 address; the other targets keep their frames.</source>
+        <translation>The host %1 could not be found. Check the name, or give an IPv4 address; the other targets keep their frames.</translation>
+    </message>
+    <message id="PrefOSCHostInvalid">
+        <source>"%1" cannot name a host: give a host name (letters, digits, dots and hyphens) or an IPv4 address.</source>
+        <translation>"%1" cannot name a host: give a host name (letters, digits, dots and hyphens) or an IPv4 address.</translation>
+    </message>
+    <message id="PrefOSCHostMissing">
+        <source>Type the target's host first: a host name or an IPv4 address.</source>
+        <translation>Type the target's host first: a host name or an IPv4 address.</translation>
+    </message>
 </context>
 </TS>

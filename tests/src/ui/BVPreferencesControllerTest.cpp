@@ -33,6 +33,8 @@
 #include <QLabel>
 #include <QShortcut>
 #include <QSpinBox>
+#include <QApplication>
+#include <QItemSelectionModel>
 #include <QTableWidget>
 #include <QTest>
 #include <QTemporaryDir>
@@ -151,18 +153,18 @@ TEST_F(BVPreferencesControllerTest, ARefusedTargetShowsItsSheetAndThePreviousTar
     struct Case {
         std::string host;
         std::string port;
-        const char* messageKey;
+        std::string message;   // names the host it refuses
     };
     const std::string secondPort = "40404";
     const Case cases[] = {
-        {"no-such-host.invalid", secondPort, "OVTUIOAddClientInvalidHost"},
-        {"two words", secondPort, "OVTUIOAddClientInvalidHost"},
-        {std::string(300, 'a'), secondPort, "OVTUIOAddClientInvalidHost"},
-        {"b\xC3\xBChne.local", secondPort, "OVTUIOAddClientInvalidHost"},
-        {"", secondPort, "OVTUIOAddClientInvalidHost"},
-        {"127.0.0.1", "0", "OVTUIOAddClientInvalidPort"},
-        {"127.0.0.1", "70000", "OVTUIOAddClientInvalidPort"},
-        {"localhost", "-5", "OVTUIOAddClientInvalidPort"},
+        {"no-such-host.invalid", secondPort, BVLocalizedFormat("PrefOSCHostNotFound", {"no-such-host.invalid"})},
+        {"two words", secondPort, BVLocalizedFormat("PrefOSCHostInvalid", {"two words"})},
+        {std::string(300, 'a'), secondPort, BVLocalizedFormat("PrefOSCHostInvalid", {std::string(300, 'a')})},
+        {"b\xC3\xBChne.local", secondPort, BVLocalizedFormat("PrefOSCHostInvalid", {"b\xC3\xBChne.local"})},
+        {"", secondPort, BVLocalized("PrefOSCHostMissing")},
+        {"127.0.0.1", "0", BVLocalized("OVTUIOAddClientInvalidPort")},
+        {"127.0.0.1", "70000", BVLocalized("OVTUIOAddClientInvalidPort")},
+        {"localhost", "-5", BVLocalized("OVTUIOAddClientInvalidPort")},
     };
     std::size_t sheets = 0;
     for (const Case& c : cases) {
@@ -174,9 +176,10 @@ TEST_F(BVPreferencesControllerTest, ARefusedTargetShowsItsSheetAndThePreviousTar
         EXPECT_EQ(shown.back().window, _rig.controller->window());
         EXPECT_EQ(shown.back().error.domain, "BrenvoTUIO");
         EXPECT_EQ(shown.back().error.code, -1);
-        EXPECT_EQ(shown.back().error.localizedDescription(), BVLocalized(c.messageKey));
-        EXPECT_EQ(text(_rig.oscGroup()->oscHostField()), "127.0.0.1");
-        EXPECT_EQ(text(_rig.oscGroup()->oscPortField()), std::to_string(_first.port()));
+        EXPECT_EQ(shown.back().error.localizedDescription(), c.message);
+        // The typed text stays, to be corrected.
+        EXPECT_EQ(text(_rig.oscGroup()->oscHostField()), c.host);
+        EXPECT_EQ(text(_rig.oscGroup()->oscPortField()), c.port);
         EXPECT_EQ(text(_rig.oscGroup()->oscChangeCompleteLabel()), "");
         EXPECT_EQ(_defaults.store().stringForKey(PrefKeyOSCTargetHost), "127.0.0.1");
         EXPECT_EQ(_defaults.store().integerForKey(PrefKeyOSCTargetPort), _first.port());
@@ -368,9 +371,9 @@ TEST_F(BVPreferencesControllerTest, TheTargetTableAddsRemovesRefusesDuplicatesAn
     // row), and a host that does not resolve. The list stays as it is.
     const std::string duplicate =
         BVLocalizedFormat("PrefOSCTargetDuplicate", {"127.0.0.1", std::to_string(second.port())});
+    table->selectRow(0);
     _rig.oscGroup()->oscPortField()->setText(QString::number(second.port()));
     _rig.oscGroup()->addOSCTarget();
-    table->selectRow(0);
     _rig.oscGroup()->oscPortField()->setText(QString::number(second.port()));
     _rig.oscGroup()->commitOSCTargetChange();
     _rig.oscGroup()->oscHostField()->setText("no-such-host.invalid");
@@ -380,9 +383,9 @@ TEST_F(BVPreferencesControllerTest, TheTargetTableAddsRemovesRefusesDuplicatesAn
     ASSERT_EQ(shown.size(), 3u);
     EXPECT_EQ(shown[0].error.localizedDescription(), duplicate);
     EXPECT_EQ(shown[1].error.localizedDescription(), duplicate);
-    EXPECT_EQ(shown[2].error.localizedDescription(), BVLocalized("OVTUIOAddClientInvalidHost"));
+    EXPECT_EQ(shown[2].error.localizedDescription(), BVLocalizedFormat("PrefOSCHostNotFound", {"no-such-host.invalid"}));
     EXPECT_EQ(store.stringForKey(PrefKeyOSCTargets), first + ", " + secondTarget);
-    EXPECT_EQ(text(_rig.oscGroup()->oscPortField()), std::to_string(_first.port()));
+    EXPECT_EQ(text(_rig.oscGroup()->oscHostField()), "no-such-host.invalid");
 
     // Removing the first target moves the older keys to the one left.
     table->selectRow(0);
@@ -464,6 +467,45 @@ TEST_F(BVPreferencesControllerTest, EscapeAndCtrlWCloseTheWindow) {
         QTest::keySequence(_rig.oscGroup()->oscHostField(), keys);
         EXPECT_TRUE(spinUntil([&] { return !window->isVisible(); }));
     }
+}
+
+// Adding a target is obvious: the first Add on the selected target opens an
+// empty host field (nothing selected, no sheet); Add then adds what was typed.
+// Tab leaves the table and reaches Add and Remove; the arrows move inside it.
+TEST_F(BVPreferencesControllerTest, AddStartsANewTargetAndTabReachesAddAndRemove) {
+    BVOSCPreferencesGroup* osc = _rig.oscGroup();
+    QTableWidget* table = osc->oscTargetsTable();
+    EXPECT_FALSE(table->tabKeyNavigation());
+    osc->addOSCTarget();
+    EXPECT_TRUE(_presenter->sheets().empty());
+    EXPECT_TRUE(table->selectionModel()->selectedRows().isEmpty());
+    EXPECT_EQ(text(osc->oscHostField()), "");
+    EXPECT_FALSE(osc->oscHostField()->placeholderText().isEmpty());
+    UdpReceiver second;
+    osc->oscHostField()->setText("127.0.0.1");
+    osc->oscPortField()->setText(QString::number(second.port()));
+    osc->addOSCTarget();
+    ASSERT_TRUE(waitForTargetChange());
+    EXPECT_TRUE(_presenter->sheets().empty());
+    EXPECT_EQ(table->rowCount(), 2);
+
+    QWidget* window = _rig.controller->window();
+    std::vector<QWidget*> stops;
+    for (QWidget* w = table->nextInFocusChain(); w != table && stops.size() < 12; w = w->nextInFocusChain()) {
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->focusProxy() == nullptr) stops.push_back(w);
+    }
+    EXPECT_NE(std::find(stops.begin(), stops.end(), osc->oscAddButton()), stops.end());
+    EXPECT_NE(std::find(stops.begin(), stops.end(), osc->oscRemoveButton()), stops.end());
+    // A real Tab press in the table moves the focus out of it.
+    window->show();
+    window->activateWindow();
+    table->setFocus();
+    table->setCurrentCell(0, 0);
+    ASSERT_TRUE(spinUntil([&] { return QApplication::focusWidget() == table; }));
+    QTest::keyClick(table, Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), table);
+    EXPECT_TRUE(window->isAncestorOf(QApplication::focusWidget()));
+    window->hide();
 }
 
 // Tab walks the groups as they stand, top to bottom ("Tracking", the window's
