@@ -192,12 +192,12 @@
         <translation> Pixel</translation>
     </message>
     <message id="PrefFramesPerSecondLabel">
-        <source>Polling rate:</source>
-        <translation>Abfragerate:</translation>
+        <source>Frame rate:</source>
+        <translation>Bildrate:</translation>
     </message>
     <message id="PrefFramesPerSecondSuffix">
-        <source> frames per second</source>
-        <translation> Bilder pro Sekunde</translation>
+        <source> frames/s</source>
+        <translation> Bilder/s</translation>
     </message>
     <message id="EvdevRefusedNoMultitouch">
         <source>it reports no multitouch positions</source>
@@ -421,7 +421,7 @@
     </message>
     <message id="OutputStateRate">
         <source>%1 frames/s</source>
-        <translation>%1 Frames/s</translation>
+        <translation>%1 Bilder/s</translation>
     </message>
     <message id="OutputStateSeparator">
         <source> · </source>
@@ -606,6 +606,22 @@
     <message id="PrefOSCHostMissing">
         <source>Type the target's host first: a host name or an IPv4 address.</source>
         <translation>Geben Sie zuerst den Host des Ziels ein: einen Hostnamen oder eine IPv4-Adresse.</translation>
+    </message>
+    <message id="PrefUnappliedEdits">
+        <source>Some changes are typed but not applied.</source>
+        <translation>Einige Änderungen sind eingegeben, aber nicht übernommen.</translation>
+    </message>
+    <message id="PrefUnappliedEditsDesc">
+        <source>Apply them with their Apply button, or discard them and close the window.</source>
+        <translation>Übernehmen Sie sie mit ihrer Schaltfläche „Übernehmen“, oder verwerfen Sie sie und schließen Sie das Fenster.</translation>
+    </message>
+    <message id="PrefDiscardEdits">
+        <source>Discard and Close</source>
+        <translation>Verwerfen und schließen</translation>
+    </message>
+    <message id="PrefKeepEditing">
+        <source>Keep Editing</source>
+        <translation>Weiter bearbeiten</translation>
     </message>
 </context>
 </TS>

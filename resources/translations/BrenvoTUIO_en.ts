@@ -192,12 +192,12 @@
         <translation> pixels</translation>
     </message>
     <message id="PrefFramesPerSecondLabel">
-        <source>Polling rate:</source>
-        <translation>Polling rate:</translation>
+        <source>Frame rate:</source>
+        <translation>Frame rate:</translation>
     </message>
     <message id="PrefFramesPerSecondSuffix">
-        <source> frames per second</source>
-        <translation> frames per second</translation>
+        <source> frames/s</source>
+        <translation> frames/s</translation>
     </message>
     <message id="EvdevRefusedNoMultitouch">
         <source>it reports no multitouch positions</source>
@@ -606,6 +606,22 @@
     <message id="PrefOSCHostMissing">
         <source>Type the target's host first: a host name or an IPv4 address.</source>
         <translation>Type the target's host first: a host name or an IPv4 address.</translation>
+    </message>
+    <message id="PrefUnappliedEdits">
+        <source>Some changes are typed but not applied.</source>
+        <translation>Some changes are typed but not applied.</translation>
+    </message>
+    <message id="PrefUnappliedEditsDesc">
+        <source>Apply them with their Apply button, or discard them and close the window.</source>
+        <translation>Apply them with their Apply button, or discard them and close the window.</translation>
+    </message>
+    <message id="PrefDiscardEdits">
+        <source>Discard and Close</source>
+        <translation>Discard and Close</translation>
+    </message>
+    <message id="PrefKeepEditing">
+        <source>Keep Editing</source>
+        <translation>Keep Editing</translation>
     </message>
 </context>
 </TS>

@@ -87,6 +87,9 @@ public:
     virtual std::vector<QLabel*> columnLabels() { return {}; }
     // Quitting: work still running (a name lookup) reports nothing any more.
     virtual void cancelPendingWork() {}
+    // Text typed into a field and not applied yet: closing the window asks
+    // before it is dropped.
+    virtual bool hasUnappliedEdits() const { return false; }
 };
 
 struct BVPreferencesGroupContext {

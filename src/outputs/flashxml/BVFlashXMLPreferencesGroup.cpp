@@ -54,6 +54,10 @@ void BVFlashXMLPreferencesGroup::windowWillShow() {
     showOffState();
 }
 
+bool BVFlashXMLPreferencesGroup::hasUnappliedEdits() const {
+    return _ui->flashXMLServerPortField->text().trimmed() != QString::number(BVSettings::flashXMLServerPort(_defaults));
+}
+
 void BVFlashXMLPreferencesGroup::showOffState() {
     _offLabel->setVisible(BVSettings::flashXMLServerPort(_defaults) == 0);
 }

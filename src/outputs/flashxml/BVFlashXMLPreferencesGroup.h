@@ -34,6 +34,7 @@ public:
     // Shows the stored port and no "OK".
     void windowWillShow() override;
     std::vector<QLabel*> columnLabels() override;
+    bool hasUnappliedEdits() const override;
 
     // Applies the port in the field: the action of the button and of Return.
     void changeFlashXMLServerPort(const void* sender = nullptr);

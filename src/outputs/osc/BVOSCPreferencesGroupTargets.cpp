@@ -120,6 +120,15 @@ void BVOSCPreferencesGroup::commitOSCTargetChange(const void*) {
     startTargetChange(index);
 }
 
+bool BVOSCPreferencesGroup::hasUnappliedEdits() const {
+    if (isChangingOSCTarget()) return false;
+    const std::vector<Target> targets = BVSettings::oscTargets(_defaults);
+    const int row = selectedRowOf(_ui->oscTargetsTable);
+    const Target typed{fieldText(_ui->oscHostField), fieldInteger(_ui->oscPortField)};
+    if (row < 0 || row >= static_cast<int>(targets.size())) return !typed.host.empty();
+    return !(targets[row] == typed);
+}
+
 void BVOSCPreferencesGroup::addOSCTarget(const void*) {
     if (isChangingOSCTarget()) return;
     const std::vector<Target> targets = BVSettings::oscTargets(_defaults);

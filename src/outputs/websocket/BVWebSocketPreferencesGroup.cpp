@@ -78,6 +78,10 @@ void BVWebSocketPreferencesGroup::windowWillShow() {
     _changeCompleteLabel->clear();
 }
 
+bool BVWebSocketPreferencesGroup::hasUnappliedEdits() const {
+    return _portField->text().trimmed() != QString::number(BVSettings::webSocketServerPort(_defaults));
+}
+
 void BVWebSocketPreferencesGroup::showStoredPort() {
     const std::uint16_t port = BVSettings::webSocketServerPort(_defaults);
     _portField->setText(QString::number(port));

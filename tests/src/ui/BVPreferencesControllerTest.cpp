@@ -35,6 +35,7 @@
 #include <QSpinBox>
 #include <QApplication>
 #include <QItemSelectionModel>
+#include <QMessageBox>
 #include <QTableWidget>
 #include <QTest>
 #include <QTemporaryDir>
@@ -467,6 +468,37 @@ TEST_F(BVPreferencesControllerTest, EscapeAndCtrlWCloseTheWindow) {
         QTest::keySequence(_rig.oscGroup()->oscHostField(), keys);
         EXPECT_TRUE(spinUntil([&] { return !window->isVisible(); }));
     }
+}
+
+// Text typed and not applied is not dropped without asking: Escape asks,
+// "Keep Editing" keeps the window and the text, "Discard and Close" closes
+// and the stored value comes back.
+TEST_F(BVPreferencesControllerTest, EscapeWithUnappliedTextAsksBeforeDroppingIt) {
+    _rig.controller->showWindow();
+    QWidget* window = _rig.controller->window();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QLineEdit* field = _rig.flashGroup()->flashXMLServerPortField();
+    field->setText("4567");
+    auto question = [&] { return window->findChild<QMessageBox*>("unappliedEditsQuestion"); };
+    for (const char* choice : {"keep", "discard"}) {
+        SCOPED_TRACE(choice);
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        QTest::keyClick(field, Qt::Key_Escape);
+        ASSERT_TRUE(spinUntil([&] { return question() != nullptr && question()->isVisible(); }));
+        EXPECT_TRUE(window->isVisible());
+        const bool keep = std::string(choice) == "keep";
+        for (QAbstractButton* button : question()->buttons()) {
+            if ((question()->buttonRole(button) == QMessageBox::RejectRole) == keep) {
+                button->click();
+                break;
+            }
+        }
+        ASSERT_TRUE(spinUntil([&] { return question() == nullptr; }));
+        EXPECT_EQ(window->isVisible(), keep);
+        EXPECT_EQ(text(field), keep ? "4567" : std::to_string(_flashPort));
+    }
+    EXPECT_EQ(_defaults.store().integerForKey(PrefKeyFlashXMLServerPort), _flashPort);
 }
 
 // Adding a target is obvious: the first Add on the selected target opens an
