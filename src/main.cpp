@@ -23,6 +23,7 @@
 #include "platform/Screen.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QApplication>
 #include <QTimer>
 
@@ -54,6 +55,9 @@ int main(int argc, char** argv) {
     }
     for (const BVTouchSourceRegistration& source : BVBuiltInTouchSources()) appDelegate->addTouchSource(source);
     appDelegate->setDeviceInfoTableView(window.deviceInfoTableView());
+    appDelegate->setDeviceShownHandler([&window](bool inUse) { window.showNoDeviceHint(!inUse); });
+    if (const char* scenario = std::getenv("NWSIM_SCENARIO"); scenario != nullptr && *scenario != '\0')
+        window.showSimulatedScenario(QFileInfo(QString::fromLocal8Bit(scenario)).fileName().toStdString());
     appDelegate->prepareAfterLayoutLoaded();
     QApplication::setWindowIcon(window.windowIcon());
     QApplication::setQuitOnLastWindowClosed(AppDelegate::applicationShouldTerminateAfterLastWindowClosed());

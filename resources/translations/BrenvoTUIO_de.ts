@@ -436,8 +436,8 @@
         <translation>WebSocket (TCP)</translation>
     </message>
     <message id="OutputStateWebSocketPort">
-        <source>port %1 · live page http://localhost:%1/</source>
-        <translation>Port %1 · Live-Seite http://localhost:%1/</translation>
+        <source>port %1 · http://localhost:%1/</source>
+        <translation>Port %1 · http://localhost:%1/</translation>
     </message>
     <message id="OutputStateWebSocketOff">
         <source>Off (WebSocketServerPort is 0).</source>
@@ -622,6 +622,94 @@
     <message id="PrefKeepEditing">
         <source>Keep Editing</source>
         <translation>Weiter bearbeiten</translation>
+    </message>
+    <message id="MenuView">
+        <source>&amp;View</source>
+        <translation>&amp;Ansicht</translation>
+    </message>
+    <message id="MenuLog">
+        <source>&amp;Log</source>
+        <translation>&amp;Protokoll</translation>
+    </message>
+    <message id="MenuHelp">
+        <source>&amp;Help</source>
+        <translation>&amp;Hilfe</translation>
+    </message>
+    <message id="MenuOpenLivePage">
+        <source>Open the &amp;Live Page</source>
+        <translation>&amp;Live-Seite öffnen</translation>
+    </message>
+    <message id="MenuShortcuts">
+        <source>&amp;Keyboard Shortcuts</source>
+        <translation>&amp;Tastenkürzel</translation>
+    </message>
+    <message id="MenuAbout">
+        <source>&amp;About Brenvo TUIO</source>
+        <translation>&amp;Über Brenvo TUIO</translation>
+    </message>
+    <message id="LogWindowTitle">
+        <source>Log — Brenvo TUIO</source>
+        <translation>Protokoll — Brenvo TUIO</translation>
+    </message>
+    <message id="LogCopyAll">
+        <source>Copy All</source>
+        <translation>Alles kopieren</translation>
+    </message>
+    <message id="AboutTitle">
+        <source>About Brenvo TUIO</source>
+        <translation>Über Brenvo TUIO</translation>
+    </message>
+    <message id="AboutVersion">
+        <source>Version %1</source>
+        <translation>Version %1</translation>
+    </message>
+    <message id="AboutWhat">
+        <source>Sends the touches of a touch screen as TUIO 1.0 cursor events to every output at once:</source>
+        <translation>Sendet die Berührungen eines Touchscreens als TUIO-1.0-Cursorereignisse an alle Ausgaben zugleich:</translation>
+    </message>
+    <message id="AboutLicence">
+        <source>© 2026 Brenvo. Proprietary licence: all rights reserved.</source>
+        <translation>© 2026 Brenvo. Proprietäre Lizenz: alle Rechte vorbehalten.</translation>
+    </message>
+    <message id="ShortcutsTitle">
+        <source>Keyboard Shortcuts</source>
+        <translation>Tastenkürzel</translation>
+    </message>
+    <message id="ShortcutPreferences">
+        <source>Preferences</source>
+        <translation>Einstellungen</translation>
+    </message>
+    <message id="ShortcutLog">
+        <source>The log</source>
+        <translation>Das Protokoll</translation>
+    </message>
+    <message id="ShortcutShortcuts">
+        <source>This list</source>
+        <translation>Diese Liste</translation>
+    </message>
+    <message id="ShortcutQuit">
+        <source>Quit</source>
+        <translation>Beenden</translation>
+    </message>
+    <message id="ShortcutCloseWindow">
+        <source>Close Preferences, the log or a message</source>
+        <translation>Einstellungen, Protokoll oder eine Meldung schließen</translation>
+    </message>
+    <message id="ShortcutArrows">
+        <source>arrows</source>
+        <translation>Pfeiltasten</translation>
+    </message>
+    <message id="ShortcutMove">
+        <source>Move between controls; the arrows move inside a table</source>
+        <translation>Zwischen Bedienelementen wechseln; die Pfeiltasten bewegen sich in einer Tabelle</translation>
+    </message>
+    <message id="NoDeviceHint">
+        <source>No touch screen is in use. Plug one in, or check that you may read it (the udev rule in the README). brenvo-tuio --list-devices shows what the bridge sees; View → Log says why a device was refused.</source>
+        <translation>Kein Touchscreen in Gebrauch. Schließen Sie einen an oder prüfen Sie, ob Sie ihn lesen dürfen (die udev-Regel im README). brenvo-tuio --list-devices zeigt, was die Brücke sieht; Ansicht → Protokoll nennt den Grund einer Ablehnung.</translation>
+    </message>
+    <message id="MainWindowSimulated">
+        <source>Simulated touch screen, playing the scenario %1</source>
+        <translation>Simulierter Touchscreen, spielt das Szenario %1</translation>
     </message>
 </context>
 </TS>

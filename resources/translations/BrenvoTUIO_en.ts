@@ -436,8 +436,8 @@
         <translation>WebSocket (TCP)</translation>
     </message>
     <message id="OutputStateWebSocketPort">
-        <source>port %1 · live page http://localhost:%1/</source>
-        <translation>port %1 · live page http://localhost:%1/</translation>
+        <source>port %1 · http://localhost:%1/</source>
+        <translation>port %1 · http://localhost:%1/</translation>
     </message>
     <message id="OutputStateWebSocketOff">
         <source>Off (WebSocketServerPort is 0).</source>
@@ -622,6 +622,94 @@
     <message id="PrefKeepEditing">
         <source>Keep Editing</source>
         <translation>Keep Editing</translation>
+    </message>
+    <message id="MenuView">
+        <source>&amp;View</source>
+        <translation>&amp;View</translation>
+    </message>
+    <message id="MenuLog">
+        <source>&amp;Log</source>
+        <translation>&amp;Log</translation>
+    </message>
+    <message id="MenuHelp">
+        <source>&amp;Help</source>
+        <translation>&amp;Help</translation>
+    </message>
+    <message id="MenuOpenLivePage">
+        <source>Open the &amp;Live Page</source>
+        <translation>Open the &amp;Live Page</translation>
+    </message>
+    <message id="MenuShortcuts">
+        <source>&amp;Keyboard Shortcuts</source>
+        <translation>&amp;Keyboard Shortcuts</translation>
+    </message>
+    <message id="MenuAbout">
+        <source>&amp;About Brenvo TUIO</source>
+        <translation>&amp;About Brenvo TUIO</translation>
+    </message>
+    <message id="LogWindowTitle">
+        <source>Log — Brenvo TUIO</source>
+        <translation>Log — Brenvo TUIO</translation>
+    </message>
+    <message id="LogCopyAll">
+        <source>Copy All</source>
+        <translation>Copy All</translation>
+    </message>
+    <message id="AboutTitle">
+        <source>About Brenvo TUIO</source>
+        <translation>About Brenvo TUIO</translation>
+    </message>
+    <message id="AboutVersion">
+        <source>Version %1</source>
+        <translation>Version %1</translation>
+    </message>
+    <message id="AboutWhat">
+        <source>Sends the touches of a touch screen as TUIO 1.0 cursor events to every output at once:</source>
+        <translation>Sends the touches of a touch screen as TUIO 1.0 cursor events to every output at once:</translation>
+    </message>
+    <message id="AboutLicence">
+        <source>© 2026 Brenvo. Proprietary licence: all rights reserved.</source>
+        <translation>© 2026 Brenvo. Proprietary licence: all rights reserved.</translation>
+    </message>
+    <message id="ShortcutsTitle">
+        <source>Keyboard Shortcuts</source>
+        <translation>Keyboard Shortcuts</translation>
+    </message>
+    <message id="ShortcutPreferences">
+        <source>Preferences</source>
+        <translation>Preferences</translation>
+    </message>
+    <message id="ShortcutLog">
+        <source>The log</source>
+        <translation>The log</translation>
+    </message>
+    <message id="ShortcutShortcuts">
+        <source>This list</source>
+        <translation>This list</translation>
+    </message>
+    <message id="ShortcutQuit">
+        <source>Quit</source>
+        <translation>Quit</translation>
+    </message>
+    <message id="ShortcutCloseWindow">
+        <source>Close Preferences, the log or a message</source>
+        <translation>Close Preferences, the log or a message</translation>
+    </message>
+    <message id="ShortcutArrows">
+        <source>arrows</source>
+        <translation>arrows</translation>
+    </message>
+    <message id="ShortcutMove">
+        <source>Move between controls; the arrows move inside a table</source>
+        <translation>Move between controls; the arrows move inside a table</translation>
+    </message>
+    <message id="NoDeviceHint">
+        <source>No touch screen is in use. Plug one in, or check that you may read it (the udev rule in the README). brenvo-tuio --list-devices shows what the bridge sees; View → Log says why a device was refused.</source>
+        <translation>No touch screen is in use. Plug one in, or check that you may read it (the udev rule in the README). brenvo-tuio --list-devices shows what the bridge sees; View → Log says why a device was refused.</translation>
+    </message>
+    <message id="MainWindowSimulated">
+        <source>Simulated touch screen, playing the scenario %1</source>
+        <translation>Simulated touch screen, playing the scenario %1</translation>
     </message>
 </context>
 </TS>

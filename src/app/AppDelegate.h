@@ -25,6 +25,7 @@
 
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -85,6 +86,9 @@ public:
     // Main thread: keeps the dictionary, reloads the table, and logs a device
     // taken or gone (a state change, also for headless runs).
     void showDeviceInfo(BVSenderInfoRef senderInfo);
+    // Main thread: told whether a device is in use after each change (the
+    // main window's hint when there is none).
+    void setDeviceShownHandler(std::function<void(bool inUse)> handler) { _deviceShown = std::move(handler); }
 
     // ---- Launch and termination (main thread) ------------------------------
 
@@ -116,6 +120,7 @@ private:
     // report. Main thread only.
     BVSenderInfoRef _deviceInfoDict;
     QTableView* _deviceInfoTableView = nullptr;
+    std::function<void(bool)> _deviceShown;
     QPointer<BVTableModelAdapter> _deviceInfoTableModel;  // owned by the table view
     BVAlertPresenterRef _presenter;
     std::unique_ptr<BVPreferencesController> _preferencesController;

@@ -1,7 +1,8 @@
 #pragma once
 // The main window, loaded from the layout "MainWindow": the device table,
 // below it the live view of the touches that went out, then one line per
-// output with its real state, and the menu with Preferences… and Quit.
+// output with its real state, and the menus: File (Preferences…, Quit), View
+// (Log) and Help (Open the live page, Keyboard shortcuts, About).
 // Closing the window quits the application (through the same path as Quit).
 //
 // Main thread only.
@@ -15,6 +16,7 @@
 #include <vector>
 
 class BVBridgeChain;
+class BVLogView;
 class BVOutputStatePanel;
 class BVTouchView;
 class QAction;
@@ -34,6 +36,17 @@ public:
     QAction* quitAction() const;
     BVTouchView* touchView() const { return _touchView; }
     BVOutputStatePanel* outputStatePanel() const { return _statePanel; }
+    BVLogView* logView() const { return _logView; }
+    QAction* logAction() const { return _logAction; }
+    QAction* livePageAction() const { return _livePageAction; }
+    // Help → About, Help → Keyboard shortcuts (window-modal boxes, not waited for).
+    void showAbout();
+    void showShortcuts();
+    QString aboutText() const;
+    // Below the device table: what to do when no device is in use.
+    void showNoDeviceHint(bool noDevice);
+    // The header names a simulated touch screen and its scenario.
+    void showSimulatedScenario(const std::string& scenarioName);
 
     // Once the chain's outputs are launched: the live view watches every
     // output's frames and the state panel shows each output. The chain must
@@ -47,10 +60,17 @@ protected:
 
 private:
     void styleDeviceTable();
+    void addViewAndHelpMenus();  // BVMainWindowMenus.cpp
+    std::uint16_t livePagePort() const;
 
     std::unique_ptr<Ui::MainWindow> _ui;
     std::vector<BVOutputRegistration> _outputs;
     BVTouchView* _touchView = nullptr;          // owned by the layout
     BVOutputStatePanel* _statePanel = nullptr;  // owned by the layout
     BVBridgeChain* _chain = nullptr;
+    BVLogView* _logView = nullptr;  // a window of its own, owned by this one
+    QAction* _logAction = nullptr;
+    QAction* _livePageAction = nullptr;
+    class QLabel* _noDeviceHint = nullptr;  // owned by the layout
+    QSize _baseMinimumSize;                 // the layout's, without the hint
 };
