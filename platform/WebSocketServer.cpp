@@ -91,6 +91,7 @@ struct WebSocketServer::Impl {
     std::map<std::string, qintptr> handedOver;
     std::uint64_t nextID = 1;
     QByteArray page;
+    QByteArray icon;  // empty: none (404)
     std::atomic<std::size_t> clientCount{0};
     std::atomic<std::uint16_t> port{0};
 
@@ -115,6 +116,8 @@ bool WebSocketServer::Impl::listen(std::uint16_t wanted, std::string* errorMessa
     stop();
     QFile pageFile(QString::fromStdString(options.pagePath));
     page = pageFile.open(QIODevice::ReadOnly) ? pageFile.readAll() : QByteArray("<!doctype html><p>No page.</p>");
+    QFile iconFile(QString::fromStdString(options.iconPath));
+    icon = iconFile.open(QIODevice::ReadOnly) ? iconFile.readAll() : QByteArray();
     context = std::make_unique<QObject>();
     tcp = openListener(wanted, errorMessage);
     if (!tcp) {
@@ -227,6 +230,8 @@ void WebSocketServer::Impl::answerHttp(QTcpSocket* socket, const QByteArray& hea
         socket->write(httpResponse("405 Method Not Allowed\r\nAllow: GET", "text/plain", "Only GET is served\n"));
     } else if (path == "/") {
         socket->write(httpResponse("200 OK", "text/html; charset=utf-8", page));
+    } else if (path == "/favicon.ico" && !icon.isEmpty()) {
+        socket->write(httpResponse("200 OK", "image/png", icon));
     } else {
         socket->write(httpResponse("404 Not Found", "text/plain", "Not found\n"));
     }

@@ -36,6 +36,8 @@ public:
         double deadClientSeconds = 5.0;
         // The page served for "GET /": a Qt resource path.
         std::string pagePath = ":/web/index.html";
+        // The icon served for "GET /favicon.ico" (a PNG): a Qt resource path.
+        std::string iconPath = ":/images/brenvo-tuio.png";
     };
     struct ClientStatistics {
         std::uint64_t id = 0;
