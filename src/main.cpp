@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
     }
     for (const BVTouchSourceRegistration& source : BVBuiltInTouchSources()) appDelegate->addTouchSource(source);
     appDelegate->setDeviceInfoTableView(window.deviceInfoTableView());
-    appDelegate->setDeviceShownHandler([&window](bool inUse) { window.showNoDeviceHint(!inUse); });
+    appDelegate->setDeviceShownHandler([&window](const BVSenderInfoRef& inUse) { window.showDevice(inUse); });
     if (const char* scenario = std::getenv("NWSIM_SCENARIO"); scenario != nullptr && *scenario != '\0')
         window.showSimulatedScenario(QFileInfo(QString::fromLocal8Bit(scenario)).fileName().toStdString());
     appDelegate->prepareAfterLayoutLoaded();

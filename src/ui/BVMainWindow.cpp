@@ -69,6 +69,19 @@ void BVMainWindow::showNoDeviceHint(bool noDevice) {
     setMinimumSize(minimum);
 }
 
+void BVMainWindow::showDevice(const BVSenderInfoRef& device) {
+    showNoDeviceHint(device == nullptr);
+    std::optional<double> aspect;
+    if (device) {
+        if (auto size = device->find(kBVSenderSurfaceSize); size != device->end()) {
+            const QStringList sides = QString::fromStdString(size->second).split(QLatin1Char('x'));
+            const double width = sides.value(0).toDouble(), height = sides.value(1).toDouble();
+            if (sides.size() == 2 && width > 0 && height > 0) aspect = width / height;
+        }
+    }
+    _touchView->setSurfaceAspect(aspect);
+}
+
 void BVMainWindow::showSimulatedScenario(const std::string& scenarioName) {
     _ui->subtitleLabel->setText(QString::fromStdString(BVLocalizedFormat("MainWindowSimulated", {scenarioName})));
 }

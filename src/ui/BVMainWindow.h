@@ -8,6 +8,7 @@
 // Main thread only.
 
 #include "platform/UserDefaults.h"
+#include "src/chain/BVTouchInputSource.h"
 #include "src/outputs/BVOutput.h"
 
 #include <QMainWindow>
@@ -45,6 +46,9 @@ public:
     QString aboutText() const;
     // Below the device table: what to do when no device is in use.
     void showNoDeviceHint(bool noDevice);
+    // The device in use (null: none): the hint, and the live view takes the
+    // shape of its touch surface when the source knows it.
+    void showDevice(const BVSenderInfoRef& device);
     // The header names a simulated touch screen and its scenario.
     void showSimulatedScenario(const std::string& scenarioName);
 

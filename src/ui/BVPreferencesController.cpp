@@ -88,11 +88,12 @@ void BVPreferencesController::equalizeButtonWidths() {
     std::map<QString, std::vector<QPushButton*>> byTitle;
     for (QPushButton* button : _window->findChildren<QPushButton*>()) byTitle[button->text()].push_back(button);
     for (auto& [title, buttons] : byTitle) {
+        if (buttons.size() < 2) continue;
         int width = 0;
         for (QPushButton* button : buttons) {
             width = std::max(width, button->sizeHint().width() + button->fontMetrics().averageCharWidth() * 2);
         }
-        for (QPushButton* button : buttons) button->setMinimumWidth(width);
+        for (QPushButton* button : buttons) button->setFixedWidth(width);
     }
 }
 

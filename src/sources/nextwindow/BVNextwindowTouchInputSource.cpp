@@ -6,6 +6,7 @@
 #include "platform/Log.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <mutex>
 
@@ -434,6 +435,16 @@ void BVNextwindowTouchInputSource::_handleCurrentDeviceChanged(const BVNextwindo
         (*dictionary)[kTISSenderFirmwareVersion] = decimal(d.firmwareVersionMajor) + "." + decimal(d.firmwareVersionMinor);
         (*dictionary)[kTISSenderModel] = decimal(d.modelNumber);
         (*dictionary)[kTISSenderSerialNumber] = decimal(d.serialNumber);
+        // The display the library reports for the device (else its primary one).
+        const NWDisplayInfo* display = nullptr;
+        for (const auto& [number, candidate] : _displayInfoDict) {
+            if (candidate.deviceNo == device->deviceID || (display == nullptr && candidate.isPrimary)) display = &candidate;
+        }
+        if (display != nullptr) {
+            const rect_t& r = display->displayRect;
+            const long width = std::lround(r.right - r.left), height = std::lround(r.bottom - r.top);
+            if (width > 0 && height > 0) (*dictionary)[kBVSenderSurfaceSize] = std::to_string(width) + "x" + std::to_string(height);
+        }
         info = std::move(dictionary);
     }
     setSenderInfo(info);

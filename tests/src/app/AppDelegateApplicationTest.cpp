@@ -493,6 +493,10 @@ TEST_F(AppDelegateWithNextWindowTest, TheTableShowsTheDeviceTouchesGoOutAndQuitt
     ASSERT_TRUE(spinUntil([&] { return cell(0) == BVLocalized("NextwindowCompatibleDevice"); }));
     EXPECT_EQ(cell(0), "NextWindow-compatible touch screen");
     EXPECT_EQ(cell(1), "123456");
+    // The surface the touches are made on (the library's display), which the
+    // live view takes its shape from, whatever the X screen's shape.
+    ASSERT_NE(app.deviceInfo(), nullptr);
+    EXPECT_EQ(app.deviceInfo()->count(kBVSenderSurfaceSize) ? app.deviceInfo()->at(kBVSenderSurfaceSize) : "", "1920x1080");
     EXPECT_EQ(cell(2), "3.14");
     EXPECT_EQ(cell(3), "7");
     EXPECT_EQ(cell(4), "1");
