@@ -160,6 +160,7 @@ struct WebSocketServer::Impl {
     std::set<const QTcpSocket*> requests;  // connections still sending their request
     std::set<std::string> originsLogged;   // refused origins already in the log
     bool acceptRefused = false;            // accepting failed and was not yet followed by a success
+    QByteArray icon;  // empty: none (404)
     std::atomic<std::size_t> clientCount{0};
     std::atomic<std::uint16_t> port{0};
 
@@ -194,6 +195,8 @@ bool WebSocketServer::Impl::listen(std::uint16_t wanted, std::string* errorMessa
     page = pageFile.open(QIODevice::ReadOnly) ? pageFile.readAll() : QByteArray("<!doctype html><p>No page.</p>");
     hostName = machineName();
     loadTlsBackendOnce();
+    QFile iconFile(QString::fromStdString(options.iconPath));
+    icon = iconFile.open(QIODevice::ReadOnly) ? iconFile.readAll() : QByteArray();
     context = std::make_unique<QObject>();
     tcp = openListener(wanted, errorMessage);
     if (!tcp) {
@@ -214,8 +217,11 @@ std::unique_ptr<QTcpServer> WebSocketServer::Impl::openListener(std::uint16_t wa
     listener->setListenBacklogSize(systemMaxBacklog());
     if (!listener->listen(QHostAddress::Any, wanted)) {
         if (errorMessage) {
-            *errorMessage =
-                "Cannot listen on port " + std::to_string(wanted) + ": " + listener->errorString().toStdString();
+            // "...: the bound address is already in use."
+            QString reason = listener->errorString();
+            if (!reason.isEmpty()) reason[0] = reason[0].toLower();
+            *errorMessage = "The WebSocket server could not listen on port " + std::to_string(wanted) + ": " +
+                            reason.toStdString() + ".";
         }
         return nullptr;
     }
@@ -378,6 +384,8 @@ void WebSocketServer::Impl::answerHttp(QTcpSocket* socket, const QByteArray& hea
         socket->write(httpResponse("405 Method Not Allowed\r\nAllow: GET", "text/plain", "Only GET is served\n"));
     } else if (path == "/") {
         socket->write(httpResponse("200 OK", "text/html; charset=utf-8", page));
+    } else if (path == "/favicon.ico" && !icon.isEmpty()) {
+        socket->write(httpResponse("200 OK", "image/png", icon));
     } else {
         socket->write(httpResponse("404 Not Found", "text/plain", "Not found\n"));
     }

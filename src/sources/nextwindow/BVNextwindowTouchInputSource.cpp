@@ -6,6 +6,7 @@
 #include "platform/Screen.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <mutex>
 #include <tuple>
@@ -576,6 +577,11 @@ void BVNextwindowTouchInputSource::_handleCurrentDeviceChanged(const BVNextwindo
         (*dictionary)[kTISSenderModel] = decimal(d.modelNumber);
         (*dictionary)[kTISSenderSerialNumber] = decimal(d.serialNumber);
         _surface = surfaceOf(_displayInfoDict, "nextwindow:" + decimal(d.serialNumber));
+        // The window draws the touch view in the shape of the device's display.
+        if (_surface && _surface->isPixelSpace && _surface->width > 0 && _surface->height > 0) {
+            (*dictionary)[kBVSenderSurfaceSize] = std::to_string(std::lround(_surface->width)) + "x" +
+                                                  std::to_string(std::lround(_surface->height));
+        }
         info = std::move(dictionary);
     }
     setSenderInfo(info);
@@ -638,5 +644,9 @@ void BVNextwindowTouchInputSource::logAllDevices() {
 }
 
 BVTouchSourceRegistration BVNextwindowTouchInputSource::registration() {
-    return BVTouchSourceRegistration{"nextwindow", [] { return BVTouchInputSourceRef(create()); }, [] { cleanUp(); }};
+    BVTouchSourceRegistration registration{"nextwindow", [](platform::UserDefaults&) {
+        return BVTouchInputSourceRef(create());
+    }, [] { cleanUp(); }};
+    registration.descriptionKey = "SourceNextwindowDescription";
+    return registration;
 }

@@ -397,6 +397,7 @@ TEST_F(BVNextwindowTouchInputSourceTest, TheDeviceIsAnnouncedOnceBeforeItsFirstT
         {kTISSenderFirmwareVersion, "2.11"},
         {kTISSenderModel, "17"},
         {kTISSenderSerialNumber, "-1"},
+        {kBVSenderSurfaceSize, "1920x1080"},   // the library's primary display
     };
     ASSERT_TRUE(delegate.infos[0]);
     EXPECT_EQ(*delegate.infos[0], expected);
