@@ -169,7 +169,7 @@ struct WebSocketServer::Impl {
     bool moveTo(std::uint16_t wanted, std::string* errorMessage);
     void stop();
     void onTcpConnection();
-    void onAcceptError(QAbstractSocket::SocketError error);
+    void onAcceptError();
     void watchRequest(QTcpSocket* socket);
     void requestDone(QTcpSocket* socket);
     void inspectRequest(QTcpSocket* socket);
@@ -227,7 +227,7 @@ std::unique_ptr<QTcpServer> WebSocketServer::Impl::openListener(std::uint16_t wa
     }
     QObject::connect(listener.get(), &QTcpServer::newConnection, context.get(), [this] { onTcpConnection(); });
     QObject::connect(listener.get(), &QTcpServer::acceptError, context.get(),
-                     [this](QAbstractSocket::SocketError error) { onAcceptError(error); });
+                     [this](QAbstractSocket::SocketError) { onAcceptError(); });
     return listener;
 }
 
@@ -286,7 +286,7 @@ void WebSocketServer::Impl::onTcpConnection() {
 // QTcpServer stops accepting after an error it cannot get past, such as
 // running out of descriptors, and never starts again by itself: the queued
 // connection waits while accepting rests, then it is tried again.
-void WebSocketServer::Impl::onAcceptError(QAbstractSocket::SocketError error) {
+void WebSocketServer::Impl::onAcceptError() {
     if (!tcp) return;
     // Once an accept has failed, Qt reports that error again after every
     // later round that merely found the queue empty; with a descriptor to be
@@ -300,7 +300,6 @@ void WebSocketServer::Impl::onAcceptError(QAbstractSocket::SocketError error) {
         logf("WebSocket clients are being refused: %s; retrying every %.2f s",
              tcp->errorString().toUtf8().constData(), kAcceptBackOffMs / 1000.0);
     }
-    (void)error;
     tcp->pauseAccepting();
     QTimer::singleShot(kAcceptBackOffMs, context.get(), [this, listener = QPointer<QTcpServer>(tcp.get())] {
         if (listener && listener == tcp.get()) tcp->resumeAccepting();
@@ -353,7 +352,13 @@ void WebSocketServer::Impl::inspectRequest(QTcpSocket* socket) {
     // The WebSocket takes the connection over; it must not also go with the
     // listening server.
     socket->setParent(nullptr);
-    handedOver[peerKey(*socket)] = HandedOver{socket->socketDescriptor(), socket};
+    const std::string peer = peerKey(*socket);
+    handedOver[peer] = HandedOver{socket->socketDescriptor(), socket};
+    // A connection whose handshake Qt refuses never becomes a WebSocket: its
+    // entry goes with it (one that became a client was taken already).
+    QObject::connect(socket, &QObject::destroyed, context.get(), [this, peer] {
+        if (auto it = handedOver.find(peer); it != handedOver.end() && !it->second.tcp) handedOver.erase(it);
+    });
     ws->handleConnection(socket);
 }
 
