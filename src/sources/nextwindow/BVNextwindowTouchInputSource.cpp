@@ -211,6 +211,18 @@ void BVNWMultiTouchDataCallback(uint32_t deviceID, uint32_t status, uint32_t pac
     if (status == DS_TOUCH_INFO) {
         for (uint32_t fresh = touches & ~record->slotsSinceSnapshot; fresh != 0; fresh &= fresh - 1)
             record->firstPacketSinceSnapshot[__builtin_ctz(fresh)] = packetID;
+        // The first report naming a slot is read at the snapshot; a later one
+        // that says "down" is remembered now (one read per touch, only while
+        // reports come faster than snapshots), so that no new contact is missed.
+        for (uint32_t again = touches & record->slotsSinceSnapshot; again != 0; again &= again - 1) {
+            const auto slot = static_cast<uint32_t>(__builtin_ctz(again));
+            NWTouchPoint point{};
+            if (g_nw.GetTouch(deviceID, packetID, &point, 1u << slot, 0) == SUCCESS &&
+                point.touchEventType == TE_TOUCH_DOWN) {
+                record->slotsDownSinceSnapshot |= 1u << slot;
+                record->downPacketSinceSnapshot[slot] = packetID;
+            }
+        }
         record->slotsSinceSnapshot |= touches;
     }
     BVNWRelayReport();
@@ -486,6 +498,7 @@ void BVNextwindowTouchInputSource::readLabelizedTouches(OVBlobArray& blobs) {
         const uint32_t taken = readTouches(*current, down, blobs, tapsTaken);
         current->slotsInLastSnapshot = taken;
         current->slotsSinceSnapshot = 0;
+        current->slotsDownSinceSnapshot = 0;
         tapsHandedOut = tapsTaken != 0;
     }
     // Nothing may report again, yet the tap must still end: ask for a cycle.
@@ -510,10 +523,12 @@ uint32_t BVNextwindowTouchInputSource::readTouches(BVNextwindowTouchDevice& devi
         NWTouchPoint point{};
         uint32_t packetID = device.lastPacketID;
         bool read = (latest & mask) && readPoint(device, packetID, mask, point);
-        if (!read && (device.slotsSinceSnapshot & mask) && device.firstPacketSinceSnapshot[slot] != device.lastPacketID) {
-            packetID = device.firstPacketSinceSnapshot[slot];
-            read = readPoint(device, packetID, mask, point) &&
-                   (!(device.slotsInLastSnapshot & mask) || point.touchEventType == TE_TOUCH_DOWN);
+        if (!read && (device.slotsSinceSnapshot & mask)) {
+            const bool continuing = device.slotsInLastSnapshot & mask;
+            packetID = continuing && (device.slotsDownSinceSnapshot & mask) ? device.downPacketSinceSnapshot[slot]
+                                                                           : device.firstPacketSinceSnapshot[slot];
+            read = packetID != device.lastPacketID && readPoint(device, packetID, mask, point) &&
+                   (!continuing || point.touchEventType == TE_TOUCH_DOWN);
             if (read) tapsTaken |= mask;
         }
         if (!read) continue;
@@ -547,6 +562,8 @@ int32_t BVNextwindowTouchInputSource::contactLabel(BVNextwindowTouchDevice& devi
     const uint32_t mask = 1u << slot;
     bool continuing = (device.slotsInLastSnapshot & mask) && device.slotLabels[slot] != 0;
     if (continuing && eventType == TE_TOUCH_DOWN && device.labelPackets[slot] != packetID) continuing = false;
+    if (continuing && (device.slotsDownSinceSnapshot & mask) && device.downPacketSinceSnapshot[slot] != device.labelPackets[slot])
+        continuing = false;
     const uint32_t first = device.firstPacketSinceSnapshot[slot];
     if (continuing && (device.slotsSinceSnapshot & mask) && first != packetID && first != device.labelPackets[slot]) {
         NWTouchPoint earlier{};
