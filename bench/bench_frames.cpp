@@ -1,5 +1,6 @@
-// One frame of touches through the path of the polling thread: fresh blobs as
-// the touch source makes them -> touch-label labelizer -> distribution center
+// One frame of touches through the path of the polling thread: blobs as the
+// touch source makes them (pooled; and, for comparison, fresh heap objects)
+// -> touch-label labelizer -> distribution center
 // -> a distributor that only counts. Reports the time per frame (pipelined,
 // and round trip to the distributor) and the resident memory after 10,000 and
 // after 1,000,000 frames.
@@ -37,12 +38,17 @@ public:
 };
 
 struct Pipeline {
-    Pipeline() { center->addDistributor(counter); }
+    // `pooled`: the blobs come from a block pool and the arrays are kept from
+    // frame to frame, as the touch source and the loop make them now; else
+    // every blob part is a fresh heap object and every array a new one (the
+    // way before the pools, for the same run's comparison).
+    explicit Pipeline(bool pooled = false) : pooled(pooled) { center->addDistributor(counter); }
     ~Pipeline() { center->invalidate(); }
 
     // Builds and sends frame number `frame` of `touches` touches. Every 50th
     // frame is empty, so touches also end and start again.
     void send(std::uint64_t frame, int touches) {
+        if (pooled) return sendPooled(frame, touches);
         OVBlobArray received;
         if (frame % 50 != 49) {
             received.reserve(static_cast<std::size_t>(touches));
@@ -64,8 +70,36 @@ struct Pipeline {
         center->distributeTrackingDataForActiveBlobs(active, ended);
         ++sent;
     }
+    void sendPooled(std::uint64_t frame, int touches) {
+        if (frame % 50 != 49) {
+            for (int i = 0; i < touches; ++i) {
+                auto blob = OVBlob::blobInPool(pool);
+                blob->center()->setX(static_cast<float>(i * 40) + static_cast<float>(frame % 7));
+                blob->center()->setY(300.0f);
+                blob->label()->setIntLabel(i + 1);
+                kept.received.push_back(std::move(blob));
+            }
+        }
+        {
+            std::scoped_lock guard(labelizer.lock());
+            labelizer.labelizeBlobsInto(kept.received, kept.active, kept.ended);
+        }
+        if (!kept.active.empty() || !kept.ended.empty()) {
+            std::scoped_lock guard(center->lock());
+            center->distributeTrackingDataForActiveBlobs(kept.active, kept.ended);
+            ++sent;
+        }
+        kept.received.clear();
+        kept.active.clear();
+        kept.ended.clear();
+    }
     void drain() { counter->waitFor(sent); }
 
+    bool pooled;
+    OVBlockPoolRef pool = OVBlockPool::create();
+    struct {
+        OVBlobArray received, active, ended;
+    } kept;
     BVBlobLabelizer labelizer;
     std::shared_ptr<OVTrackingDataDistributionCenter> center = std::make_shared<OVTrackingDataDistributionCenter>();
     std::shared_ptr<CountingDistributor> counter = std::make_shared<CountingDistributor>();
@@ -94,6 +128,20 @@ void BM_FramePipelined(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(frame));
 }
 BENCHMARK(BM_FramePipelined)->Arg(1)->Arg(10)->Arg(32)->UseRealTime();
+
+// The same with pooled blobs and kept arrays: the polling thread's path now.
+void BM_FramePipelinedPooled(benchmark::State& state) {
+    Pipeline pipeline(true);
+    int touches = static_cast<int>(state.range(0));
+    std::uint64_t frame = 0;
+    for (auto _ : state) {
+        pipeline.send(frame++, touches);
+        if (frame % 1024 == 0) pipeline.drain();
+    }
+    pipeline.drain();
+    state.SetItemsProcessed(static_cast<std::int64_t>(frame));
+}
+BENCHMARK(BM_FramePipelinedPooled)->Arg(1)->Arg(10)->Arg(32)->UseRealTime();
 
 // From the touch source's blobs to the distributor having the dictionary,
 // one frame at a time (includes the hand-over to the center's thread).

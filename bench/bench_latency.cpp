@@ -216,6 +216,11 @@ void BM_EndToEndLatency(benchmark::State& state) {
         state.counters["add_udp_p99"] = u.p99 - bu.p99;
         state.counters["add_tcp_med"] = c.median - bc.median;
         state.counters["add_tcp_p99"] = c.p99 - bc.p99;
+        // The noise rule: the bridge's path contains the bare one, so a p99
+        // below the bare path's says the run was too noisy to compare, not
+        // that the bridge is faster (1: discard the row's p99).
+        state.counters["noisy_udp"] = u.p99 < bu.p99 ? 1 : 0;
+        state.counters["noisy_tcp"] = c.p99 < bc.p99 ? 1 : 0;
         state.counters["lost_udp"] = static_cast<double>(lostUdp);
         state.counters["lost_tcp"] = static_cast<double>(lostTcp);
         benchmark::DoNotOptimize(cycles);
@@ -395,6 +400,7 @@ void BM_ReportToDatagram(benchmark::State& state) {
             const Summary bare = bareUdp(oneDatagram, deviceHz);
             state.counters["bare_med_us"] = bare.median;
             state.counters["bare_p99_us"] = bare.p99;
+            state.counters["noisy"] = s.p99 < bare.p99 ? 1 : 0;   // the rule of BM_EndToEndLatency
         }
         if (samples.empty()) state.SkipWithError("no datagram carried a report");
     }

@@ -26,6 +26,7 @@
 #include <QCoreApplication>
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -172,6 +173,27 @@ private:
     std::atomic<bool> _stop{false};
     std::thread _thread;
 };
+
+// Threads of this process, and its resident memory (the client side's
+// sockets included: they are the bench's, but a few KiB of kernel buffers
+// that are not counted in the resident set).
+long taskCount() {
+    long count = 0;
+    if (DIR* dir = ::opendir("/proc/self/task")) {
+        while (dirent* entry = ::readdir(dir)) count += entry->d_name[0] != '.';
+        ::closedir(dir);
+    }
+    return count;
+}
+double residentKiB() {
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    long pages = 0, resident = 0;
+    if (statm != nullptr) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(statm);
+    }
+    return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / 1024.0;
+}
 
 void report(benchmark::State& state, std::uint64_t lost, int peers) {
     state.SetItemsProcessed(state.iterations());
@@ -324,6 +346,9 @@ void BM_FlashOutputFrame(benchmark::State& state) {
         state.SkipWithError("no Flash XML server");
         return;
     }
+    // What each client costs the process: its own socket thread and memory.
+    const long threadsBefore = taskCount();
+    const double residentBefore = residentKiB();
     std::vector<int> fds;
     for (int i = 0; i < clients; ++i) {
         int fd = tcpClient(distributor->port());
@@ -337,9 +362,13 @@ void BM_FlashOutputFrame(benchmark::State& state) {
         state.SkipWithError("not every client was accepted");
         return;
     }
+    const long threadsPerClient = taskCount() - threadsBefore;
+    const double residentPerClient = residentKiB() - residentBefore;
     Drainer drainer(fds, true);
     std::uint32_t frameNumber = 0;
     for (auto _ : state) distributor->distributeTUIODataWithLivingTouches(frame.living, frame.moved, frameNumber++);
+    state.counters["threads_added"] = static_cast<double>(threadsPerClient);
+    state.counters["rss_kib_per_client"] = residentPerClient / clients;
     // Remainders of partial writes are finished by the main loop.
     std::uint64_t missing = 0;
     spinMainLoopUntil([&] { return (missing = drainer.missingAfterWaiting(state.iterations(), 0)) == 0; }, 20);

@@ -293,11 +293,11 @@ void BM_Format160Floats_Snprintf(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_OSCWriter_Frame)->Arg(0)->Arg(1)->Arg(10)->Arg(32);
+BENCHMARK(BM_OSCWriter_Frame)->Arg(0)->Arg(1)->Arg(10)->Arg(32)->Arg(72);
 BENCHMARK(BM_LWOSC_Frame)->Arg(0)->Arg(1)->Arg(10)->Arg(32);
 BENCHMARK(BM_LWOSC_Frame_ReusedBuffer)->Arg(0)->Arg(1)->Arg(10)->Arg(32);
-BENCHMARK(BM_Oscpack_Frame)->Arg(0)->Arg(1)->Arg(10)->Arg(32);
-BENCHMARK(BM_Liblo_Frame)->Arg(0)->Arg(1)->Arg(10)->Arg(32);
+BENCHMARK(BM_Oscpack_Frame)->Arg(0)->Arg(1)->Arg(10)->Arg(32)->Arg(72);
+BENCHMARK(BM_Liblo_Frame)->Arg(0)->Arg(1)->Arg(10)->Arg(32)->Arg(72);
 BENCHMARK(BM_FlashXMLWriter_Frame)->Arg(0)->Arg(1)->Arg(10)->Arg(32);
 BENCHMARK(BM_FlashXML_Frame)->Arg(0)->Arg(1)->Arg(10)->Arg(32);
 BENCHMARK(BM_OSCWriter_FromValues)->Arg(0)->Arg(1)->Arg(32);

@@ -1,5 +1,7 @@
-// The WebSocket output's cost per frame beside its bare system calls, for 1
-// and 100 clients on loopback.
+// The WebSocket output's cost per frame beside its bare system calls, for 1,
+// 100 and 1,000 clients on loopback, and 1,000 clients at 60 frames a second.
+// Readers at frame rate: 200 clients that read everything, 900 frames a
+// second of one size for 20 s; `dropped` counts readers taken for dead.
 //
 // WebSocket rows: the server's broadcast of one frame (a real 1-touch TUIO
 // bundle) and the main thread's work until it is written: posting, the send
@@ -9,8 +11,6 @@
 // the same bytes already framed, on raw accepted TCP sockets. Every peer is
 // drained by one epoll thread; `skipped` counts frames the backlog limit
 // held back from some client (0 means every client got every frame).
-// Readers at frame rate: 200 clients that read everything, 900 frames a
-// second of one size for 20 s; `dropped` counts readers taken for dead.
 
 #include "framework/blob/OVBlob.h"
 #include "framework/osc/OVTUIOOSCServer.h"
@@ -25,11 +25,14 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/epoll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -76,15 +79,24 @@ public:
         ::close(_epoll);
     }
 
+    // Bytes received so far on `fd` (the upgrade answer included).
+    std::uint64_t bytesOn(int fd) const { return fd >= 0 && fd < kMaxFd ? _bytes[fd].load() : 0; }
+
 private:
+    static constexpr int kMaxFd = 1 << 16;
     void run() {
         std::vector<char> buffer(1 << 16);
         epoll_event events[64];
         while (!_stop) {
             int n = ::epoll_wait(_epoll, events, 64, 50);
-            for (int i = 0; i < n; ++i) while (::recv(events[i].data.fd, buffer.data(), buffer.size(), MSG_DONTWAIT) > 0) {}
+            for (int i = 0; i < n; ++i) {
+                const int fd = events[i].data.fd;
+                for (ssize_t got; (got = ::recv(fd, buffer.data(), buffer.size(), MSG_DONTWAIT)) > 0;)
+                    if (fd < kMaxFd) _bytes[fd].fetch_add(static_cast<std::uint64_t>(got));
+            }
         }
     }
+    std::unique_ptr<std::atomic<std::uint64_t>[]> _bytes = std::make_unique<std::atomic<std::uint64_t>[]>(kMaxFd);
     int _epoll;
     std::atomic<bool> _stop{false};
     std::thread _thread;
@@ -161,6 +173,62 @@ void BM_WebSocketReadersAtFrameRate(benchmark::State& state) {
     for (int fd : fds) ::close(fd);
 }
 
+// The output at the bridge's default rate: one frame every 1/60 s to every
+// client, for 5 s. Each iteration is one frame (broadcast, the main thread's
+// writes); the wait for the next tick is not timed. After the run, each
+// client must have received every frame (its bytes: the upgrade answer plus
+// frames x the framed size); `clients_short` counts those that did not.
+void BM_WebSocketAt60fps(benchmark::State& state) {
+    const auto clients = static_cast<std::size_t>(state.range(0));
+    const auto bytes = frameBytes();
+    const std::size_t framedSize = bytes.size() + (bytes.size() < 126 ? 2 : 4);
+    platform::WebSocketServer server;
+    server.listen(0);
+    std::vector<int> fds;
+    const std::string upgrade = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                                "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+    for (std::size_t i = 0; i < clients; ++i) {
+        fds.push_back(connectTo(server.port()));
+        ::send(fds.back(), upgrade.data(), upgrade.size(), 0);
+        spinUntil([&] { return server.clientCount() == i + 1; });
+    }
+    Drain drain(fds);
+    // Every client has its upgrade answer before the frames start.
+    std::vector<std::uint64_t> answered(fds.size(), 0);
+    spinUntil([&] {
+        for (std::size_t i = 0; i < fds.size(); ++i) answered[i] = drain.bytesOn(fds[i]);
+        return std::all_of(answered.begin(), answered.end(), [](std::uint64_t n) { return n > 0; });
+    });
+    const auto period = std::chrono::nanoseconds(1'000'000'000 / 60);
+    auto due = std::chrono::steady_clock::now();
+    std::uint64_t frames = 0;
+    for (auto _ : state) {
+        server.broadcast(bytes);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        ++frames;
+        state.PauseTiming();
+        due += period;
+        while (std::chrono::steady_clock::now() < due) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        state.ResumeTiming();
+    }
+    std::size_t shortClients = 0;
+    spinUntil([&] {
+        shortClients = 0;
+        for (std::size_t i = 0; i < fds.size(); ++i)
+            shortClients += drain.bytesOn(fds[i]) < answered[i] + frames * framedSize;
+        return shortClients == 0;
+    });
+    std::uint64_t skipped = 0;
+    for (const auto& s : server.clientStatistics()) skipped += s.framesSkipped;
+    state.counters["clients_short"] = static_cast<double>(shortClients);
+    state.counters["skipped"] = static_cast<double>(skipped);
+    state.counters["clients"] = static_cast<double>(server.clientCount());
+    server.stop();
+    for (int fd : fds) ::close(fd);
+}
+
+
 void BM_BareSystemCalls(benchmark::State& state) {
     const auto clients = static_cast<std::size_t>(state.range(0));
     auto bytes = frameBytes();
@@ -193,8 +261,9 @@ void BM_BareSystemCalls(benchmark::State& state) {
     ::close(listener);
 }
 
-BENCHMARK(BM_WebSocketOutput)->Arg(1)->Arg(100);
-BENCHMARK(BM_BareSystemCalls)->Arg(1)->Arg(100);
+BENCHMARK(BM_WebSocketOutput)->Arg(1)->Arg(100)->Arg(1000);
+BENCHMARK(BM_BareSystemCalls)->Arg(1)->Arg(100)->Arg(1000);
+BENCHMARK(BM_WebSocketAt60fps)->Arg(1000)->Iterations(300)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WebSocketReadersAtFrameRate)->Arg(1)->Arg(20)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
@@ -202,6 +271,12 @@ BENCHMARK(BM_WebSocketReadersAtFrameRate)->Arg(1)->Arg(20)->Iterations(1)->Unit(
 int main(int argc, char** argv) {
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QCoreApplication app(argc, argv);
+    // Two descriptors per client for the 1,000-client rows.
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,23 +1,25 @@
 #include "framework/blob/OVBlockPool.h"
 
-OVBlockPool::OVBlockPool() = default;
-OVBlockPool::~OVBlockPool() = default;
+OVBlockPoolRef OVBlockPool::create() {
+    return OVBlockPoolRef(new OVBlockPool(), [](OVBlockPool* pool) { pool->ownersGone(); });
+}
 
 void* OVBlockPool::allocate(std::size_t bytes) {
     if (bytes == 0) bytes = 1;
     if (bytes > kLargestBlock) return ::operator new(bytes);
     const std::size_t sizeClass = classOf(bytes);
-    _blocksInUse.fetch_add(1, std::memory_order_relaxed);
-    std::scoped_lock guard(_popMutex);
-    FreeBlock* head = _free[sizeClass].load(std::memory_order_acquire);
-    // Only this (mutex-holding) thread pops, so `head` cannot be taken and
-    // pushed back meanwhile: a failed exchange means a push, and head->next is
-    // still the block under it.
-    while (head != nullptr &&
-           !_free[sizeClass].compare_exchange_weak(head, head->next, std::memory_order_acquire,
-                                                   std::memory_order_acquire)) {
+    std::scoped_lock guard(_mutex);
+    if (_credits == 0) {
+        _outstanding.fetch_add(kCreditBatch, std::memory_order_relaxed);
+        _credits = kCreditBatch;
     }
-    return head != nullptr ? head : grow(sizeClass);
+    --_credits;
+    FreeBlock* block = _local[sizeClass];
+    // The local list ran dry: everything freed since the last refill at once.
+    if (block == nullptr) block = _shared[sizeClass].exchange(nullptr, std::memory_order_acquire);
+    if (block == nullptr) return grow(sizeClass);
+    _local[sizeClass] = block->next;
+    return block;
 }
 
 void OVBlockPool::deallocate(void* block, std::size_t bytes) noexcept {
@@ -27,16 +29,29 @@ void OVBlockPool::deallocate(void* block, std::size_t bytes) noexcept {
         ::operator delete(block);
         return;
     }
-    _blocksInUse.fetch_sub(1, std::memory_order_relaxed);
-    push(classOf(bytes), static_cast<FreeBlock*>(block));
+    auto* freed = static_cast<FreeBlock*>(block);
+    std::atomic<FreeBlock*>& head = _shared[classOf(bytes)];
+    FreeBlock* top = head.load(std::memory_order_relaxed);
+    do {
+        freed->next = top;
+    } while (!head.compare_exchange_weak(top, freed, std::memory_order_release, std::memory_order_relaxed));
+    settle(1);
 }
 
-void OVBlockPool::push(std::size_t sizeClass, FreeBlock* block) noexcept {
-    FreeBlock* head = _free[sizeClass].load(std::memory_order_relaxed);
-    do {
-        block->next = head;
-    } while (!_free[sizeClass].compare_exchange_weak(head, block, std::memory_order_release,
-                                                     std::memory_order_relaxed));
+void OVBlockPool::settle(std::int64_t count) noexcept {
+    // acq_rel: whoever brings the count to zero sees every other thread's
+    // last use of the pool before it deletes it.
+    if (_outstanding.fetch_sub(count, std::memory_order_acq_rel) == count) delete this;
+}
+
+void OVBlockPool::ownersGone() noexcept {
+    std::int64_t unused = 0;
+    {
+        std::scoped_lock guard(_mutex);
+        unused = _credits;
+        _credits = 0;
+    }
+    settle(unused + kOwnersShare);
 }
 
 void* OVBlockPool::grow(std::size_t sizeClass) {
@@ -44,8 +59,26 @@ void* OVBlockPool::grow(std::size_t sizeClass) {
     auto chunk = std::make_unique<std::byte[]>(blockSize * kBlocksPerChunk);
     std::byte* first = chunk.get();
     _chunks.push_back(std::move(chunk));
-    for (std::size_t i = 1; i < kBlocksPerChunk; ++i)
-        push(sizeClass, reinterpret_cast<FreeBlock*>(first + i * blockSize));
-    _blocksMade.fetch_add(kBlocksPerChunk, std::memory_order_relaxed);
+    for (std::size_t i = kBlocksPerChunk; i-- > 1;) {
+        auto* block = reinterpret_cast<FreeBlock*>(first + i * blockSize);
+        block->next = _local[sizeClass];
+        _local[sizeClass] = block;
+    }
+    _blocksMade += kBlocksPerChunk;
     return first;
+}
+
+std::size_t OVBlockPool::blocksMade() const {
+    std::scoped_lock guard(_mutex);
+    return _blocksMade;
+}
+
+std::size_t OVBlockPool::blocksInUse() const {
+    std::scoped_lock guard(_mutex);
+    std::size_t free = 0;
+    for (std::size_t c = 0; c < kClasses; ++c) {
+        for (const FreeBlock* b = _local[c]; b != nullptr; b = b->next) ++free;
+        for (const FreeBlock* b = _shared[c].load(std::memory_order_acquire); b != nullptr; b = b->next) ++free;
+    }
+    return _blocksMade - free;
 }

@@ -5,24 +5,28 @@
 // so an object and its control block are one block, and a frame's blobs cost
 // no heap allocation once the pool has grown to the frame's size.
 //
-// Threading: allocate() from any thread, one at a time per pool is not
-// required (pops take the pool's pop mutex); deallocate() from any thread,
-// without a lock (a lock-free push). Pops are serialised by the mutex, so a
-// block cannot be taken twice and the free list has no ABA: only the one
-// popper at a time takes blocks off, pushers only add.
+// Threading: allocate() from any thread, while the pool is owned (pops and
+// growth are serialised by the pool's mutex); deallocate() from any thread,
+// without a lock. A freed block is pushed onto its class's shared list (a
+// lock-free push); the allocating side keeps a list of its own and takes the
+// whole shared list at once when that runs dry (one exchange), so the threads
+// that free and the one that allocates meet on a shared cache line once per
+// refill, not once per block. No pop ever competes with another pop, so the
+// lists have no ABA problem.
 //
-// Lifetime: every allocator (and so every control block made through one)
-// holds the pool, so the pool lives until the last object made in it is gone,
-// whichever thread drops it. A block is reused only after its object has been
-// destroyed and its memory given back: an object still held by a queued frame
-// is never handed out again.
+// Lifetime: the pool outlives every block it handed out. Its owners hold it
+// by OVBlockPoolRef; once the last of them lets go, the pool is deleted when
+// its last outstanding block comes back (at once if none is out), on
+// whichever thread gives it back. So an object still held by a queued frame
+// keeps its memory, and a block is reused only after its object is gone.
+// The count of outstanding blocks is kept in credits taken in batches by the
+// allocating side, so an allocation makes no atomic operation of its own.
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <new>
 #include <vector>
 
 class OVBlockPool;
@@ -30,61 +34,75 @@ using OVBlockPoolRef = std::shared_ptr<OVBlockPool>;
 
 class OVBlockPool {
 public:
-    // Blocks of 32, 48, ..., kLargestBlock bytes, aligned for any type; larger
-    // requests go to operator new.
+    // Blocks of 16, 32, ..., kLargestBlock bytes, aligned for any type;
+    // larger requests go to operator new.
     static constexpr std::size_t kGranule = 16;
     static constexpr std::size_t kLargestBlock = 256;
     static constexpr std::size_t kBlocksPerChunk = 64;
 
-    static OVBlockPoolRef create() { return std::make_shared<OVBlockPool>(); }
-    OVBlockPool();
-    ~OVBlockPool();
+    static OVBlockPoolRef create();
     OVBlockPool(const OVBlockPool&) = delete;
     OVBlockPool& operator=(const OVBlockPool&) = delete;
 
     void* allocate(std::size_t bytes);
     void deallocate(void* block, std::size_t bytes) noexcept;
 
-    // Blocks made so far (in use or free), and blocks in use now: a pool that
-    // serves frames of a steady size stops making blocks.
-    std::size_t blocksMade() const { return _blocksMade.load(std::memory_order_relaxed); }
-    std::size_t blocksInUse() const { return _blocksInUse.load(std::memory_order_relaxed); }
+    // Blocks made so far (in use or free), and blocks in use now (counted by
+    // walking the free lists: for tests and benchmarks, with the pool quiet).
+    std::size_t blocksMade() const;
+    std::size_t blocksInUse() const;
 
 private:
     struct FreeBlock {
         FreeBlock* next;
     };
     static constexpr std::size_t kClasses = kLargestBlock / kGranule;
-    static std::size_t classOf(std::size_t bytes) { return (bytes + kGranule - 1) / kGranule - 1; }
-    // Under _popMutex: one more chunk of the class, all but the first block
-    // pushed onto its free list; answers that first block.
-    void* grow(std::size_t sizeClass);
-    void push(std::size_t sizeClass, FreeBlock* block) noexcept;
+    // Credits per batch, and the owners' share of the outstanding count.
+    static constexpr std::int64_t kCreditBatch = 256;
+    static constexpr std::int64_t kOwnersShare = 1;
 
-    std::atomic<FreeBlock*> _free[kClasses] = {};
-    std::mutex _popMutex;                       // serialises pops and growth; a leaf lock
-    std::vector<std::unique_ptr<std::byte[]>> _chunks;  // guarded by _popMutex
-    std::atomic<std::size_t> _blocksMade{0};
-    std::atomic<std::size_t> _blocksInUse{0};
+    OVBlockPool() = default;
+    ~OVBlockPool() = default;
+    static std::size_t classOf(std::size_t bytes) { return (bytes + kGranule - 1) / kGranule - 1; }
+    // Under _mutex: one more chunk of the class; all but its first block go
+    // to the local list. Answers that first block.
+    void* grow(std::size_t sizeClass);
+    // The last owner let go: the owners' share and the unused credits are
+    // given back, and the pool is deleted if no block is out.
+    void ownersGone() noexcept;
+    // Takes `count` off the outstanding count; deletes the pool at zero.
+    void settle(std::int64_t count) noexcept;
+
+    std::atomic<FreeBlock*> _shared[kClasses] = {};  // freed blocks, any thread
+    mutable std::mutex _mutex;  // a leaf lock: guards the fields below
+    FreeBlock* _local[kClasses] = {};  // the allocating side's own free blocks
+    std::int64_t _credits = 0;          // outstanding blocks paid for, not yet handed out
+    std::size_t _blocksMade = 0;
+    std::vector<std::unique_ptr<std::byte[]>> _chunks;
+    // Blocks out plus unused credits plus the owners' share.
+    std::atomic<std::int64_t> _outstanding{kOwnersShare};
 };
 
-// A standard allocator on an OVBlockPool; copies share the pool and keep it.
+// A standard allocator on an OVBlockPool. It does not own the pool (the
+// pool's lifetime rule above keeps it alive for every block out); allocate
+// only while an owner holds the pool.
 template <typename T>
 class OVPoolAllocator {
 public:
     using value_type = T;
 
-    explicit OVPoolAllocator(OVBlockPoolRef pool) noexcept : _pool(std::move(pool)) {}
+    explicit OVPoolAllocator(const OVBlockPoolRef& pool) noexcept : _pool(pool.get()) {}
+    explicit OVPoolAllocator(OVBlockPool* pool) noexcept : _pool(pool) {}
     template <typename U>
     OVPoolAllocator(const OVPoolAllocator<U>& other) noexcept : _pool(other.pool()) {}
 
     T* allocate(std::size_t n) { return static_cast<T*>(_pool->allocate(n * sizeof(T))); }
     void deallocate(T* p, std::size_t n) noexcept { _pool->deallocate(p, n * sizeof(T)); }
 
-    const OVBlockPoolRef& pool() const noexcept { return _pool; }
+    OVBlockPool* pool() const noexcept { return _pool; }
     template <typename U>
     bool operator==(const OVPoolAllocator<U>& other) const noexcept { return _pool == other.pool(); }
 
 private:
-    OVBlockPoolRef _pool;
+    OVBlockPool* _pool;
 };
