@@ -33,6 +33,7 @@ struct BVCommandLineOptions {
     std::string scenarioFile;                 // absolute; empty: none given
     bool headless = false;
     bool verbose = false;
+    bool platformGiven = false;               // Qt's own -platform was given
 };
 
 // What the command line offers: the registered sources and outputs (which
