@@ -35,6 +35,7 @@ std::string badValue(const std::string& option, const QString& value, const std:
 }
 
 // The options that are no setting: name, value name (empty: a flag), help key.
+// One row each; what such an option does is read in parse() (readFiles, the flags).
 struct PlainOption {
     const char* name;
     const char* valueName;
