@@ -35,8 +35,10 @@ std::atomic<bool> g_verbose{false};
 std::mutex g_listenersMutex;
 std::vector<std::pair<int, LogListener>> g_listeners;
 int g_nextListener = 1;
+std::atomic<int> g_listenerCount{0};  // lets a program without listeners skip the lock
 
 void tellListeners(LogLevel level, const std::string& line) {
+    if (g_listenerCount.load(std::memory_order_acquire) == 0) return;
     std::vector<LogListener> listeners;
     {
         std::scoped_lock guard(g_listenersMutex);
@@ -102,6 +104,7 @@ void installLogLineFormat() { qInstallMessageHandler(writeLine); }
 int addLogListener(LogListener listener) {
     std::scoped_lock guard(g_listenersMutex);
     g_listeners.emplace_back(g_nextListener, std::move(listener));
+    g_listenerCount.store(static_cast<int>(g_listeners.size()), std::memory_order_release);
     return g_nextListener++;
 }
 
@@ -110,6 +113,7 @@ void removeLogListener(int id) {
     g_listeners.erase(std::remove_if(g_listeners.begin(), g_listeners.end(),
                                      [id](const auto& entry) { return entry.first == id; }),
                       g_listeners.end());
+    g_listenerCount.store(static_cast<int>(g_listeners.size()), std::memory_order_release);
 }
 void setVerboseLogging(bool verbose) { g_verbose.store(verbose); }
 bool isVerboseLogging() { return g_verbose.load(); }

@@ -35,6 +35,7 @@ std::string badValue(const std::string& option, const QString& value, const std:
 }
 
 // The options that are no setting: name, value name (empty: a flag), help key.
+// One row each; what such an option does is read in parse() (readFiles, the flags).
 struct PlainOption {
     const char* name;
     const char* valueName;
@@ -137,6 +138,28 @@ std::optional<std::string> readFiles(const QCommandLineParser& parser, BVCommand
     return std::nullopt;
 }
 
+// The arguments without the GUI options QApplication takes for itself
+// (-platform xcb, -style fusion, -reverse ...), which the core application
+// read first does not strip: they stay for QApplication.
+QStringList withoutGuiOptions(const QStringList& arguments) {
+    static const QStringList withValue{"-platform", "-platformpluginpath", "-platformtheme", "-plugin", "-style",
+                                       "-stylesheet", "-display", "-geometry", "-title", "-name", "-session",
+                                       "-qwindowgeometry", "-qwindowtitle", "-qwindowicon", "-qmljsdebugger"};
+    static const QStringList flags{"-reverse", "-widgetcount", "-nograb", "-dograb", "-sync", "-visual"};
+    QStringList kept;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        const QString name = argument.startsWith(QLatin1String("--")) ? argument.mid(1) : argument;
+        if (i > 0 && withValue.contains(name.section(QLatin1Char('='), 0, 0))) {
+            if (!name.contains(QLatin1Char('='))) ++i;   // its value follows
+            continue;
+        }
+        if (i > 0 && flags.contains(name)) continue;
+        kept.push_back(argument);
+    }
+    return kept;
+}
+
 bool isSet(const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr && *value != '\0';
@@ -218,13 +241,17 @@ std::optional<int> BVCommandLine::readBeforeAnyPlatform(int argc, char** argv, B
     platform::installTranslations();
     BVInstallQtTranslations();
     std::string output;
-    auto status = parse(QCoreApplication::arguments(), options, &output);
+    const QStringList arguments = QCoreApplication::arguments();
+    auto status = parse(withoutGuiOptions(arguments), options, &output);
     if (status) std::fprintf(*status == 0 ? stdout : stderr, "%s\n", output.c_str());
+    for (const QString& argument : arguments.mid(1)) {
+        if (argument.section(QLatin1Char('='), 0, 0) == QLatin1String("-platform")) options->platformGiven = true;
+    }
     return status;
 }
 
 void BVCommandLine::choosePlatform(BVCommandLineOptions* options) {
-    const bool platformChosen = isSet("QT_QPA_PLATFORM");
+    const bool platformChosen = isSet("QT_QPA_PLATFORM") || options->platformGiven;
     if (!options->headless && !platformChosen && !isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY")) {
         options->headless = true;
         platform::log(platform::LogLevel::Info,

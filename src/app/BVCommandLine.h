@@ -34,6 +34,7 @@ struct BVCommandLineOptions {
     std::string recordFile;                   // absolute; empty: no recording
     bool headless = false;
     bool verbose = false;
+    bool platformGiven = false;               // Qt's own -platform was given
 };
 
 // What the command line offers: the registered sources and outputs (which

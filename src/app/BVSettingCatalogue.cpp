@@ -6,7 +6,9 @@
 
 namespace {
 
-// The settings of the tracking core, which every output shares.
+// The settings of the tracking core, which every output shares: one row per
+// key. A setting that belongs to no source or output (the screen mapping's,
+// say) is a row here; one of a source or an output goes in its registration.
 BVSettingRules trackingRules() {
     BVSettingRules rules;
     rules.push_back(BVSettingRule{PrefKeyFPS, BVSettingRule::number(BVSettings::kMinFramesPerSecond,

@@ -58,7 +58,7 @@ BVMainWindow::BVMainWindow(platform::UserDefaults&, QWidget* parent, std::vector
 // The window's minimum grows by the hint's lines at the minimum width, so
 // that nothing overlaps at the smallest size either.
 void BVMainWindow::showNoDeviceHint(bool noDevice) {
-    if (_noDeviceHint->isVisible() == noDevice) return;
+    if (!_noDeviceHint->isHidden() == noDevice) return;
     if (_baseMinimumSize.isEmpty()) _baseMinimumSize = minimumSize();
     _noDeviceHint->setVisible(noDevice);
     QSize minimum = _baseMinimumSize;

@@ -50,6 +50,7 @@ public:
     // The shape of the touch surface (its width over its height); none: the
     // main screen's.
     void setSurfaceAspect(std::optional<double> aspect);
+    std::optional<double> surfaceAspect() const { return _surfaceAspect; }
 
     QSize minimumSizeHint() const override { return {160, 90}; }
     QSize sizeHint() const override { return {320, 180}; }

@@ -40,6 +40,7 @@ BVWebSocketPreferencesGroup::BVWebSocketPreferencesGroup(const BVPreferencesGrou
     _box->setObjectName(QStringLiteral("webSocketGroup"));
     _portField->setObjectName(QStringLiteral("webSocketServerPortField"));
     _portField->setMaximumWidth(90);
+    bv_preferences::fitPortField(_portField);   // the same width as the other port fields
     // Any integer may be typed, so that out-of-range ports get their own message.
     _portField->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[+-]?[0-9]{0,18}")),
                                                              _portField));

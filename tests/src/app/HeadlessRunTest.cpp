@@ -237,6 +237,9 @@ TEST_F(HeadlessRun, WithoutADisplayTheCommandLineIsCheckedAndTheBridgeRunsHeadle
     EXPECT_EQ(bridge.exitCode(), 0);
     EXPECT_EQ(bridge.readAllStandardOutput(), "brenvo-tuio " BRENVO_PROJECT_VERSION "\n");
     EXPECT_EQ(bridge.readAllStandardError(), "");
+    // Qt's own options stay Qt's: the command line is read without them.
+    ASSERT_TRUE(runToEnd({"-platform", "offscreen", "-reverse", "--version"}));
+    EXPECT_EQ(bridge.exitCode(), 0) << bridge.readAllStandardError().toStdString();
 
     UdpReceiver target;
     bridge.start(BRENVO_APP_PATH, {"--scenario", home.path() + "/short.nwsim", "--osc",

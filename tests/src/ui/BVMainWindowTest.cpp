@@ -130,3 +130,32 @@ INSTANTIATE_TEST_SUITE_P(Languages, MainWindowTest, testing::Values("en", "de"),
                          [](const testing::TestParamInfo<std::string>& info) { return info.param; });
 
 } // namespace
+
+// No device in use: a hint below the table says what to do, and the window's
+// minimum grows with it; a device hides it, and the live view takes the
+// shape of the device's touch surface when the source says it.
+TEST(MainWindowDevice, TheHintAndTheViewFollowTheDeviceInUse) {
+    TempDefaults defaults;
+    BVMainWindow window(defaults.store());
+    auto* hint = window.findChild<QLabel*>("noDeviceHint");
+    ASSERT_NE(hint, nullptr);
+    EXPECT_TRUE(hint->isHidden());
+    const QSize minimum = window.minimumSize();
+    window.showDevice(nullptr);
+    EXPECT_FALSE(hint->isHidden());
+    EXPECT_NE(hint->text().indexOf("--list-devices"), -1);
+    EXPECT_GT(window.minimumSize().height(), minimum.height());
+    EXPECT_FALSE(window.touchView()->surfaceAspect().has_value());
+
+    auto device = std::make_shared<BVSenderInfo>();
+    (*device)[kTISSenderName] = "a touch screen";
+    (*device)[kBVSenderSurfaceSize] = "1920x1080";
+    window.showDevice(device);
+    EXPECT_TRUE(hint->isHidden());
+    EXPECT_EQ(window.minimumSize(), minimum);
+    ASSERT_TRUE(window.touchView()->surfaceAspect().has_value());
+    EXPECT_DOUBLE_EQ(*window.touchView()->surfaceAspect(), 1920.0 / 1080.0);
+    (*device)[kBVSenderSurfaceSize] = "nonsense";
+    window.showDevice(device);
+    EXPECT_FALSE(window.touchView()->surfaceAspect().has_value());   // the screen's shape again
+}
