@@ -93,12 +93,26 @@ NW_EXPORT int NWSimConnectHandlerIsSet(void);
 NW_EXPORT int NWSimDisconnectHandlerIsSet(void);
 // Reports whose callback has returned, for the device (or all devices).
 NW_EXPORT uint32_t NWSimDeliveredReportCount(uint32_t deviceID);
+// When the library last called the device's callback: CLOCK_MONOTONIC
+// nanoseconds taken just before the call (0 before the first). For
+// benchmarks that split a report's way into the library's part and the rest.
+NW_EXPORT uint64_t NWSimLastCallbackNs(uint32_t deviceID);
 
-// Plays a scenario file (the format of NWSIM_SCENARIO). A malformed file is
+// Plays a scenario file (the format of NWSIM_SCENARIO). Every `device` line is
+// a device of its own; devices with a `surface=` each get a display record
+// (deviceNo = the device id, named by `name=`), side by side, replacing the
+// scenario's `display`. A real-time scenario with a device present from the
+// start whose reports are recorded ("reports=recorded") starts its clock when
+// a device is first opened, so that a recording loses no report to a reader
+// that opens its devices a moment after the library loaded. A malformed file is
 // reported on standard error with its line number and not played (answer 0).
 // With `manualClock` set, scenario time moves only by NWSimAdvanceScenario();
 // otherwise it runs in real time from this call. Replaces a scenario playing.
 NW_EXPORT int NWSimPlayScenarioFile(const char* path, int manualClock);
+// The next `count` starts of the library's thread fail as they do under a
+// task limit: the refusal is said once on standard error, queued events wait,
+// and the next event queued after that starts the thread and delivers them.
+NW_EXPORT void NWSimRefuseThreads(int count);
 // Queues an advance of a manual-clock scenario by `seconds`; the reports due
 // meanwhile are delivered on the library's thread. 0 without such a scenario.
 NW_EXPORT int NWSimAdvanceScenario(double seconds);

@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
-#include <sstream>
+#include <string_view>
 
 namespace {
 
@@ -17,6 +18,28 @@ struct LineError {
 };
 
 [[noreturn]] void fail(const std::string& reason) { throw LineError{reason}; }
+
+// Times beyond a day are surely mistakes (and would overflow the clock's
+// wait); a loop shorter than a millisecond would replay its events without
+// end and pile up reports.
+constexpr double kMaxSeconds = 86400.0;
+constexpr double kMinLoopSeconds = 0.001;
+
+// The file's bytes never reach a log as they stand: control characters
+// (which a terminal would act on) are written as \xNN.
+std::string escaped(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text) {
+        if (c >= 0x20 && c != 0x7f) {
+            out += static_cast<char>(c);
+        } else {
+            char code[8];
+            std::snprintf(code, sizeof code, "\\x%02x", c);
+            out += code;
+        }
+    }
+    return out;
+}
 
 double parseNumber(const std::string& token, const char* what) {
     if (token.empty()) fail(std::string("missing ") + what);
@@ -39,9 +62,16 @@ uint32_t parseUnsigned(const std::string& token, const char* what, uint64_t maxi
 
 class LineParser {
 public:
-    explicit LineParser(const std::string& line) {
-        std::istringstream stream(line.substr(0, line.find('#')));
-        for (std::string token; stream >> token;) _tokens.push_back(token);
+    // Tokens are separated by blanks (the C locale's white space); '#' starts
+    // a comment. Split by hand: a recording has hundreds of thousands of lines.
+    explicit LineParser(std::string_view line) {
+        line = line.substr(0, line.find('#'));
+        constexpr std::string_view kBlanks = " \t\n\v\f\r";
+        for (std::size_t start = line.find_first_not_of(kBlanks); start != std::string_view::npos;) {
+            const std::size_t end = std::min(line.find_first_of(kBlanks, start), line.size());
+            _tokens.emplace_back(line.substr(start, end - start));
+            start = line.find_first_not_of(kBlanks, end);
+        }
     }
     bool empty() const { return _tokens.empty(); }
     bool atEnd() const { return _next >= _tokens.size(); }
@@ -65,7 +95,35 @@ NWSimDeviceSetup defaultSetup(uint32_t id) {
     return setup;
 }
 
-// "<id> [serial=<n>] [model=<n>] [product=<n>] [vendor=<n>] [firmware=<major>.<minor>] [rate=<hz>]"
+// "%XX" is the byte of two hex digits; every other byte stands for itself.
+std::string unescapeName(const std::string& text) {
+    std::string name;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            name += text[i];
+            continue;
+        }
+        const std::string hex = text.substr(i + 1, 2);
+        if (hex.size() != 2 || hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+            fail("bad name \"" + text + "\" (%XX)");
+        name += static_cast<char>(std::strtoul(hex.c_str(), nullptr, 16));
+        i += 2;
+    }
+    return name;
+}
+
+// "<w>x<h>", both positive.
+std::pair<float, float> parseSurface(const std::string& value) {
+    const auto cross = value.find('x');
+    if (cross == std::string::npos) fail("bad surface \"" + value + "\" (<width>x<height>)");
+    const double width = parseNumber(value.substr(0, cross), "surface width");
+    const double height = parseNumber(value.substr(cross + 1), "surface height");
+    if (width <= 0 || height <= 0 || width > 1e7 || height > 1e7) fail("surface size must be positive");
+    return {static_cast<float>(width), static_cast<float>(height)};
+}
+
+// "<id> [serial=<n>] [model=<n>] [product=<n>] [vendor=<n>] [firmware=<major>.<minor>] [rate=<hz>]
+//  [reports=recorded] [surface=<w>x<h>] [name=<text>]"
 NWSimDeviceSetup parseDevice(LineParser& line) {
     NWSimDeviceSetup setup = defaultSetup(parseUnsigned(line.next("device id"), "device id"));
     while (!line.atEnd()) {
@@ -85,6 +143,13 @@ NWSimDeviceSetup parseDevice(LineParser& line) {
         } else if (key == "rate") {
             setup.rate = parseNumber(value, "rate");
             if (setup.rate <= 0 || setup.rate > 10000) fail("rate must be above 0 and at most 10000");
+        } else if (key == "reports") {
+            if (value != "recorded") fail("bad reports \"" + value + "\" (recorded)");
+            setup.recordedReports = true;
+        } else if (key == "surface") {
+            setup.surface = parseSurface(value);
+        } else if (key == "name") {
+            setup.name = unescapeName(value);
         } else fail("unknown attribute \"" + key + "\"");
     }
     return setup;
@@ -102,10 +167,11 @@ NWSimScenarioEvent parseTimed(LineParser& line) {
     NWSimScenarioEvent event;
     event.time = parseNumber(line.next("time"), "time");
     if (event.time < 0) fail("time must not be negative");
+    if (event.time > kMaxSeconds) fail("time beyond a day (86400 s)");
     std::string verb = line.next("event");
     using Kind = NWSimScenarioEvent::Kind;
     if (verb == "loop") {
-        if (event.time <= 0) fail("loop needs a time after 0");
+        if (event.time < kMinLoopSeconds) fail("a loop must last at least 1 ms");
         event.kind = Kind::Loop;
         line.expectEnd();
         return event;
@@ -128,6 +194,7 @@ NWSimScenarioEvent parseTimed(LineParser& line) {
             if (line.next("over") != "over") fail("expected \"over <seconds>\"");
             event.over = parseNumber(line.next("glide time"), "glide time");
             if (event.over < 0) fail("glide time must not be negative");
+            if (event.over > kMaxSeconds) fail("glide time beyond a day (86400 s)");
         }
     } else if (verb == "up") {
         event.kind = Kind::Up;
@@ -139,7 +206,7 @@ NWSimScenarioEvent parseTimed(LineParser& line) {
     return event;
 }
 
-void parseLine(const std::string& text, NWSimScenario& scenario, std::map<uint32_t, bool>& declared) {
+void parseLine(std::string_view text, NWSimScenario& scenario, std::map<uint32_t, bool>& declared) {
     LineParser line(text);
     if (line.empty()) return;
     std::string command = line.next("command");
@@ -170,29 +237,46 @@ void parseLine(const std::string& text, NWSimScenario& scenario, std::map<uint32
 std::optional<NWSimScenario> NWSimScenario::parse(const std::string& text, const std::string& name, std::string* error) {
     NWSimScenario scenario;
     std::map<uint32_t, bool> declared;
-    std::istringstream stream(text);
+    // Roughly one event per line.
+    scenario.events.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
     int number = 0;
-    for (std::string line; std::getline(stream, line);) {
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        const std::string_view line = std::string_view(text).substr(start, end - start);
+        start = end + 1;
         ++number;
         try {
             parseLine(line, scenario, declared);
         } catch (const LineError& e) {
-            if (error) *error = name + ", line " + std::to_string(number) + ": " + e.reason;
+            if (error) *error = escaped(name) + ", line " + std::to_string(number) + ": " + escaped(e.reason);
             return std::nullopt;
         }
     }
-    std::stable_sort(scenario.events.begin(), scenario.events.end(),
-                     [](const NWSimScenarioEvent& a, const NWSimScenarioEvent& b) { return a.time < b.time; });
+    if (!scenario.display && scenario.devices.empty() && scenario.events.empty()) {
+        if (error) *error = escaped(name) + ": the scenario is empty (no display, device or timed line)";
+        return std::nullopt;
+    }
+    // A recording is in time order already; sorting it would only move it.
+    const auto earlier = [](const NWSimScenarioEvent& a, const NWSimScenarioEvent& b) { return a.time < b.time; };
+    if (!std::is_sorted(scenario.events.begin(), scenario.events.end(), earlier))
+        std::stable_sort(scenario.events.begin(), scenario.events.end(), earlier);
     return scenario;
 }
 
 std::optional<NWSimScenario> NWSimScenario::parseFile(const std::string& path, std::string* error) {
     std::ifstream file(path, std::ios::binary);
     if (!file) {
-        if (error) *error = path + ": cannot be opened";
+        if (error) *error = escaped(path) + ": cannot be opened";
         return std::nullopt;
     }
-    std::ostringstream text;
-    text << file.rdbuf();
-    return parse(text.str(), path, error);
+    std::string text;
+    file.seekg(0, std::ios::end);
+    const std::streamoff size = file.tellg();
+    file.seekg(0, std::ios::beg);
+    if (size > 0) {
+        text.resize(static_cast<std::size_t>(size));
+        file.read(text.data(), size);
+        text.resize(static_cast<std::size_t>(file.gcount()));
+    }
+    return parse(text, path, error);
 }

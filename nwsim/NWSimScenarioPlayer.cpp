@@ -9,12 +9,18 @@ using Kind = NWSimScenarioEvent::Kind;
 } // namespace
 
 NWSimScenarioPlayer::NWSimScenarioPlayer(NWSimScenario scenario) : _scenario(std::move(scenario)) {
-    for (const auto& setup : _scenario.devices) _tracks[setup.id].rate = setup.rate;
+    auto track = [this](const NWSimDeviceSetup& setup) {
+        Track& made = _tracks[setup.id];
+        made.rate = setup.rate;
+        made.recorded = setup.recordedReports;
+    };
+    for (const auto& setup : _scenario.devices) track(setup);
     for (const auto& event : _scenario.events)
-        if (event.kind == Kind::Plug && !_tracks.count(event.device)) _tracks[event.device].rate = event.setup.rate;
+        if (event.kind == Kind::Plug && !_tracks.count(event.device)) track(event.setup);
 }
 
 bool NWSimScenarioPlayer::wantsReport(const Track& track) const {
+    if (track.recorded) return track.reportAt < kInfinity;
     if (track.emptyReportDue) return true;
     for (const auto& slot : track.slots)
         if (slot.state != Slot::State::Free) return true;
@@ -31,6 +37,10 @@ double NWSimScenarioPlayer::nextDueTime() const {
 // A silent device's tick index lags behind; bring it to the first tick at or
 // after `at`, so that its next report is on its own grid and not in the past.
 void NWSimScenarioPlayer::wake(Track& track, double at) {
+    if (track.recorded) {
+        track.reportAt = std::min(track.reportAt, at);
+        return;
+    }
     if (wantsReport(track)) return;
     auto first = static_cast<uint64_t>(std::ceil(at * track.rate - 1e-9));
     if (first > track.tick) track.tick = first;
@@ -39,7 +49,7 @@ void NWSimScenarioPlayer::wake(Track& track, double at) {
 void NWSimScenarioPlayer::advanceTo(double until, std::vector<NWSimAction>& actions, bool dropLateTicks) {
     if (dropLateTicks) {
         for (auto& [id, track] : _tracks)
-            if (tickTime(track) < until - kMaxLag)
+            if (!track.recorded && tickTime(track) < until - kMaxLag)
                 track.tick = static_cast<uint64_t>(std::ceil((until - kMaxLag) * track.rate));
     }
     for (;;) {
@@ -176,5 +186,11 @@ void NWSimScenarioPlayer::report(uint32_t device, Track& track, std::vector<NWSi
     }
     track.emptyReportDue = action.touches != 0;
     ++track.tick;
+    if (track.recorded) {
+        bool more = false;
+        for (const auto& slot : track.slots)
+            more = more || slot.state == Slot::State::Down || slot.state == Slot::State::Lifting;
+        track.reportAt = more ? _time + 0.001 : kInfinity;
+    }
     actions.push_back(action);
 }

@@ -4,6 +4,10 @@
 // device is down it reports every tick (TE_TOUCH_DOWN in a slot's first report,
 // TE_TOUCHING after it, TE_TOUCH_UP in the report where it lifts); when nothing
 // is down it sends one report with an empty mask and then stays silent.
+// A device with recorded reports ("reports=recorded") reports instead once at
+// the time of each of its events, after every event of that instant (and
+// 1 ms later again while a slot still has a state to say, a touch that went
+// down and up at one instant), and never sends the empty report.
 //
 // Not synchronised: the simulator calls it under its own lock.
 
@@ -47,13 +51,17 @@ private:
     };
     struct Track {
         double rate = 100;
+        bool recorded = false;
+        double reportAt = std::numeric_limits<double>::infinity();  // recorded: the next report's time
         uint64_t tick = 0;  // index of the next report tick (time tick / rate)
         bool emptyReportDue = true;
         std::array<Slot, 32> slots{};
     };
 
     bool wantsReport(const Track& track) const;
-    double tickTime(const Track& track) const { return static_cast<double>(track.tick) / track.rate; }
+    double tickTime(const Track& track) const {
+        return track.recorded ? track.reportAt : static_cast<double>(track.tick) / track.rate;
+    }
     void wake(Track& track, double at);
     void apply(const NWSimScenarioEvent& event, double at, std::vector<NWSimAction>& actions);
     void restartLoop(double at, std::vector<NWSimAction>& actions);

@@ -1,9 +1,11 @@
 #include "nwsim/NWSimulator.h"
 
 #include <pthread.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cmath>
+#include <system_error>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +30,26 @@ NWSimulator::NWSimulator() : _displays(defaultDisplays()) {}
 
 NWSimulator::~NWSimulator() { shutdown(); }
 
+// Devices with a surface of their own: one display each, side by side from the
+// left in declaration order, the first primary, deviceNo the device's id.
+std::vector<NWDisplayInfo> NWSimulator::surfaceDisplays(const std::vector<NWSimDeviceSetup>& devices) {
+    std::vector<NWDisplayInfo> displays;
+    float left = 0;
+    for (const auto& setup : devices) {
+        if (!setup.surface) continue;
+        NWDisplayInfo display{};
+        display.deviceNo = setup.id;
+        display.displayRect = rect_t{left, 0, left + setup.surface->first, setup.surface->second};
+        display.displayWorkRect = display.displayRect;
+        display.isPrimary = displays.empty() ? 1 : 0;
+        const std::string name = setup.name.empty() ? "NWSim Display " + std::to_string(setup.id) : setup.name;
+        std::snprintf(display.deviceName, sizeof display.deviceName, "%s", name.c_str());
+        left += setup.surface->first;
+        displays.push_back(display);
+    }
+    return displays;
+}
+
 std::vector<NWDisplayInfo> NWSimulator::defaultDisplays() {
     NWDisplayInfo display{};
     display.deviceNo = 1;
@@ -40,11 +62,37 @@ std::vector<NWDisplayInfo> NWSimulator::defaultDisplays() {
 
 // ---- delivery thread -------------------------------------------------------
 
-void NWSimulator::ensureThread() {
-    if (_thread.joinable()) return;
+// A thread the system refuses (a task limit) is not the end: the work stays
+// queued for the next time a thread can be had, and the refusal is said once
+// per run of refusals. Nothing is thrown out of the library.
+bool NWSimulator::ensureThread() {
+    if (_thread.joinable()) return true;
     _stopping = false;
-    _thread = std::thread(&NWSimulator::run, this);
+    try {
+        if (_refuseThreads > 0) {
+            --_refuseThreads;
+            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        }
+        _thread = std::thread(&NWSimulator::run, this);
+    } catch (const std::system_error& refused) {
+        if (!_threadRefused) {
+            std::fprintf(stderr,
+                         "nwsim: error: the library's thread could not be started (%s); touches and device "
+                         "changes wait until one can be\n",
+                         refused.what());
+        }
+        _threadRefused = true;
+        return false;
+    }
+    if (_threadRefused) std::fprintf(stderr, "nwsim: the library's thread runs again\n");
+    _threadRefused = false;
     _threadID = _thread.get_id();
+    return true;
+}
+
+void NWSimulator::refuseThreadsForTesting(int count) {
+    std::scoped_lock lock(_mutex);
+    _refuseThreads = count;
 }
 
 void NWSimulator::post(std::function<void()> work, bool first) {
@@ -78,15 +126,18 @@ void NWSimulator::run() {
 // Waits for the next real-time scenario action (or for work), and performs the
 // actions due by now. Called and returns with `lock` held.
 void NWSimulator::runScenarioIfDue(std::unique_lock<std::mutex>& lock) {
-    if (!_player || _manualClock) {
+    if (!_player || _manualClock || _startsAtFirstOpen) {
         _wake.wait(lock);
         return;
     }
     double due = _player->nextDueTime();
     double now = std::chrono::duration<double>(Clock::now() - _scenarioStart).count();
     if (now < due) {
+        // At most an hour at a time, so that the clock's arithmetic never
+        // overflows however far off the next action is.
+        constexpr double kLongestWait = 3600.0;
         if (std::isinf(due)) _wake.wait(lock);
-        else _wake.wait_until(lock, _scenarioStart + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(due)));
+        else _wake.wait_for(lock, std::chrono::duration<double>(std::min(due - now, kLongestWait)));
         return;
     }
     std::vector<NWSimAction> actions;
@@ -150,6 +201,9 @@ void NWSimulator::deliver(uint32_t id, uint32_t status, NWSimPacket packet, bool
         if (numberIt) packet.id = device->nextPacketID++;
         device->keep(packet);
         callback = device->callback;
+        timespec now{};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        _lastCallbackNs[id] = static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
     }
     callback(id, status, packet.id, packet.touches, packet.ghostTouches);
     std::scoped_lock lock(_mutex);
@@ -236,6 +290,17 @@ int NWSimulator::openDevice(uint32_t id, NWReceiveTouchInfoCallback callback) {
     if (device == nullptr) return ERR_DEVICE_NOT_CONNECTED;
     if (callback == nullptr) return ERR_INVALID_PARAMETER;
     device->callback = callback;
+    // A recording's scenario starts its clock when the bridge opens the device.
+    if (_startsAtFirstOpen && _player) {
+        _startsAtFirstOpen = false;
+        _scenarioStart = Clock::now();
+    }
+    // A scenario whose thread the system refused at load time plays once a
+    // thread can be had: a device being opened is when reports start to matter.
+    if (_player || !_tasks.empty()) {
+        ensureThread();
+        _wake.notify_all();
+    }
     return SUCCESS;
 }
 
@@ -327,6 +392,7 @@ void NWSimulator::resetState() {
     _tasks.clear();
     _player.reset();
     _manualClock = false;
+    _startsAtFirstOpen = false;
     _connectHandler = nullptr;
     _disconnectHandler = nullptr;
     _displays = defaultDisplays();
@@ -336,6 +402,7 @@ void NWSimulator::resetState() {
     _calls.clear();
     _reportModes.clear();
     _delivered.clear();
+    _lastCallbackNs.clear();
     _closeReports.clear();
     _closeReportResults.clear();
 }
@@ -472,11 +539,17 @@ uint32_t NWSimulator::deliveredReportCount(uint32_t id) {
     return count;
 }
 
+uint64_t NWSimulator::lastCallbackNs(uint32_t id) {
+    std::scoped_lock lock(_mutex);
+    auto found = _lastCallbackNs.find(id);
+    return found == _lastCallbackNs.end() ? 0 : found->second;
+}
+
 bool NWSimulator::playScenarioFile(const std::string& path, bool manualClock) {
     std::string error;
     auto scenario = NWSimScenario::parseFile(path, &error);
     if (!scenario) {
-        std::fprintf(stderr, "nwsim: scenario not played: %s\n", error.c_str());
+        std::fprintf(stderr, "nwsim: error: scenario not played: %s\n", error.c_str());
         return false;
     }
     std::scoped_lock lock(_mutex);
@@ -486,11 +559,16 @@ bool NWSimulator::playScenarioFile(const std::string& path, bool manualClock) {
         display.displayWorkRect = display.displayRect;
         _displays = {display};
     }
+    std::vector<NWDisplayInfo> surfaces = surfaceDisplays(scenario->devices);
+    if (!surfaces.empty()) _displays = std::move(surfaces);
     for (const auto& setup : scenario->devices) {
         if (_devices.count(setup.id)) continue;
         _devices[setup.id].info = setup.info;
         _order.push_back(setup.id);
     }
+    // A recording's time starts with its first report: it waits for its reader.
+    _startsAtFirstOpen = !manualClock && std::any_of(scenario->devices.begin(), scenario->devices.end(),
+                                                     [](const NWSimDeviceSetup& setup) { return setup.recordedReports; });
     _player = std::make_unique<NWSimScenarioPlayer>(std::move(*scenario));
     _manualClock = manualClock;
     _scenarioStart = Clock::now();
@@ -518,5 +596,6 @@ bool NWSimulator::advanceScenario(double seconds) {
 void NWSimulator::stopScenario() {
     std::scoped_lock lock(_mutex);
     _player.reset();
+    _startsAtFirstOpen = false;
     _wake.notify_all();
 }

@@ -66,9 +66,12 @@ public:
     bool connectHandlerIsSet();
     bool disconnectHandlerIsSet();
     uint32_t deliveredReportCount(uint32_t id);
+    uint64_t lastCallbackNs(uint32_t id);
     bool playScenarioFile(const std::string& path, bool manualClock);
     bool advanceScenario(double seconds);
     void stopScenario();
+    // The next `count` starts of the library's thread fail as under a task limit.
+    void refuseThreadsForTesting(int count);
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -88,7 +91,7 @@ private:
 
     // Delivery thread.
     void run();
-    void ensureThread();  // under _mutex
+    bool ensureThread();  // under _mutex; false when the system refused the thread
     void post(std::function<void()> work, bool first = false);  // under _mutex
     bool onDeliveryThread() const { return std::this_thread::get_id() == _threadID; }
     void runScenarioIfDue(std::unique_lock<std::mutex>& lock);
@@ -104,6 +107,7 @@ private:
     void resetState();
     static NWSimPacket packetFrom(const NWSimReport& report);
     static std::vector<NWDisplayInfo> defaultDisplays();
+    static std::vector<NWDisplayInfo> surfaceDisplays(const std::vector<NWSimDeviceSetup>& devices);
 
     std::mutex _mutex;
     std::condition_variable _wake;       // the delivery thread: work, scenario time, stop
@@ -111,6 +115,8 @@ private:
     std::thread _thread;
     std::thread::id _threadID;
     bool _stopping = false;
+    int _refuseThreads = 0;       // starts still to be refused (tests)
+    bool _threadRefused = false;  // the last start was refused (said once)
     bool _busy = false;  // the delivery thread is running work outside the lock
     uint64_t _generation = 0;
     std::deque<Task> _tasks;
@@ -124,10 +130,12 @@ private:
     std::map<std::pair<int, uint32_t>, uint32_t> _calls;
     std::map<uint32_t, std::vector<uint32_t>> _reportModes;
     std::map<uint32_t, uint32_t> _delivered;
+    std::map<uint32_t, uint64_t> _lastCallbackNs;  // by device
     std::map<uint32_t, CloseReport> _closeReports;
     std::map<uint32_t, int> _closeReportResults;
 
     std::unique_ptr<NWSimScenarioPlayer> _player;
     bool _manualClock = false;
+    bool _startsAtFirstOpen = false;  // real time starts when a device is first opened
     Clock::time_point _scenarioStart;
 };

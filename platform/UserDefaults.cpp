@@ -126,6 +126,16 @@ struct UserDefaults::Impl {
     std::multimap<std::string, ObserverEntryRef> observers;
 
     void load() {
+        // A file far larger than any settings the bridge writes is not read
+        // at all (reading a huge one takes seconds and its size again in
+        // memory), and never written over: it may be something else.
+        if (QFileInfo info(qs(path)); info.isFile() && info.size() > kUserDefaultsMaxFileBytes) {
+            fileProblem = "too large";
+            logf("UserDefaults: the settings file %s is too large to be settings (%lld bytes, at most %lld "
+                 "are read); the fallbacks are used and the file is left as it is\n",
+                 path.c_str(), static_cast<long long>(info.size()), static_cast<long long>(kUserDefaultsMaxFileBytes));
+            return;
+        }
         QSettings settings(qs(path), QSettings::IniFormat);
         for (const QString& key : settings.allKeys()) stored[key.toStdString()] = textFromVariant(settings.value(key));
         fileProblem = checkFile(settings.status());
@@ -158,6 +168,7 @@ struct UserDefaults::Impl {
 
     // Called with `mutex` held: write-through, so a crash loses nothing.
     bool write(const std::string& key, const std::optional<DefaultsValue>& value) {
+        if (fileProblem == "too large") return false;   // changes hold for this run only
         QSettings settings(qs(path), QSettings::IniFormat);
         if (value) settings.setValue(qs(key), toVariant(*value));
         else settings.remove(qs(key));

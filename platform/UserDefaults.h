@@ -26,7 +26,8 @@
 //
 // The file is checked when the store opens it: fileProblem() names a file that
 // exists but gives nothing (unreadable, a directory, malformed). Such a file is
-// only ever written when a value is changed.
+// only ever written when a value is changed. A file over 1 MiB is neither read
+// nor ever written.
 
 #include <cstdint>
 #include <functional>
@@ -37,6 +38,8 @@
 #include <variant>
 
 namespace platform {
+
+inline constexpr long long kUserDefaultsMaxFileBytes = 1024 * 1024;
 
 using DefaultsValue = std::variant<bool, std::int64_t, double, std::string>;
 using DefaultsDictionary = std::map<std::string, DefaultsValue>;
@@ -89,8 +92,10 @@ public:
     bool hasOverride(const std::string& key) const;
 
     // The settings file, and what was wrong with it when the store opened it:
-    // "directory", "unreadable" or "malformed"; empty when it was read or is
-    // missing (nothing stored yet).
+    // "directory", "unreadable", "malformed" or "too large" (over
+    // kUserDefaultsMaxFileBytes: not read, and never written, so a change is
+    // kept for this run and setObject() answers false); empty when it was
+    // read or is missing (nothing stored yet).
     std::string path() const;
     std::string fileProblem() const;
 

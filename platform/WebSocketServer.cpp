@@ -2,29 +2,37 @@
 
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
+#include "platform/WebSocketOrigin.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
 #include <QPointer>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QWebSocket>
 #include <QWebSocketServer>
 
+#include <fcntl.h>
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <map>
+#include <set>
 
 namespace platform {
 namespace {
 
 constexpr qsizetype kMaxRequestHeaderBytes = 8192;
-constexpr int kRequestHeaderTimeoutMs = 10000;
 constexpr int kWatchdogIntervalMs = 250;
+constexpr int kAcceptBackOffMs = 250;
+constexpr std::size_t kMaxOriginsLogged = 64;
 
 // "host:port"; an IPv4 peer of the dual-stack listener is named in its IPv4
 // form ("127.0.0.1", not "::ffff:127.0.0.1"), as the other outputs name peers.
@@ -59,14 +67,67 @@ bool isUpgradeRequest(const QByteArray& header) {
     return false;
 }
 
+// The value of the first header field `name` (lower case, with its colon),
+// and whether there is one.
+bool headerField(const QByteArray& header, const QByteArray& name, QByteArray* value) {
+    for (const QByteArray& line : header.split('\n')) {
+        const QByteArray trimmedLine = line.trimmed();
+        if (!trimmedLine.toLower().startsWith(name)) continue;
+        *value = trimmedLine.mid(name.size()).trimmed();
+        return true;
+    }
+    return false;
+}
+
+// The largest listen backlog the system grants.
+int systemMaxBacklog() {
+    static const int backlog = [] {
+        int value = 0;
+        if (std::FILE* file = std::fopen("/proc/sys/net/core/somaxconn", "re")) {
+            if (std::fscanf(file, "%d", &value) != 1) value = 0;
+            std::fclose(file);
+        }
+        return value > 0 ? value : SOMAXCONN;
+    }();
+    return backlog;
+}
+
+// Whether the process can open one more descriptor now.
+bool descriptorAvailable(qintptr listening) {
+    const int probe = ::fcntl(static_cast<int>(listening), F_DUPFD_CLOEXEC, 0);
+    if (probe < 0) return false;
+    ::close(probe);
+    return true;
+}
+
+// Qt's WebSockets ask for a TLS backend with every new connection, and Qt
+// loads its backend plugin on first asking, again and again while that fails
+// (out of descriptors: one warning per connection). Asked once while
+// descriptors are to be had, it is loaded for the life of the process.
+void loadTlsBackendOnce() {
+    static const bool loaded = [] {
+        (void)QSslSocket::activeBackend();
+        return true;
+    }();
+    (void)loaded;
+}
+
+std::string machineName() {
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0) return {};
+    return name;
+}
+
 } // namespace
 
 struct WebSocketServer::Impl {
     struct Client {
         QPointer<QWebSocket> socket;
+        QPointer<QTcpSocket> tcp;                   // its connection (owned by the WebSocket)
         std::shared_ptr<const QByteArray> pending;  // newest frame it could not take yet
-        QElapsedTimer sinceProgress;                // restarted whenever its backlog moves or is empty
-        qint64 lastUnsent = 0;
+        QElapsedTimer sinceProgress;                // restarted whenever it took bytes or has none unsent
+        qint64 written = 0;                         // bytes handed to the kernel, in all
+        qint64 lastTaken = 0;                       // bytes it had taken at the last look
         qintptr descriptor = -1;                    // of its TCP connection, for the kernel's queue
         std::uint64_t framesSent = 0;
         std::uint64_t framesSkipped = 0;
@@ -86,11 +147,19 @@ struct WebSocketServer::Impl {
     std::unique_ptr<QWebSocketServer> ws;
     std::unique_ptr<QTimer> watchdog;
     std::map<std::uint64_t, Client> clients;
-    // Descriptors of connections handed to the WebSocket server, by peer,
-    // until the WebSocket for them appears (QWebSocket does not expose it).
-    std::map<std::string, qintptr> handedOver;
+    // Connections handed to the WebSocket server, by peer, until the
+    // WebSocket for them appears (QWebSocket does not expose its socket).
+    struct HandedOver {
+        qintptr descriptor = -1;
+        QPointer<QTcpSocket> tcp;
+    };
+    std::map<std::string, HandedOver> handedOver;
     std::uint64_t nextID = 1;
     QByteArray page;
+    std::string hostName;                  // this machine's, for the page's own origin
+    std::set<const QTcpSocket*> requests;  // connections still sending their request
+    std::set<std::string> originsLogged;   // refused origins already in the log
+    bool acceptRefused = false;            // accepting failed and was not yet followed by a success
     std::atomic<std::size_t> clientCount{0};
     std::atomic<std::uint16_t> port{0};
 
@@ -99,10 +168,18 @@ struct WebSocketServer::Impl {
     bool moveTo(std::uint16_t wanted, std::string* errorMessage);
     void stop();
     void onTcpConnection();
+    void onAcceptError(QAbstractSocket::SocketError error);
+    void watchRequest(QTcpSocket* socket);
+    void requestDone(QTcpSocket* socket);
     void inspectRequest(QTcpSocket* socket);
+    bool originAllowed(QTcpSocket* socket, const QByteArray& header);
     void answerHttp(QTcpSocket* socket, const QByteArray& header);
     void onWebSocket();
     void removeClient(std::uint64_t id);
+    // Marks the client dropped, aborts its connection and removes it once the
+    // current walk over the table is over.
+    void drop(std::uint64_t id, Client& client, const char* why);
+    bool dropIfOverLimit(std::uint64_t id, Client& client);
     static qint64 unsentBytes(const Client& client);
     void sendTo(Client& client, const std::shared_ptr<const QByteArray>& frame);
     void flushPending(Client& client);
@@ -115,6 +192,8 @@ bool WebSocketServer::Impl::listen(std::uint16_t wanted, std::string* errorMessa
     stop();
     QFile pageFile(QString::fromStdString(options.pagePath));
     page = pageFile.open(QIODevice::ReadOnly) ? pageFile.readAll() : QByteArray("<!doctype html><p>No page.</p>");
+    hostName = machineName();
+    loadTlsBackendOnce();
     context = std::make_unique<QObject>();
     tcp = openListener(wanted, errorMessage);
     if (!tcp) {
@@ -132,6 +211,7 @@ bool WebSocketServer::Impl::listen(std::uint16_t wanted, std::string* errorMessa
 
 std::unique_ptr<QTcpServer> WebSocketServer::Impl::openListener(std::uint16_t wanted, std::string* errorMessage) {
     auto listener = std::make_unique<QTcpServer>();
+    listener->setListenBacklogSize(systemMaxBacklog());
     if (!listener->listen(QHostAddress::Any, wanted)) {
         if (errorMessage) {
             *errorMessage =
@@ -140,6 +220,8 @@ std::unique_ptr<QTcpServer> WebSocketServer::Impl::openListener(std::uint16_t wa
         return nullptr;
     }
     QObject::connect(listener.get(), &QTcpServer::newConnection, context.get(), [this] { onTcpConnection(); });
+    QObject::connect(listener.get(), &QTcpServer::acceptError, context.get(),
+                     [this](QAbstractSocket::SocketError error) { onAcceptError(error); });
     return listener;
 }
 
@@ -162,6 +244,8 @@ void WebSocketServer::Impl::stop() {
     auto closing = std::move(clients);
     clients.clear();
     handedOver.clear();
+    requests.clear();
+    originsLogged.clear();
     clientCount = 0;
     for (auto& [id, client] : closing) {
         if (client.socket) {
@@ -177,15 +261,59 @@ void WebSocketServer::Impl::stop() {
 }
 
 void WebSocketServer::Impl::onTcpConnection() {
+    if (acceptRefused) {
+        acceptRefused = false;
+        logf("WebSocket clients are accepted again");
+    }
     while (QTcpSocket* socket = tcp->nextPendingConnection()) {
-        QObject::connect(socket, &QTcpSocket::readyRead, context.get(), [this, socket] { inspectRequest(socket); });
-        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        // A peer that never finishes its request does not hold the socket.
-        QTimer::singleShot(kRequestHeaderTimeoutMs, socket, [socket] {
-            if (socket->property("brenvoAnswered").isNull()) socket->abort();
-        });
+        if (requests.size() >= options.maxPendingRequests) {
+            // Too many connections still sending their request (slow or
+            // idle peers): this one is closed before it costs anything more.
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        watchRequest(socket);
     }
 }
+
+// QTcpServer stops accepting after an error it cannot get past, such as
+// running out of descriptors, and never starts again by itself: the queued
+// connection waits while accepting rests, then it is tried again.
+void WebSocketServer::Impl::onAcceptError(QAbstractSocket::SocketError error) {
+    if (!tcp) return;
+    // Once an accept has failed, Qt reports that error again after every
+    // later round that merely found the queue empty; with a descriptor to be
+    // had, accepting goes on at once.
+    if (descriptorAvailable(tcp->socketDescriptor())) {
+        tcp->resumeAccepting();
+        return;
+    }
+    if (!acceptRefused) {
+        acceptRefused = true;
+        logf("WebSocket clients are being refused: %s; retrying every %.2f s",
+             tcp->errorString().toUtf8().constData(), kAcceptBackOffMs / 1000.0);
+    }
+    (void)error;
+    tcp->pauseAccepting();
+    QTimer::singleShot(kAcceptBackOffMs, context.get(), [this, listener = QPointer<QTcpServer>(tcp.get())] {
+        if (listener && listener == tcp.get()) tcp->resumeAccepting();
+    });
+}
+
+void WebSocketServer::Impl::watchRequest(QTcpSocket* socket) {
+    requests.insert(socket);
+    QObject::connect(socket, &QTcpSocket::readyRead, context.get(), [this, socket] { inspectRequest(socket); });
+    QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    QObject::connect(socket, &QObject::destroyed, context.get(), [this, socket] { requestDone(socket); });
+    // A peer that never finishes its request does not hold the socket.
+    QTimer::singleShot(static_cast<int>(options.requestTimeoutSeconds * 1000.0), socket, [socket] {
+        if (socket->property("brenvoAnswered").isNull()) socket->abort();
+    });
+}
+
+// A request socket answered, handed over or gone (the pointer is only compared).
+void WebSocketServer::Impl::requestDone(QTcpSocket* socket) { requests.erase(socket); }
 
 void WebSocketServer::Impl::inspectRequest(QTcpSocket* socket) {
     if (!socket->property("brenvoAnswered").isNull()) return;
@@ -195,6 +323,7 @@ void WebSocketServer::Impl::inspectRequest(QTcpSocket* socket) {
     if (end < 0) {
         if (seen.size() > kMaxRequestHeaderBytes) {
             socket->setProperty("brenvoAnswered", true);
+            requestDone(socket);
             socket->write(httpResponse("431 Request Header Fields Too Large", "text/plain", "Request too large\n"));
             socket->disconnectFromHost();
         }
@@ -202,8 +331,15 @@ void WebSocketServer::Impl::inspectRequest(QTcpSocket* socket) {
     }
     const QByteArray header = seen.left(end);
     socket->setProperty("brenvoAnswered", true);
+    requestDone(socket);
     if (!isUpgradeRequest(header)) {
         answerHttp(socket, header);
+        return;
+    }
+    if (!originAllowed(socket, header)) {
+        socket->read(header.size() + 4);
+        socket->write(httpResponse("403 Forbidden", "text/plain", "This origin may not read the touches\n"));
+        socket->disconnectFromHost();
         return;
     }
     QObject::disconnect(socket, nullptr, context.get(), nullptr);
@@ -211,8 +347,26 @@ void WebSocketServer::Impl::inspectRequest(QTcpSocket* socket) {
     // The WebSocket takes the connection over; it must not also go with the
     // listening server.
     socket->setParent(nullptr);
-    handedOver[peerKey(*socket)] = socket->socketDescriptor();
+    handedOver[peerKey(*socket)] = HandedOver{socket->socketDescriptor(), socket};
     ws->handleConnection(socket);
+}
+
+// A web page's handshake carries its origin; one that may not read the
+// touches is named in the log once, with the setting that would allow it.
+bool WebSocketServer::Impl::originAllowed(QTcpSocket* socket, const QByteArray& header) {
+    QByteArray origin, host;
+    const bool hasOrigin = headerField(header, "origin:", &origin);
+    headerField(header, "host:", &host);
+    if (isAllowedWebSocketOrigin(hasOrigin, origin.toStdString(), host.toStdString(), options.allowedOrigins,
+                                 hostName))
+        return true;
+    const std::string shown = printableOrigin(origin.toStdString());
+    if (originsLogged.size() < kMaxOriginsLogged && originsLogged.insert(shown).second) {
+        logf("WebSocket client %s refused: the web page's origin \"%s\" may not read the touches "
+             "(\"WebSocketAllowedOrigins\" allows it)",
+             peerKey(*socket).c_str(), shown.c_str());
+    }
+    return false;
 }
 
 void WebSocketServer::Impl::answerHttp(QTcpSocket* socket, const QByteArray& header) {
@@ -238,19 +392,33 @@ void WebSocketServer::Impl::onWebSocket() {
         client.sinceProgress.start();
         const std::string peer = peerKey(*socket);
         if (auto it = handedOver.find(peer); it != handedOver.end()) {
-            client.descriptor = it->second;
+            client.descriptor = it->second.descriptor;
+            client.tcp = it->second.tcp;
             handedOver.erase(it);
         }
+        // Nothing a client sends is used: a frame or message beyond the cap
+        // closes the connection ("too much data") before Qt gathers it.
+        socket->setMaxAllowedIncomingFrameSize(options.maxIncomingBytes);
+        socket->setMaxAllowedIncomingMessageSize(options.maxIncomingBytes);
         clientCount = clients.size();
         if (!watchdog->isActive()) watchdog->start();
         // Messages from clients are read by Qt and dropped: nothing is echoed.
-        QObject::connect(socket, &QWebSocket::bytesWritten, context.get(), [this, id] {
+        QObject::connect(socket, &QWebSocket::bytesWritten, context.get(), [this, id](qint64 bytes) {
             auto it = clients.find(id);
             if (it == clients.end()) return;
+            it->second.written += bytes;
             flushPending(it->second);
             reportIfReady(id, it->second);
         });
         QObject::connect(socket, &QWebSocket::disconnected, context.get(), [this, id] { removeClient(id); });
+        // After Qt has read what the client sent (and queued its answers to
+        // pings): a client that makes the server queue more than the drop
+        // limit for it goes.
+        if (client.tcp) {
+            QObject::connect(client.tcp, &QTcpSocket::readyRead, context.get(), [this, id] {
+                if (auto it = clients.find(id); it != clients.end()) dropIfOverLimit(id, it->second);
+            });
+        }
         if (connected) connected(id, peer);
     }
 }
@@ -267,6 +435,26 @@ void WebSocketServer::Impl::removeClient(std::uint64_t id) {
     if (clients.empty() && watchdog) watchdog->stop();  // an idle server wakes nobody
     if (socket) socket->deleteLater();
     if (disconnected) disconnected(id, died);
+}
+
+void WebSocketServer::Impl::drop(std::uint64_t id, Client& client, const char* why) {
+    if (client.droppedAsDead) return;
+    client.droppedAsDead = true;
+    logf("WebSocket client %s %s and was dropped", peerKey(*client.socket).c_str(), why);
+    // Nothing more from this connection reaches the table; abort() does not
+    // always report the disconnection itself, so the removal is queued.
+    QObject::disconnect(client.socket, nullptr, context.get(), nullptr);
+    if (client.tcp) QObject::disconnect(client.tcp, nullptr, context.get(), nullptr);
+    client.socket->abort();
+    QTimer::singleShot(0, context.get(), [this, id] { removeClient(id); });
+}
+
+bool WebSocketServer::Impl::dropIfOverLimit(std::uint64_t id, Client& client) {
+    if (!client.socket || client.droppedAsDead) return client.droppedAsDead;
+    if (static_cast<std::size_t>(unsentBytes(client)) <= options.dropLimitBytes) return false;
+    const std::string why = "had more than " + std::to_string(options.dropLimitBytes) + " bytes queued";
+    drop(id, client, why.c_str());
+    return true;
 }
 
 // Qt's write buffer and the kernel's send queue together: a peer that stops
@@ -308,33 +496,25 @@ void WebSocketServer::Impl::send(const std::shared_ptr<const QByteArray>& frame)
     }
 }
 
+// Progress is what the client has taken: the bytes handed to the kernel less
+// what the kernel still holds for it. A change in its unsent count is no
+// proof: with frames of one size a reader may show "one frame queued" at
+// every look, and a client that only sends pings grows its queue without
+// taking anything.
 void WebSocketServer::Impl::checkDeadClients() {
     const auto deadMs = static_cast<qint64>(options.deadClientSeconds * 1000.0);
-    std::vector<std::uint64_t> dead;
+    char why[64];
+    std::snprintf(why, sizeof why, "took nothing for %.1f s", options.deadClientSeconds);
     for (auto& [id, client] : clients) {
-        if (!client.socket || client.droppedAsDead) continue;
-        const qint64 unsent = unsentBytes(client);
+        if (!client.socket || client.droppedAsDead || dropIfOverLimit(id, client)) continue;
+        const qint64 kernel = kernelBacklog(client.descriptor);
+        const qint64 unsent = client.socket->bytesToWrite() + kernel;
         if (client.pending && static_cast<std::size_t>(unsent) <= options.backlogLimitBytes) flushPending(client);
         reportIfReady(id, client);
-        if (unsent == 0 || unsent != client.lastUnsent) client.sinceProgress.restart();
-        client.lastUnsent = unsent;
-        if (client.sinceProgress.elapsed() < deadMs) continue;
-        logf("WebSocket client %s:%u took nothing for %.1f s and was dropped",
-             client.socket->peerAddress().toString().toUtf8().constData(), client.socket->peerPort(),
-             options.deadClientSeconds);
-        client.droppedAsDead = true;
-        dead.push_back(id);
-    }
-    // Outside the walk: removal edits the table. abort() does not always
-    // report the disconnection itself, so the client is removed here.
-    for (std::uint64_t id : dead) {
-        auto it = clients.find(id);
-        if (it == clients.end()) continue;
-        if (QWebSocket* socket = it->second.socket) {
-            QObject::disconnect(socket, nullptr, context.get(), nullptr);
-            socket->abort();
-        }
-        removeClient(id);
+        const qint64 taken = client.written - kernel;
+        if (unsent == 0 || taken != client.lastTaken) client.sinceProgress.restart();
+        client.lastTaken = taken;
+        if (client.sinceProgress.elapsed() >= deadMs) drop(id, client, why);
     }
 }
 
@@ -409,6 +589,7 @@ bool WebSocketServer::sendTo(std::uint64_t id, const std::uint8_t* bytes, std::s
     it->second.socket->sendBinaryMessage(
         QByteArray::fromRawData(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(size)));
     ++it->second.framesSent;
+    _impl->dropIfOverLimit(id, it->second);
     return true;
 }
 

@@ -13,7 +13,21 @@
 // frame until its backlog is back under the limit; it then gets the newest
 // frame broadcast meanwhile (older ones are skipped). A client with unsent
 // bytes that takes none of them for the dead-client time is dropped, with a
-// log line. Text and binary messages from clients are read and ignored.
+// log line; so is a client that takes no bytes at all for that time (what it
+// has taken is judged, not how its backlog changes). A client whose queued
+// bytes (frames and the server's own control replies, such as pongs, in Qt's
+// buffer and the kernel's) exceed the drop limit is dropped at once.
+//
+// Hostile peers: frames and messages from clients are capped
+// (maxIncomingBytes; a larger one closes the connection with "too much
+// data"), read and ignored. A handshake from a web page whose Origin is not
+// allowed (see WebSocketOrigin.h) is answered 403 with one log line per
+// origin. At most maxPendingRequests connections may be still sending their
+// request; more are closed at once, and each has requestTimeoutSeconds to
+// finish it. When accepting fails for want of descriptors the server stops
+// accepting for a quarter of a second (the connection stays queued), logs it
+// once, and says so when a client gets through again. The listen backlog is
+// the system's largest (net.core.somaxconn).
 //
 // An owner that builds frames per client instead asks canTakeFrame() (main
 // thread) before it sends to one client with sendTo(); a client it was told
@@ -36,6 +50,14 @@ public:
         double deadClientSeconds = 5.0;
         // The page served for "GET /": a Qt resource path.
         std::string pagePath = ":/web/index.html";
+        // More than this queued for one client drops it.
+        std::size_t dropLimitBytes = 1024 * 1024;
+        // The largest frame and message a client may send.
+        std::size_t maxIncomingBytes = 64 * 1024;
+        // Origins allowed beyond the built-in ones; "*" allows every origin.
+        std::vector<std::string> allowedOrigins;
+        std::size_t maxPendingRequests = 256;
+        double requestTimeoutSeconds = 5.0;
     };
     struct ClientStatistics {
         std::uint64_t id = 0;

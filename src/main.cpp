@@ -68,8 +68,15 @@ int main(int argc, char** argv) {
     });
 
     if (!options.headless) window.show();
-    QTimer::singleShot(0, &window, [&appDelegate, &window, presenter, headless = options.headless] {
+    appDelegate->setRecordingObserver([&window](bool recording, const std::string& path) {
+        window.showRecordingState(recording, path);
+    });
+    window.setRecordingHandlers([&appDelegate](const std::string& path) { return appDelegate->startRecording(path); },
+                                [&appDelegate] { appDelegate->stopRecording(); });
+    QTimer::singleShot(0, &window, [&appDelegate, &window, presenter, headless = options.headless,
+                                    record = options.recordFile] {
         appDelegate->applicationDidFinishLaunching();
+        if (!record.empty()) appDelegate->startRecording(record);
         // A window nobody sees watches nothing.
         if (!headless) window.attachChain(appDelegate->chain());
         if (auto alert = BVSettingsCheck::launchAlert(platform::UserDefaults::standard())) presenter->runModalAlert(*alert);

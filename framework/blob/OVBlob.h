@@ -16,6 +16,7 @@
 #include "framework/blob/OVBlobBox.h"
 #include "framework/blob/OVBlobLabel.h"
 #include "framework/blob/OVBlobPoint.h"
+#include "framework/blob/OVBlockPool.h"
 
 #include <memory>
 #include <vector>
@@ -36,7 +37,27 @@ public:
     explicit OVBlob(OVBlobPointRef center = nullptr, OVBlobBoxRef boundingBox = nullptr,
                     OVBlobEdgeVerticesRef edgeVertices = nullptr);
 
+    // Every part of a blob, as the parts constructor keeps them.
+    struct Parts {
+        OVBlobPointRef center;
+        OVBlobPointRef previousCenter;
+        OVBlobVectorRef acceleration;
+        OVBlobBoxRef boundingBox;
+        OVBlobEdgeVerticesRef edgeVertices;
+        OVBlobLabelRef label;
+    };
+    // Keeps every given part (null ones become fresh defaults); isUpdate
+    // false, one clock reading into createdAt and trackedSince.
+    explicit OVBlob(Parts parts);
+
     static OVBlobRef blob() { return std::make_shared<OVBlob>(); }
+    // A blob as blob() makes it, but the blob and each of its eight parts
+    // (center, previous center, acceleration, box with origin and size,
+    // edge vertices, nil label) are made in `pool`: no heap allocation once
+    // the pool has served a frame of that size before. The parts are still
+    // shared objects of their own; each returns to the pool when its last
+    // owner lets go, on whichever thread.
+    static OVBlobRef blobInPool(const OVBlockPoolRef& pool);
     static OVBlobRef blobWithCenter(OVBlobPointRef center, OVBlobBoxRef boundingBox = nullptr,
                                     OVBlobEdgeVerticesRef edgeVertices = nullptr) {
         return std::make_shared<OVBlob>(std::move(center), std::move(boundingBox), std::move(edgeVertices));
@@ -65,6 +86,17 @@ public:
     double trackedSince() const { return _trackedSince; }
     void setTrackedSince(double seconds) { _trackedSince = seconds; }
 
+    // The size in pixels of the screen the center and the box are counted in,
+    // as the mapping stage placed them; (0, 0) until a stage has (readers then
+    // take the screen of the moment). A touch's normalised position is its
+    // center over this size, so it does not change when the screen does.
+    float screenWidth() const { return _screenWidth; }
+    float screenHeight() const { return _screenHeight; }
+    void setScreenSize(float width, float height) {
+        _screenWidth = width;
+        _screenHeight = height;
+    }
+
     // Deep: copies of every record (the box deeply, each edge vertex, the
     // label); the copy shares no object with this blob.
     OVBlobRef copy() const;
@@ -80,4 +112,5 @@ private:
     double _createdAt;
     double _previousCreatedAt = 0.0;
     double _trackedSince;
+    float _screenWidth = 0, _screenHeight = 0;
 };

@@ -15,9 +15,20 @@ void OVTrackingDataDistributor::askReceiverToQuit(const OVTrackingDataReceiverRe
     receiver->receiverShouldQuit();
 }
 
-std::size_t OVTrackingDataDistributor::receiverCount() const {
+std::shared_ptr<const OVTrackingDataDistributor::Snapshot> OVTrackingDataDistributor::snapshot() const {
     std::scoped_lock guard(_receiversLock);
-    return _receivers.size();
+    if (!_snapshot) {
+        auto fresh = std::make_shared<Snapshot>();
+        fresh->reserve(_receivers.size());
+        for (const auto& entry : _receivers) fresh->push_back(entry.second);
+        _snapshot = std::move(fresh);
+    }
+    return _snapshot;
+}
+
+void OVTrackingDataDistributor::tableChangedLocked() {
+    _snapshot.reset();
+    _receiverCount.store(_receivers.size(), std::memory_order_release);
 }
 
 OVTrackingDataReceiverRef OVTrackingDataDistributor::receiverWithID(const std::string& receiverID) const {
@@ -27,9 +38,7 @@ OVTrackingDataReceiverRef OVTrackingDataDistributor::receiverWithID(const std::s
 }
 
 std::vector<OVTrackingDataReceiverRef> OVTrackingDataDistributor::receivers() const {
-    std::vector<OVTrackingDataReceiverRef> result;
-    forEachReceiver([&](const OVTrackingDataReceiverRef& receiver) { result.push_back(receiver); });
-    return result;
+    return *snapshot();
 }
 
 void OVTrackingDataDistributor::addReceiver(const OVTrackingDataReceiverRef& receiver) {
@@ -38,19 +47,27 @@ void OVTrackingDataDistributor::addReceiver(const OVTrackingDataReceiverRef& rec
     {
         std::scoped_lock guard(_receiversLock);
         _receivers[receiver->receiverID()] = receiver;
+        tableChangedLocked();
     }
     tellConnected(receiver);
 }
 
-bool OVTrackingDataDistributor::addReceiverIfAbsent(const OVTrackingDataReceiverRef& receiver) {
+bool OVTrackingDataDistributor::addReceiverIfAbsent(const OVTrackingDataReceiverRef& receiver,
+                                                    const ReceiverClash& clashes) {
     if (!receiver) return false;
     {
         std::scoped_lock guard(_receiversLock);
         if (_receivers.contains(receiver->receiverID())) return false;
+        if (clashes) {
+            for (const auto& entry : _receivers) {
+                if (clashes(*entry.second)) return false;
+            }
+        }
         // Set before the receiver is visible in the table, so that anyone who
         // finds it there finds its owner too.
         receiver->setOwningDistributor(weak_from_this());
         _receivers.emplace(receiver->receiverID(), receiver);
+        tableChangedLocked();
     }
     tellConnected(receiver);
     return true;
@@ -80,6 +97,7 @@ bool OVTrackingDataDistributor::takeReceiver(const std::string& receiverID, cons
     if (it == _receivers.end() || (only != nullptr && it->second.get() != only)) return false;
     removed = std::move(it->second);
     _receivers.erase(it);
+    tableChangedLocked();
     return true;
 }
 

@@ -11,10 +11,12 @@
 //    it around distributeTrackingDataDictionary() and stopDistributor(), and
 //    those (and a subclass's start and stop, which call the base's) take it
 //    again.
-// 2. The receiver table's lock, taken for every read or change of the table:
-//    recursive, because a frame's walk over the receivers holds it and a
-//    receiver whose connection fails during that walk is removed on the same
-//    thread.
+// 2. The receiver table's lock: a leaf, held only to change the table or to
+//    take a counted copy of it, never around a call into a receiver. A
+//    frame's walk over the receivers (forEachReceiver) runs on that copy with
+//    no lock held, so one output writing to many slow clients never makes the
+//    polling thread, the main thread (a client connecting) or another output
+//    wait; the receiver count is an atomic read.
 // 3. The delegate lock: a plain mutex, held around every delegate call (so
 //    that clearing the delegate waits for a call in progress). A delegate
 //    operation may read the receiver table but must not add or remove
@@ -29,6 +31,7 @@
 #include "platform/Locks.h"
 
 #include <any>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -82,7 +85,8 @@ public:
 
     platform::RecursiveMutex& lock() { return _lock; }
 
-    std::size_t receiverCount() const;
+    // Any thread, without a lock.
+    std::size_t receiverCount() const { return _receiverCount.load(std::memory_order_acquire); }
     OVTrackingDataReceiverRef receiverWithID(const std::string& receiverID) const;
     std::vector<OVTrackingDataReceiverRef> receivers() const;
 
@@ -90,10 +94,13 @@ protected:
     // Sets the owner link, stores the receiver under its id (replacing any
     // receiver of that id), then tells the delegate.
     void addReceiver(const OVTrackingDataReceiverRef& receiver);
-    // The same, but only when no receiver has that id yet: the check and the
-    // insertion are one step under the table lock. False, telling nobody and
-    // leaving the owner link alone, when the id is taken.
-    bool addReceiverIfAbsent(const OVTrackingDataReceiverRef& receiver);
+    // The same, but only when no receiver has that id yet, nor (when
+    // `clashes` is given) is one for which clashes(receiver in the table)
+    // answers true: the checks and the insertion are one step under the table
+    // lock. False, telling nobody and leaving the owner link alone, otherwise.
+    // `clashes` must not reach back into this distributor.
+    using ReceiverClash = std::function<bool(const OVTrackingDataReceiver&)>;
+    bool addReceiverIfAbsent(const OVTrackingDataReceiverRef& receiver, const ReceiverClash& clashes = {});
     // Removes the entry for `receiverID`, then tells the delegate that it
     // disconnected (or died). Answers false, telling nobody, when absent.
     bool removeReceiver(const std::string& receiverID, bool died = false);
@@ -102,8 +109,11 @@ protected:
     // tells the delegate. False, doing nothing else, otherwise.
     bool removeReceiverIfPresent(const OVTrackingDataReceiverRef& receiver, bool died,
                                  const std::function<void()>& beforeTelling);
-    // Calls fn(receiver) for each receiver under the table lock. The walk is
-    // over a snapshot, so fn may add or remove receivers.
+    // Calls fn(receiver) for each receiver in the table as it was when the
+    // walk began, with no lock held: fn may add or remove receivers, and a
+    // receiver removed meanwhile by another thread may still get this one
+    // call (receivers ignore data once their connection is closed). No
+    // allocation unless the table changed since the last walk.
     template <typename Fn>
     void forEachReceiver(Fn&& fn) const;
 
@@ -119,12 +129,20 @@ private:
     // if there is one and (when `only` is given) it is `only`.
     bool takeReceiver(const std::string& receiverID, const OVTrackingDataReceiver* only,
                       OVTrackingDataReceiverRef& removed);
+    using Snapshot = std::vector<OVTrackingDataReceiverRef>;
+    // The table's receivers as one shared, immutable vector, rebuilt only
+    // after a change (under the table lock).
+    std::shared_ptr<const Snapshot> snapshot() const;
+    // Under the table lock, after each change.
+    void tableChangedLocked();
     void tellConnected(const OVTrackingDataReceiverRef& receiver);
     void tellRemoved(const OVTrackingDataReceiverRef& receiver, bool died);
 
     platform::RecursiveMutex _lock;
-    mutable platform::RecursiveMutex _receiversLock;  // guards _receivers
+    mutable std::mutex _receiversLock;  // guards _receivers and _snapshot
     std::map<std::string, OVTrackingDataReceiverRef> _receivers;
+    mutable std::shared_ptr<const Snapshot> _snapshot;   // null after a change
+    std::atomic<std::size_t> _receiverCount{0};
     mutable std::mutex _delegateLock;  // guards _delegate; held around delegate calls
     DelegateOps _delegate;
 };
@@ -143,9 +161,6 @@ void OVTrackingDataDistributor::setDelegate(Delegate* delegate) {
 
 template <typename Fn>
 void OVTrackingDataDistributor::forEachReceiver(Fn&& fn) const {
-    std::scoped_lock guard(_receiversLock);
-    std::vector<OVTrackingDataReceiverRef> snapshot;
-    snapshot.reserve(_receivers.size());
-    for (const auto& entry : _receivers) snapshot.push_back(entry.second);
-    for (const auto& receiver : snapshot) fn(receiver);
+    const std::shared_ptr<const Snapshot> receivers = snapshot();
+    for (const auto& receiver : *receivers) fn(receiver);
 }

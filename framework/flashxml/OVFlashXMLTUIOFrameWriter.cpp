@@ -66,11 +66,15 @@ std::string_view OVFlashXMLTUIOFrameWriter::writeFrame(const OVBlobArray& living
                                                        double timeStamp) {
     char* out = startFrame(livingTouches.size(), movedTouches.size(), host, port, timeStamp);
     if (!movedTouches.empty()) {
-        // One screen for the whole frame (OVFlashXMLTUIOBundle reads it per
+        // Blobs the mapping stage placed carry their screen; for any other, one
+        // screen for the whole frame (OVFlashXMLTUIOBundle reads it per
         // touch; the texts differ only if the screen changes inside one frame).
         const platform::Rect screen = OVScreenPreferencesController::screen();
         for (const OVBlobRef& blob : movedTouches)
-            out = putSet(out, OVBlobTUIO::tuioValues(*blob, screen.width, screen.height));
+            {
+            const platform::Rect own = OVBlobTUIO::screenOf(*blob, screen);
+            out = putSet(out, OVBlobTUIO::tuioValues(*blob, own.width, own.height));
+        }
     }
     out = put(out, kAliveHead);
     for (const OVBlobRef& blob : livingTouches) out = putAliveArgument(out, blob->label()->intLabel());

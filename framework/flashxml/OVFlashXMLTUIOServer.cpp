@@ -2,6 +2,7 @@
 
 #include "framework/OVLocalizedFormat.h"
 #include "framework/net/OVSocketThread.h"
+#include "platform/Localization.h"
 #include "platform/Log.h"
 
 namespace {
@@ -38,7 +39,10 @@ OVFlashXMLTUIOServerRef OVFlashXMLTUIOServer::create(std::uint16_t port, const s
         platform::logf("The Flash XML server's socket thread could not be started\n");
         socket->setDelegate({});
         socket->close();
-        OVSetError(error, listenError(localAddress, port));
+        // Said as what it is: the port was had, the thread was not.
+        OVSetError(error, OVError::make(kOVErrorDomain, OVErrorCouldNotStartThread,
+                                        platform::localizedString("OVThreadCouldNotStartDescription",
+                                                                  "The system refused to start another thread.")));
         return nullptr;
     }
     std::scoped_lock guard(server->_guard);

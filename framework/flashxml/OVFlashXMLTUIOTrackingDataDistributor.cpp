@@ -129,6 +129,12 @@ void OVFlashXMLTUIOTrackingDataDistributor::flashXmlTuioServerDidAcceptConnectio
     if (!addReceiverIfAbsent(receiver)) receiver->closeConnection();
 }
 
+void OVFlashXMLTUIOTrackingDataDistributor::setSourceName(const std::string& name) {
+    OVTUIOTrackingDataDistributor::setSourceName(name);
+    std::scoped_lock writing(_writerGuard);
+    _writer.reset();   // the next frame makes one with the new name
+}
+
 void OVFlashXMLTUIOTrackingDataDistributor::distributeTUIODataWithLivingTouches(const OVBlobArray& livingTouches,
                                                                                 const OVBlobArray& movedTouches,
                                                                                 std::uint32_t frameNumber) {
@@ -143,7 +149,10 @@ void OVFlashXMLTUIOTrackingDataDistributor::distributeTUIODataWithLivingTouches(
     // a client that missed frames builds its own from the same values.
     std::scoped_lock writing(_writerGuard);
     const double timeStamp = platform::now();
-    if (!_writer) _writer = std::make_unique<OVFlashXMLTUIOFrameWriter>();
+    if (!_writer) {
+        _writerSourceName = sourceName();
+        _writer = std::make_unique<OVFlashXMLTUIOFrameWriter>(_writerSourceName);
+    }
     _writer->writeFrame(livingTouches, movedTouches, address, port, frameNumber, timeStamp);
     const std::string_view text = _writer->textWithTerminator();
     const std::any data(OVStreamClientFrame{{reinterpret_cast<const std::uint8_t*>(text.data()), text.size()},

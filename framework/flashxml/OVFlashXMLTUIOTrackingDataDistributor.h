@@ -9,11 +9,14 @@
 // - Accepted connections and client disconnections arrive on the main thread;
 //   a write on the distribution thread that finds a client gone removes it on
 //   that thread.
-// - Lock order: the distributor's own lock, the receiver table's lock, a
-//   receiver's socket guard, then the socket object's lock. The base's
+// - Lock order: the distributor's own lock, `_writerGuard` (the frame
+//   writer), a receiver's socket guard, then the socket object's lock. The
+//   receiver table's lock is a leaf: a frame is written to every client over
+//   a copy of the table with no table lock held, so a slow fan-out never
+//   holds up the polling thread or a client connecting. The base's
 //   add-if-absent and remove-if-present make a client's arrival and removal
 //   one step each. `_addressGuard` guards `_localAddr`/`_port` and is a leaf
-//   lock. `_writerGuard` (the frame writer) comes before the table's lock.
+//   lock.
 // - A client that reads more slowly than frames come gets fewer frames, each
 //   built for it with the newest state (see OVFlashXMLTUIOTrackingDataReceiver).
 
@@ -64,6 +67,7 @@ public:
     // receiver-did-disconnect for each), then stops the distribution thread.
     void stopDistributor() override;
     bool canAskReceiversToQuit() const override { return true; }
+    void setSourceName(const std::string& name) override;
 
     // Moves the server to `port` on `localAddress` (any when absent); clients
     // stay connected. False with the error record when the new server cannot
@@ -103,10 +107,10 @@ private:
     OVFlashXMLTUIOServerRef _server;  // under the distributor's own lock
 
     // The frame text, kept from frame to frame. Two runs may briefly send at
-    // once (a stop does not wait), so the writer has a guard of its own,
-    // taken before the receiver table's lock.
+    // once (a stop does not wait), so the writer has a guard of its own.
     std::mutex _writerGuard;
     std::unique_ptr<OVFlashXMLTUIOFrameWriter> _writer;   // made at the first frame (fixes the source name)
+    std::string _writerSourceName;                        // under _writerGuard: the name _writer writes
 
     mutable std::mutex _addressGuard;  // leaf lock: guards the two fields below
     std::string _localAddr;

@@ -1,5 +1,7 @@
 #include "framework/flashxml/OVFlashXMLTUIOTrackingDataReceiver.h"
 
+#include "framework/tuio/OVTUIOConstants.h"
+
 #include "framework/OVLocalizedFormat.h"
 #include "framework/flashxml/OVFlashXMLTUIOTrackingDataDistributor.h"
 #include "framework/net/OVStringEncoding.h"
@@ -56,11 +58,16 @@ std::span<const std::uint8_t> OVFlashXMLTUIOTrackingDataReceiver::writeBuiltFram
     const OVSlowClientPolicy::BuiltFrame& frame) {
     std::string host;
     std::uint16_t port = 0;
+    std::string sourceName = OVTUIOConstantsSourceName();
     if (auto owner = std::dynamic_pointer_cast<OVFlashXMLTUIOTrackingDataDistributor>(owningDistributor())) {
         host = owner->localAddress();
         port = owner->port();
+        sourceName = owner->sourceName();
     }
-    if (!_ownWriter) _ownWriter = std::make_unique<OVFlashXMLTUIOFrameWriter>();
+    if (!_ownWriter || _ownWriterSourceName != sourceName) {
+        _ownWriter = std::make_unique<OVFlashXMLTUIOFrameWriter>(sourceName);
+        _ownWriterSourceName = std::move(sourceName);
+    }
     _ownWriter->writeFrame(frame.living, frame.moved, host, port, frame.frameNumber, frame.timeStamp);
     const std::string_view text = _ownWriter->textWithTerminator();
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};

@@ -37,4 +37,5 @@ protected:
 
 private:
     std::unique_ptr<OVFlashXMLTUIOFrameWriter> _ownWriter;   // under the socket guard: made for the first frame built for it
+    std::string _ownWriterSourceName;                        // under the socket guard: the name _ownWriter writes
 };

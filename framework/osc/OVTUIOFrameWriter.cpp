@@ -14,3 +14,12 @@ std::unique_ptr<OVTUIOFrameWriter> OVMakeTUIOFrameWriter(OVTUIOProfile profile) 
     }
     return std::make_unique<OVTUIOOSCFrameWriter>();
 }
+
+std::unique_ptr<OVTUIOFrameWriter> OVMakeTUIOFrameWriter(OVTUIOProfile profile, std::string_view sourceName) {
+    switch (profile) {
+    case OVTUIOProfile::cursorAndBlob2D: return std::make_unique<OVTUIOBlobFrameWriter>(sourceName);
+    case OVTUIOProfile::tuio2: return std::make_unique<OVTUIO2FrameWriter>(OVTUIO2SourceString(sourceName));
+    case OVTUIOProfile::cursor2D: break;
+    }
+    return std::make_unique<OVTUIOOSCFrameWriter>(sourceName);
+}

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string_view>
 
 // Every profile, in a fixed order, and each one's place in it.
 inline constexpr std::array<OVTUIOProfile, 3> kOVTUIOProfiles = {OVTUIOProfile::cursor2D,
@@ -41,3 +42,5 @@ public:
 
 // A writer for the profile, with the application's source name.
 std::unique_ptr<OVTUIOFrameWriter> OVMakeTUIOFrameWriter(OVTUIOProfile profile);
+// The same with this source name (TUIO 2.0 makes its "name:instance@address" of it).
+std::unique_ptr<OVTUIOFrameWriter> OVMakeTUIOFrameWriter(OVTUIOProfile profile, std::string_view sourceName);

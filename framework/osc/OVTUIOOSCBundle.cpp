@@ -56,8 +56,3 @@ LWOSCBundleRef OVTUIOOSCBundle::tuioBundleForFrameNumber(std::int32_t frameNumbe
     bundle->attachPacket(tuioFrameSequenceNumberMessageForFrameNumber(frameNumber));
     return bundle;
 }
-
-LWOSCData OVTUIOOSCBundle::tuioBytesForFrameNumber(std::int32_t frameNumber, const OVBlobArray& activeBlobs,
-                                                   const OVBlobArray& movedBlobs) {
-    return tuioBundleForFrameNumber(frameNumber, activeBlobs, movedBlobs)->packetizedData();
-}

@@ -34,8 +34,4 @@ public:
     static LWOSCBundleRef tuioBundleForFrameNumber(std::int32_t frameNumber, const OVBlobArray& activeBlobs,
                                                    const OVBlobArray& movedBlobs, double timeStamp);
 
-    // The bytes of the frame's bundle, stamped with the time of building. The
-    // time tag is fixed here, so one encoding serves every target of the frame.
-    static LWOSCData tuioBytesForFrameNumber(std::int32_t frameNumber, const OVBlobArray& activeBlobs,
-                                             const OVBlobArray& movedBlobs);
 };

@@ -70,6 +70,12 @@ std::size_t OVTUIOOSCFrameWriter::frameSize(std::size_t living, std::size_t move
     return kHeaderSize + _sourceElement.size() + moved * (4 + kSetSize) + 4 + aliveSize(living) + 4 + kFseqSize;
 }
 
+std::size_t OVTUIOOSCFrameWriter::setsFitting(std::size_t living, std::size_t limit) const {
+    const std::size_t fixed = frameSize(living, 0);
+    const std::size_t perSet = 4 + kSetSize;
+    return limit > fixed + perSet ? (limit - fixed) / perSet : 1;
+}
+
 const LWOSCData& OVTUIOOSCFrameWriter::writeFrame(const OVBlobArray& livingTouches, const OVBlobArray& movedTouches,
                                                   std::uint32_t frameNumber) {
     return writeFrame(livingTouches, movedTouches, frameNumber, platform::now());
@@ -88,11 +94,15 @@ const LWOSCData& OVTUIOOSCFrameWriter::writeFrameWithTimeTag(const OVBlobArray& 
     for (const OVBlobRef& blob : livingTouches)
         out = U::writeUInt32(out, static_cast<std::uint32_t>(blob->label()->intLabel()));
     if (!movedTouches.empty()) {
-        // One screen for the whole frame (the object model reads it per touch;
+        // Blobs the mapping stage placed carry their screen; for any other, one
+        // screen for the whole frame (the object model reads it per touch;
         // the bytes differ only if the screen changes inside one frame).
         const platform::Rect screen = OVScreenPreferencesController::screen();
         for (const OVBlobRef& blob : movedTouches)
-            out = writeSet(out, OVBlobTUIO::tuioValues(*blob, screen.width, screen.height));
+            {
+            const platform::Rect own = OVBlobTUIO::screenOf(*blob, screen);
+            out = writeSet(out, OVBlobTUIO::tuioValues(*blob, own.width, own.height));
+        }
     }
     writeFseq(out, frameNumber);
     return _buffer;

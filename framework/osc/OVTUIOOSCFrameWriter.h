@@ -63,6 +63,10 @@ public:
     const LWOSCData& bytes() const { return _buffer; }
     // Bytes of a frame of `living` and `moved` touches with this source name.
     std::size_t frameSize(std::size_t living, std::size_t moved) const;
+    // How many sets fit beside the source, the alive list of `living` touches
+    // and fseq in a bundle of at most `limit` bytes; at least 1 (a part must
+    // carry a set, even when the alive list alone is over the limit).
+    std::size_t setsFitting(std::size_t living, std::size_t limit) const;
 
 private:
     static constexpr std::size_t kAddressSize = 12;              // "/tuio/2Dcur" and one NUL

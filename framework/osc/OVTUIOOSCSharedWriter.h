@@ -20,6 +20,8 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <string_view>
 
 class OVTUIOOSCSharedWriter {
 public:
@@ -32,6 +34,14 @@ public:
     std::uint64_t timeTagNow() const {
         return immediateTimeTags() ? OVTUIOOSCFrameWriter::kImmediateTimeTag
                                    : LWOSCDataUtilities::ntpTimeTagFromDate(platform::now());
+    }
+
+    // Frames from now on carry this source name, in every profile.
+    void setSourceName(std::string_view name) {
+        std::scoped_lock guard(_guard);
+        _sourceName.assign(name);
+        _hasSourceName = true;
+        for (auto& writer : _writers) writer.reset();
     }
 
     // Writes the 2Dcur frame and calls use(const LWOSCData&) with its bytes,
@@ -53,15 +63,29 @@ public:
         if (keepAlive) frameNumber = writer.keepAliveFrameNumber(frameNumber);
         use(writer.writeFrameWithTimeTag(living, moved, frameNumber, timeTag));
     }
+    // Calls use(OVTUIOFrameWriter&, std::uint32_t frameNumber, std::uint64_t
+    // timeTag) with the profile's writer, the number the frame carries (a
+    // keep-alive's as the profile marks it) and the time tag every bundle of
+    // it carries: a frame written in several parts writes them all in one call.
+    template <typename Use>
+    void withWriter(OVTUIOProfile profile, std::uint32_t frameNumber, bool keepAlive, Use&& use) {
+        const std::uint64_t timeTag = timeTagNow();
+        std::scoped_lock guard(_guard);
+        OVTUIOFrameWriter& writer = writerLocked(profile);
+        if (keepAlive) frameNumber = writer.keepAliveFrameNumber(frameNumber);
+        use(writer, frameNumber, timeTag);
+    }
 
 private:
     OVTUIOFrameWriter& writerLocked(OVTUIOProfile profile) {
         auto& writer = _writers[OVTUIOProfileIndex(profile)];
-        if (!writer) writer = OVMakeTUIOFrameWriter(profile);
+        if (!writer) writer = _hasSourceName ? OVMakeTUIOFrameWriter(profile, _sourceName) : OVMakeTUIOFrameWriter(profile);
         return *writer;
     }
 
     std::atomic<bool> _immediate{false};
-    std::mutex _guard;   // leaf: guards _writers
+    std::mutex _guard;   // leaf: guards _writers and the source name
+    std::string _sourceName;
+    bool _hasSourceName = false;   // else the application's
     std::array<std::unique_ptr<OVTUIOFrameWriter>, kOVTUIOProfileCount> _writers;
 };

@@ -11,8 +11,14 @@ float finiteOrZero(float value) { return std::isfinite(value) ? value : 0.0f; }
 } // namespace
 
 OVTUIOValues OVBlobTUIO::tuioValues(const OVBlob& blob) {
-    platform::Rect screen = OVScreenPreferencesController::screen();
+    const platform::Rect screen =
+        blob.screenWidth() > 0 && blob.screenHeight() > 0 ? screenOf(blob, {}) : OVScreenPreferencesController::screen();
     return tuioValues(blob, screen.width, screen.height);
+}
+
+platform::Rect OVBlobTUIO::screenOf(const OVBlob& blob, const platform::Rect& fallback) {
+    if (blob.screenWidth() > 0 && blob.screenHeight() > 0) return platform::Rect{0, 0, blob.screenWidth(), blob.screenHeight()};
+    return fallback;
 }
 
 OVTUIOValues OVBlobTUIO::tuioValues(const OVBlob& blob, double screenWidth, double screenHeight) {

@@ -129,6 +129,14 @@ void OVWebSocketTUIOTrackingDataDistributor::deliverOnMainThread(const PostedFra
     }
 }
 
+void OVWebSocketTUIOTrackingDataDistributor::setSourceName(const std::string& name) {
+    OVTUIOTrackingDataDistributor::setSourceName(name);
+    const std::string wire = sourceName();
+    _writer.setSourceName(wire);
+    _catchUpSourceName = wire;
+    for (auto& writer : _catchUpWriters) writer.reset();
+}
+
 // Main thread: the server's ready call for a client it refused.
 void OVWebSocketTUIOTrackingDataDistributor::deliverHeldBack(std::uint64_t clientID) {
     auto it = _clients.find(clientID);
@@ -150,7 +158,10 @@ void OVWebSocketTUIOTrackingDataDistributor::act(std::uint64_t clientID, Client&
     case Decision::SendBuilt: {
         const OVSlowClientPolicy::BuiltFrame built = client.policy.builtFrame();
         auto& writer = _catchUpWriters[index];
-        if (!writer) writer = OVMakeTUIOFrameWriter(client.profile);
+        if (!writer) {
+            writer = _catchUpSourceName ? OVMakeTUIOFrameWriter(client.profile, *_catchUpSourceName)
+                                        : OVMakeTUIOFrameWriter(client.profile);
+        }
         const std::uint32_t number = built.redundant ? writer->keepAliveFrameNumber(built.frameNumber) : built.frameNumber;
         const LWOSCData& bytes = writer->writeFrameWithTimeTag(built.living, built.moved, number, _writer.timeTagNow());
         _server.sendTo(clientID, bytes.data(), bytes.size());

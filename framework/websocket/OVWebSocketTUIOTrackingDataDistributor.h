@@ -46,6 +46,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 inline constexpr std::uint16_t kOVWebSocketTUIODefaultPort = 3343;
@@ -93,6 +94,8 @@ public:
     // of writing. Any thread.
     void setImmediateTimeTags(bool immediate) { _writer.setImmediateTimeTags(immediate); }
     bool immediateTimeTags() const { return _writer.immediateTimeTags(); }
+    // Before the run starts: the catch-up writer belongs to the main thread.
+    void setSourceName(const std::string& name) override;
 
 protected:
     void distributeTUIODataWithLivingTouches(const OVBlobArray& livingTouches, const OVBlobArray& movedTouches,
@@ -138,4 +141,5 @@ private:
     std::atomic<unsigned> _profilesInUse{0};     // bit per profile: set on the main thread, read by frames
     // Main thread: the bundles built for one client, one writer per profile.
     std::array<std::unique_ptr<OVTUIOFrameWriter>, kOVTUIOProfileCount> _catchUpWriters;
+    std::optional<std::string> _catchUpSourceName;   // main thread; unset: the application's
 };

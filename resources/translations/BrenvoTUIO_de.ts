@@ -51,6 +51,10 @@
         <source>The Flash XML socket server could not be started.</source>
         <translation>Der Flash-XML-Socket-Server konnte nicht gestartet werden.</translation>
     </message>
+    <message id="SetupOutputThreadRefusedDesc">
+        <source>The system refused to start a thread for the %1 output (a limit on tasks); it is not running. The other outputs keep running.</source>
+        <translation>Das System hat für die Ausgabe %1 keinen Thread gestartet (eine Grenze für Tasks); sie läuft nicht. Die anderen Ausgaben laufen weiter.</translation>
+    </message>
     <message id="SetupFlashXMLSocketErrorDesc">
         <source>Port %1 may be in use by another program. Choose another port in the Preferences window; TUIO over OSC keeps running.</source>
         <translation>Port %1 wird vielleicht von einem anderen Programm belegt. Wählen Sie im Fenster „Einstellungen“ einen anderen Port; TUIO über OSC läuft weiter.</translation>
@@ -347,6 +351,50 @@
         <source>auto, evdev or nextwindow</source>
         <translation>auto, evdev oder nextwindow</translation>
     </message>
+    <message id="CLIHelpSourceName">
+        <source>The TUIO source string of every frame, e.g. wall-left@10.0.0.5</source>
+        <translation>Die TUIO-Quellkennung jedes Frames, z. B. wall-left@10.0.0.5</translation>
+    </message>
+    <message id="CLIFormSourceName">
+        <source>printable text without &lt; &gt; &amp; &quot;, at most 100 characters</source>
+        <translation>druckbarer Text ohne &lt; &gt; &amp; &quot;, höchstens 100 Zeichen</translation>
+    </message>
+    <message id="RecordingFailed">
+        <source>Touches cannot be recorded.</source>
+        <translation>Die Berührungen können nicht aufgezeichnet werden.</translation>
+    </message>
+    <message id="RecordingNoSource">
+        <source>The touch source in use cannot record its touches.</source>
+        <translation>Die verwendete Berührungsquelle kann ihre Berührungen nicht aufzeichnen.</translation>
+    </message>
+    <message id="MenuRecordTouches">
+        <source>Record touches…</source>
+        <translation>Berührungen aufzeichnen…</translation>
+    </message>
+    <message id="MenuStopRecording">
+        <source>Stop recording</source>
+        <translation>Aufzeichnung beenden</translation>
+    </message>
+    <message id="RecordingState">
+        <source>● Recording touches to %1</source>
+        <translation>● Berührungen werden aufgezeichnet in %1</translation>
+    </message>
+    <message id="RecordingDialogTitle">
+        <source>Record touches to</source>
+        <translation>Berührungen aufzeichnen in</translation>
+    </message>
+    <message id="RecordingFileFilter">
+        <source>Scenario files (*.nwsim);;All files (*)</source>
+        <translation>Szenario-Dateien (*.nwsim);;Alle Dateien (*)</translation>
+    </message>
+    <message id="CLIHelpRecord">
+        <source>Record every touch to this scenario file, to play back later</source>
+        <translation>Jede Berührung in diese Szenario-Datei aufzeichnen, zum späteren Abspielen</translation>
+    </message>
+    <message id="CLIFormWritableFile">
+        <source>a file, not a folder</source>
+        <translation>eine Datei, kein Ordner</translation>
+    </message>
     <message id="CLIFormText">
         <source>a name that is not empty</source>
         <translation>ein nicht leerer Name</translation>
@@ -388,8 +436,16 @@
         <translation>Die Einstellungsdatei %1 ist fehlerhaft und lieferte keine Einstellungen; die Standardeinstellungen werden verwendet. Sie bleibt unverändert, bis Sie eine Einstellung ändern.</translation>
     </message>
     <message id="SettingsValuesOutOfRange">
-        <source>Stored values out of range, the fallbacks are used instead: %1.</source>
-        <translation>Gespeicherte Werte außerhalb des Bereichs, stattdessen werden die Standardwerte verwendet: %1.</translation>
+        <source>Stored values that cannot be used, each with the value used instead: %1.</source>
+        <translation>Gespeicherte Werte, die nicht verwendet werden können, jeweils mit dem stattdessen verwendeten Wert: %1.</translation>
+    </message>
+    <message id="SettingsFileTooLarge">
+        <source>The settings file %1 is larger than any settings file (more than 1 MiB) and was not read; the fallback settings are used. It is never written: changes hold for this run only.</source>
+        <translation>Die Einstellungsdatei %1 ist größer als jede Einstellungsdatei (mehr als 1 MiB) und wurde nicht gelesen; die Standardeinstellungen werden verwendet. Sie wird nie geschrieben: Änderungen gelten nur für diesen Lauf.</translation>
+    </message>
+    <message id="SettingsValueUsedInstead">
+        <source>%1 (%2 is used)</source>
+        <translation>%1 (%2 wird verwendet)</translation>
     </message>
     <message id="TouchViewNoTouches">
         <source>No touches</source>
@@ -554,6 +610,46 @@
     <message id="OVTUIOTCPTargetName">
         <source>TUIO/TCP target %1</source>
         <translation>TUIO/TCP-Ziel %1</translation>
+    </message>
+    <message id="OSCTargetUnknownProtocol">
+        <source>The TUIO target %1 names a protocol this version does not know. Targets are HOST:PORT or osc.udp://HOST:PORT/2Dcur.</source>
+        <translation>Das TUIO-Ziel %1 nennt ein Protokoll, das diese Version nicht kennt. Ziele sind HOST:PORT oder osc.udp://HOST:PORT/2Dcur.</translation>
+    </message>
+    <message id="OSCTargetProtocolNotAvailable">
+        <source>TUIO cannot be sent to %1: %2 is not available in this version. Use osc.udp.</source>
+        <translation>TUIO kann nicht an %1 gesendet werden: %2 ist in dieser Version nicht verfügbar. Verwenden Sie osc.udp.</translation>
+    </message>
+    <message id="CLIFormOscTarget">
+        <source>HOST:PORT or osc.udp://HOST:PORT/PROFILE (2Dcur, 2Dcur+2Dblb or tuio2), a host name or IPv4 address and a port from 1 to 65535 (osc.tcp is not available in this version)</source>
+        <translation>HOST:PORT oder osc.udp://HOST:PORT/PROFIL (2Dcur, 2Dcur+2Dblb oder tuio2), ein Hostname oder eine IPv4-Adresse und ein Port von 1 bis 65535 (osc.tcp ist in dieser Version nicht verfügbar)</translation>
+    </message>
+    <message id="CLIHelpOscBundleSize">
+        <source>The largest bundle sent to an OSC target; a larger frame is split</source>
+        <translation>Das größte Bündel, das an ein OSC-Ziel geht; ein größeres Bild wird geteilt</translation>
+    </message>
+    <message id="CLIFormOscBundleSize">
+        <source>0 for 4096 bytes on this machine and 1472 for other hosts, or 548 to 65507 bytes</source>
+        <translation>0 für 4096 Bytes auf diesem Rechner und 1472 für andere Hosts, oder 548 bis 65507 Bytes</translation>
+    </message>
+    <message id="CLIHelpOscTTL">
+        <source>TTL of datagrams to multicast OSC targets</source>
+        <translation>TTL der Datagramme an Multicast-OSC-Ziele</translation>
+    </message>
+    <message id="CLIFormOscTTL">
+        <source>0 to 255; 1 keeps them on the local network</source>
+        <translation>0 bis 255; 1 hält sie im lokalen Netz</translation>
+    </message>
+    <message id="PrefOSCProtocolColumn">
+        <source>Protocol</source>
+        <translation>Protokoll</translation>
+    </message>
+    <message id="PrefOSCProtocolLabel">
+        <source>Protocol:</source>
+        <translation>Protokoll:</translation>
+    </message>
+    <message id="OVTUIOTargetNotSendableDescription">
+        <source>TUIO cannot be sent to %1 with %2 by this output.</source>
+        <translation>TUIO kann von dieser Ausgabe nicht mit %2 an %1 gesendet werden.</translation>
     </message>
 </context>
 </TS>

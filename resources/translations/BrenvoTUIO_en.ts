@@ -51,6 +51,10 @@
         <source>The Flash XML socket server could not be started.</source>
         <translation>The Flash XML socket server could not be started.</translation>
     </message>
+    <message id="SetupOutputThreadRefusedDesc">
+        <source>The system refused to start a thread for the %1 output (a limit on tasks); it is not running. The other outputs keep running.</source>
+        <translation>The system refused to start a thread for the %1 output (a limit on tasks); it is not running. The other outputs keep running.</translation>
+    </message>
     <message id="SetupFlashXMLSocketErrorDesc">
         <source>Port %1 may be in use by another program. Choose another port in the Preferences window; TUIO over OSC keeps running.</source>
         <translation>Port %1 may be in use by another program. Choose another port in the Preferences window; TUIO over OSC keeps running.</translation>
@@ -347,6 +351,50 @@
         <source>auto, evdev or nextwindow</source>
         <translation>auto, evdev or nextwindow</translation>
     </message>
+    <message id="CLIHelpSourceName">
+        <source>The TUIO source string of every frame, e.g. wall-left@10.0.0.5</source>
+        <translation>The TUIO source string of every frame, e.g. wall-left@10.0.0.5</translation>
+    </message>
+    <message id="CLIFormSourceName">
+        <source>printable text without &lt; &gt; &amp; &quot;, at most 100 characters</source>
+        <translation>printable text without &lt; &gt; &amp; &quot;, at most 100 characters</translation>
+    </message>
+    <message id="RecordingFailed">
+        <source>Touches cannot be recorded.</source>
+        <translation>Touches cannot be recorded.</translation>
+    </message>
+    <message id="RecordingNoSource">
+        <source>The touch source in use cannot record its touches.</source>
+        <translation>The touch source in use cannot record its touches.</translation>
+    </message>
+    <message id="MenuRecordTouches">
+        <source>Record touches…</source>
+        <translation>Record touches…</translation>
+    </message>
+    <message id="MenuStopRecording">
+        <source>Stop recording</source>
+        <translation>Stop recording</translation>
+    </message>
+    <message id="RecordingState">
+        <source>● Recording touches to %1</source>
+        <translation>● Recording touches to %1</translation>
+    </message>
+    <message id="RecordingDialogTitle">
+        <source>Record touches to</source>
+        <translation>Record touches to</translation>
+    </message>
+    <message id="RecordingFileFilter">
+        <source>Scenario files (*.nwsim);;All files (*)</source>
+        <translation>Scenario files (*.nwsim);;All files (*)</translation>
+    </message>
+    <message id="CLIHelpRecord">
+        <source>Record every touch to this scenario file, to play back later</source>
+        <translation>Record every touch to this scenario file, to play back later</translation>
+    </message>
+    <message id="CLIFormWritableFile">
+        <source>a file, not a folder</source>
+        <translation>a file, not a folder</translation>
+    </message>
     <message id="CLIFormText">
         <source>a name that is not empty</source>
         <translation>a name that is not empty</translation>
@@ -388,8 +436,16 @@
         <translation>The settings file %1 is malformed and gave no settings; the fallback settings are used. It is left as it is until you change a setting.</translation>
     </message>
     <message id="SettingsValuesOutOfRange">
-        <source>Stored values out of range, the fallbacks are used instead: %1.</source>
-        <translation>Stored values out of range, the fallbacks are used instead: %1.</translation>
+        <source>Stored values that cannot be used, each with the value used instead: %1.</source>
+        <translation>Stored values that cannot be used, each with the value used instead: %1.</translation>
+    </message>
+    <message id="SettingsFileTooLarge">
+        <source>The settings file %1 is larger than any settings file (more than 1 MiB) and was not read; the fallback settings are used. It is never written: changes hold for this run only.</source>
+        <translation>The settings file %1 is larger than any settings file (more than 1 MiB) and was not read; the fallback settings are used. It is never written: changes hold for this run only.</translation>
+    </message>
+    <message id="SettingsValueUsedInstead">
+        <source>%1 (%2 is used)</source>
+        <translation>%1 (%2 is used)</translation>
     </message>
     <message id="TouchViewNoTouches">
         <source>No touches</source>
@@ -554,6 +610,46 @@
     <message id="OVTUIOTCPTargetName">
         <source>TUIO/TCP target %1</source>
         <translation>TUIO/TCP target %1</translation>
+    </message>
+    <message id="OSCTargetUnknownProtocol">
+        <source>The TUIO target %1 names a protocol this version does not know. Targets are HOST:PORT or osc.udp://HOST:PORT/2Dcur.</source>
+        <translation>The TUIO target %1 names a protocol this version does not know. Targets are HOST:PORT or osc.udp://HOST:PORT/2Dcur.</translation>
+    </message>
+    <message id="OSCTargetProtocolNotAvailable">
+        <source>TUIO cannot be sent to %1: %2 is not available in this version. Use osc.udp.</source>
+        <translation>TUIO cannot be sent to %1: %2 is not available in this version. Use osc.udp.</translation>
+    </message>
+    <message id="CLIFormOscTarget">
+        <source>HOST:PORT or osc.udp://HOST:PORT/PROFILE (2Dcur, 2Dcur+2Dblb or tuio2), a host name or IPv4 address and a port from 1 to 65535 (osc.tcp is not available in this version)</source>
+        <translation>HOST:PORT or osc.udp://HOST:PORT/PROFILE (2Dcur, 2Dcur+2Dblb or tuio2), a host name or IPv4 address and a port from 1 to 65535 (osc.tcp is not available in this version)</translation>
+    </message>
+    <message id="CLIHelpOscBundleSize">
+        <source>The largest bundle sent to an OSC target; a larger frame is split</source>
+        <translation>The largest bundle sent to an OSC target; a larger frame is split</translation>
+    </message>
+    <message id="CLIFormOscBundleSize">
+        <source>0 for 4096 bytes on this machine and 1472 for other hosts, or 548 to 65507 bytes</source>
+        <translation>0 for 4096 bytes on this machine and 1472 for other hosts, or 548 to 65507 bytes</translation>
+    </message>
+    <message id="CLIHelpOscTTL">
+        <source>TTL of datagrams to multicast OSC targets</source>
+        <translation>TTL of datagrams to multicast OSC targets</translation>
+    </message>
+    <message id="CLIFormOscTTL">
+        <source>0 to 255; 1 keeps them on the local network</source>
+        <translation>0 to 255; 1 keeps them on the local network</translation>
+    </message>
+    <message id="PrefOSCProtocolColumn">
+        <source>Protocol</source>
+        <translation>Protocol</translation>
+    </message>
+    <message id="PrefOSCProtocolLabel">
+        <source>Protocol:</source>
+        <translation>Protocol:</translation>
+    </message>
+    <message id="OVTUIOTargetNotSendableDescription">
+        <source>TUIO cannot be sent to %1 with %2 by this output.</source>
+        <translation>TUIO cannot be sent to %1 with %2 by this output.</translation>
     </message>
 </context>
 </TS>

@@ -25,6 +25,7 @@
 
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -103,6 +104,21 @@ public:
     static bool applicationShouldTerminateAfterLastWindowClosed() { return true; }
     BVPreferencesController* preferencesController() const { return _preferencesController.get(); }
 
+    // ---- Recording touches (AppDelegateRecording.cpp; main thread) ---------
+
+    // Records every report of every device of the touch source to `path`, a
+    // scenario file of the stand-in library (a recording in progress ends
+    // first). A file that cannot be made, or a source that cannot record,
+    // is said at once (alert and log line) and answers false.
+    bool startRecording(const std::string& path);
+    // Ends the recording; a write that failed on the way is said now too.
+    void stopRecording();
+    bool isRecording() const { return _recorder != nullptr; }
+    std::string recordingPath() const { return _recorder ? _recorder->path() : std::string(); }
+    // Told of every start and stop (the window shows the state).
+    using RecordingObserver = std::function<void(bool recording, const std::string& path)>;
+    void setRecordingObserver(RecordingObserver observer) { _recordingObserver = std::move(observer); }
+
 private:
     // AppDelegateTouchSource.cpp: the kind "TouchSource" names, or under
     // "auto" the first kind made that found a device; its launch alert.
@@ -126,6 +142,9 @@ private:
     std::shared_ptr<int> _alive = std::make_shared<int>(0);
     // The distributors' delegate while they run (unwatched before they stop).
     AppDelegateEventLog _eventLog;
+    BVTouchRecorderRef _recorder;  // while recording
+    RecordingObserver _recordingObserver;
+    void sayRecordingFailure(const std::string& reason);
     // Stopped by the destructor after the preferences controller is gone.
     BVBridgeChain _chain;
 };

@@ -45,8 +45,9 @@ bool AppDelegate::tableViewShouldSelectRow(const QAbstractItemView* tableView, l
     return tableView == nullptr || tableView != _deviceInfoTableView;
 }
 
-// Polling thread (inside the source's currentLabelizedTouches()). Nothing
-// waits here: the dictionary is queued for the main thread.
+// Whichever thread the source noticed the change on (the polling thread, the
+// main thread or a reader thread). Nothing waits here: the dictionary is
+// queued for the main thread, in the order the source stored it.
 void AppDelegate::touchInputSourceSenderInfoDidChange(BVTouchInputSource*, const BVSenderInfoRef& senderInfo) {
     std::weak_ptr<int> alive = _alive;
     platform::runOnMainThread([this, alive, senderInfo] {

@@ -1,6 +1,6 @@
 #pragma once
 // The bridge's command line. Every option but --help, --version, --config,
-// --scenario, --headless and --verbose overrides one setting for this run
+// --scenario, --record, --headless and --verbose overrides one setting for this run
 // only: the value answers before the stored one and is never written to the
 // settings file (platform::UserDefaults overrides).
 //
@@ -25,6 +25,7 @@ struct BVCommandLineOptions {
     platform::DefaultsDictionary overrides;   // settings key -> value for this run
     std::string configFile;                   // absolute; empty: the standard file
     std::string scenarioFile;                 // absolute; empty: none given
+    std::string recordFile;                   // absolute; empty: no recording
     bool headless = false;
     bool verbose = false;
 };

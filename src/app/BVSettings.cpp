@@ -2,6 +2,7 @@
 
 #include "src/app/BVPreferenceKeys.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -62,6 +63,18 @@ std::uint16_t BVSettings::webSocketServerPort(const platform::UserDefaults& defa
     return portOrFallback(defaults, PrefKeyWebSocketServerPort, 0, kBuiltInWebSocketServerPort);
 }
 
+std::vector<std::string> BVSettings::webSocketAllowedOrigins(const platform::UserDefaults& defaults) {
+    std::vector<std::string> origins;
+    const std::string text = defaults.stringForKey(PrefKeyWebSocketAllowedOrigins);
+    std::size_t start = 0;
+    while ((start = text.find_first_not_of(", \t", start)) != std::string::npos) {
+        const std::size_t end = std::min(text.find_first_of(", \t", start), text.size());
+        origins.push_back(text.substr(start, end - start));
+        start = end;
+    }
+    return origins;
+}
+
 double BVSettings::keepAliveInterval(const platform::UserDefaults& defaults) {
     return numberOrFallback(defaults, PrefKeyKeepAliveInterval, defaults.objectForKey(PrefKeyKeepAliveInterval),
                             kMinKeepAliveInterval, kMaxKeepAliveInterval, kBuiltInKeepAliveInterval);
@@ -107,6 +120,21 @@ std::string BVSettings::touchDevice(const platform::UserDefaults& defaults) {
     return {};
 }
 
+std::string BVSettings::tuioSourceName(const platform::UserDefaults& defaults) {
+    auto value = defaults.objectForKey(PrefKeyTUIOSourceName);
+    if (!value || !std::holds_alternative<std::string>(*value)) return {};
+    const std::string& name = std::get<std::string>(*value);
+    return isUsableSourceName(name) ? name : std::string();
+}
+
+bool BVSettings::isUsableSourceName(const std::string& name) {
+    if (name.empty() || name.size() > 100) return false;
+    for (char c : name) {
+        if (c < 0x20 || c > 0x7E || c == '<' || c == '>' || c == '&' || c == '"') return false;
+    }
+    return true;
+}
+
 std::int64_t BVSettings::integerFromFieldText(const std::string& text) {
     constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
     std::size_t i = 0;
@@ -149,7 +177,10 @@ std::vector<BVSettings::OSCTarget> BVSettings::oscTargets(const platform::UserDe
         const std::size_t first = entry.find_first_not_of(" \t");
         const std::size_t last = entry.find_last_not_of(" \t");
         entry = first == std::string::npos ? std::string() : entry.substr(first, last - first + 1);
-        if (!entry.empty()) {
+        if (entry.find("://") != std::string::npos) {
+            const auto target = OVTUIOTargetAddress::parse(entry);
+            targets.push_back(target ? *target : OSCTarget{entry, 0});
+        } else if (!entry.empty()) {
             // The port follows the last colon; an entry without one has no port.
             const std::size_t colon = entry.rfind(':');
             if (colon == std::string::npos) targets.push_back(OSCTarget{entry, 0});
@@ -164,7 +195,7 @@ std::string BVSettings::oscTargetsText(const std::vector<OSCTarget>& targets) {
     std::string text;
     for (const OSCTarget& target : targets) {
         if (!text.empty()) text += ", ";
-        text += target.host + ":" + std::to_string(target.port);
+        text += target.text();
     }
     return text;
 }
@@ -176,4 +207,26 @@ bool BVSettings::setOSCTargets(platform::UserDefaults& defaults, const std::vect
         saved = defaults.setInteger(PrefKeyOSCTargetPort, targets.front().port) && saved;
     }
     return saved;
+}
+
+bool BVSettings::isOSCMaxBundleSize(double value) {
+    return value == 0 || (value >= kMinOSCMaxBundleSize && value <= kMaxOSCMaxBundleSize && value == std::floor(value));
+}
+
+std::size_t BVSettings::oscMaxBundleSize(const platform::UserDefaults& defaults) {
+    for (const auto& value : {defaults.objectForKey(PrefKeyOSCMaxBundleSize), defaults.registeredDefault(PrefKeyOSCMaxBundleSize)}) {
+        if (!value) continue;
+        const auto number = numberInRange(*value, 0, kMaxOSCMaxBundleSize);
+        if (number && isOSCMaxBundleSize(*number)) return static_cast<std::size_t>(*number);
+    }
+    return 0;
+}
+
+int BVSettings::oscMulticastTTL(const platform::UserDefaults& defaults) {
+    for (const auto& value : {defaults.objectForKey(PrefKeyOSCMulticastTTL), defaults.registeredDefault(PrefKeyOSCMulticastTTL)}) {
+        if (!value) continue;
+        const auto number = numberInRange(*value, 0, 255);
+        if (number && *number == std::floor(*number)) return static_cast<int>(*number);
+    }
+    return kBuiltInOSCMulticastTTL;
 }

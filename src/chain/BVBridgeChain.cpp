@@ -1,6 +1,7 @@
 #include "src/chain/BVBridgeChain.h"
 
 #include "src/chain/BVBlobLabelizer.h"
+#include "src/app/BVSettings.h"
 
 BVBridgeChain::BVBridgeChain(platform::UserDefaults& defaults) : _loop(defaults) {}
 
@@ -21,6 +22,8 @@ void BVBridgeChain::launchOutputs(const BVOutputLaunchContext& context,
     for (const BVOutputRegistration& registration : outputs) {
         std::unique_ptr<BVOutput> output = registration.launch(context);
         if (!output) continue;
+        // Before the first frame: every output names the same TUIO source.
+        output->distributor()->setSourceName(BVSettings::tuioSourceName(context.defaults));
         if (center) center->addDistributor(output->distributor());
         _outputNames.push_back(registration.name);
         _outputs.push_back(std::move(output));

@@ -21,9 +21,10 @@
 // main thread; the rate observer on whichever thread changed the setting;
 // _distributionThread() on the polling thread.
 //
-// Locks: a cycle takes the labelizer's own lock, then (not nested) the
-// center's own lock. _chainMutex only guards the three chain references, so a
-// cycle can take counted references to them; it is never held around a call.
+// Locks: a cycle takes the mapping stage's lock (a leaf, briefly), then the
+// labelizer's own lock, then (not nested) the center's own lock. _chainMutex
+// only guards the three chain references, so a cycle can take counted
+// references to them; it is never held around a call.
 //
 // Lifetime: stop() cancels the polling thread without waiting; the thread ends
 // at the top of its next cycle. join() waits for it; the destructor first ends
@@ -35,6 +36,7 @@
 #include "platform/UserDefaults.h"
 #include "src/app/BVSettings.h"
 #include "src/chain/BVTouchInputSource.h"
+#include "src/chain/BVTouchMappingStage.h"
 
 #include <atomic>
 #include <cstdint>
@@ -92,6 +94,9 @@ public:
     OVBlobLabelizerRef labelizer() const;
     void setDistributionCenter(OVTrackingDataDistributionCenterRef center);
     OVTrackingDataDistributionCenterRef distributionCenter() const;
+    // Places every frame's touches on the output screen, between the source
+    // and the labelizer.
+    BVTouchMappingStage& mappingStage() { return _mappingStage; }
 
 private:
     struct Chain {
@@ -111,6 +116,7 @@ private:
     bool hasStarted() const { return _updateThread || !_retiredThreads.empty(); }
 
     platform::UserDefaults& _defaults;
+    BVTouchMappingStage _mappingStage;
 
     mutable std::mutex _chainMutex;  // guards the three references below
     BVTouchInputSourceRef _inputSource;
@@ -126,6 +132,14 @@ private:
     LoopTiming _timing;  // set before start, then only read by the polling thread
     // Polling thread only: the last labelled frame had touches alive.
     bool _touchesWereAlive = false;
+    // Polling thread only: one cycle's arrays, empty between cycles, kept so
+    // that a cycle reuses their storage.
+    struct CycleArrays {
+        OVBlobArray received;
+        OVBlobArray active;
+        OVBlobArray ended;
+    };
+    CycleArrays _cycleArrays;
 
     // Main thread only. The running polling thread; after a stop it moves to
     // the retired list, which join() and the destructor wait for.

@@ -11,12 +11,16 @@ const void* BVTouchInputSource::delegate() const {
     return _delegate;
 }
 
+// The store and the call happen under the delegate lock together: two threads
+// that change the information at once cannot hand the delegate the older one
+// last. Lock order: the delegate lock, then (not held around the call) the
+// information's own lock.
 void BVTouchInputSource::setSenderInfo(BVSenderInfoRef senderInfo) {
+    std::scoped_lock delegateGuard(_delegateLock);
     {
         std::scoped_lock guard(_senderInfoLock);
         _senderInfoDict = senderInfo;
     }
-    std::scoped_lock guard(_delegateLock);
     if (_senderInfoDidChange != nullptr) _senderInfoDidChange->touchInputSourceSenderInfoDidChange(this, senderInfo);
 }
 

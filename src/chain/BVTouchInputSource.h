@@ -5,12 +5,19 @@
 //
 // Delegate: any object; it hears of device changes by inheriting
 // BVTouchInputSourceSenderInfoDidChangeDelegate. setDelegate() records that
-// once. The delegate is called on the thread that is inside the source when
-// the change is noticed (the polling thread), under the delegate lock, so that
-// clearing the delegate waits for a call in progress.
+// once. The delegate is called on the thread that notices the change: the
+// polling thread for the NextWindow source (inside currentLabelizedTouches()),
+// the main thread (a device taken or refused) or the reader thread (a device
+// lost) for the evdev source. Calls are made under the delegate lock, so that
+// clearing the delegate waits for a call in progress and two changes noticed
+// on two threads reach the delegate in the order they were stored: the last
+// call always carries the current information. A delegate must not block
+// (the application queues the dictionary for its main thread).
 
 #include "framework/blob/OVBlob.h"
+#include "src/chain/BVTouchRecorder.h"
 #include "platform/Locks.h"
+#include "src/chain/BVTouchSurface.h"
 
 #include <functional>
 #include <map>
@@ -57,12 +64,29 @@ public:
     // True while touches can be read. The base answers false.
     virtual bool isReceivingTouchData() { return false; }
     // The touches down now, one labelled blob each; empty means no touch.
-    // Called only after isReceivingTouchData() answered true.
+    // Called only after isReceivingTouchData() answered true. Each center (and
+    // box) is counted in touchSurface(); the mapping stage places them.
     virtual OVBlobArray currentLabelizedTouches() = 0;
+    // The same touches into `touches`, which is cleared first, so a caller
+    // that keeps the array from cycle to cycle reuses its storage. The base
+    // assigns currentLabelizedTouches().
+    virtual void readLabelizedTouches(OVBlobArray& touches) { touches = currentLabelizedTouches(); }
+    // The surface of the touches the latest currentLabelizedTouches() (or
+    // readLabelizedTouches()) answered,
+    // asked right after it on the same thread. The base answers null: the
+    // blobs are screen pixels already and the stage leaves them alone.
+    virtual BVTouchSurfaceRef touchSurface() const { return nullptr; }
     // Stops the source's work. The base does nothing.
     virtual void invalidate() {}
     // The base answers null.
     virtual BVSenderInfoRef currentSenderInfo() const { return nullptr; }
+    // Main thread. From now on every report of every device in use goes to
+    // `recorder` too (the devices in use are added to it first); null stops
+    // that. Answers false when the source cannot record; the base cannot.
+    virtual bool setRecorder(const BVTouchRecorderRef& recorder) {
+        (void)recorder;
+        return false;
+    }
 
     // Not owned; null clears it.
     template <typename Delegate>
@@ -73,6 +97,10 @@ public:
     void setReportObserver(BVTouchReportObserver observer);
 
 protected:
+    // Where the source makes its blobs (OVBlob::blobInPool): the memory of
+    // one frame's blobs is reused by later frames once every consumer has let
+    // them go. Any thread.
+    const OVBlockPoolRef& blobPool() const { return _blobPool; }
     // The source's own thread: calls the observer, if any.
     void reportArrived();
     // Stores the new sender information, then tells the delegate.
@@ -89,6 +117,7 @@ private:
     BVTouchReportObserver _reportObserver;
     mutable platform::RecursiveMutex _senderInfoLock;  // guards _senderInfoDict
     BVSenderInfoRef _senderInfoDict;
+    const OVBlockPoolRef _blobPool = OVBlockPool::create();
 };
 
 template <typename Delegate>

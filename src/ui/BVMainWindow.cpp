@@ -42,6 +42,7 @@ BVMainWindow::BVMainWindow(platform::UserDefaults&, QWidget* parent, std::vector
     _statePanel->setObjectName(QStringLiteral("outputStatePanel"));
     _ui->mainLayout->addWidget(_statePanel);
     connect(_ui->actionQuit, &QAction::triggered, this, [] { QCoreApplication::quit(); });
+    addRecordingMenu();
 }
 
 BVMainWindow::~BVMainWindow() { detachChain(); }

@@ -11,13 +11,16 @@
 
 #include <QMainWindow>
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class BVBridgeChain;
 class BVOutputStatePanel;
 class BVTouchView;
 class QAction;
+class QLabel;
 class QTableView;
 namespace Ui { class MainWindow; }
 
@@ -42,15 +45,35 @@ public:
     // Before the chain goes: the observers are removed, the panel emptied.
     void detachChain();
 
+    // ---- Recording touches (BVMainWindowRecording.cpp) ---------------------
+    // File → "Record touches…" asks for a file and hands it to `start`;
+    // "Stop recording" calls `stop`. Only the entry that applies is enabled.
+    void setRecordingHandlers(std::function<bool(const std::string& path)> start, std::function<void()> stop);
+    // Tests: answers the file instead of the dialog (empty: cancelled).
+    void setRecordingFileChooser(std::function<std::string()> chooser) { _chooseRecordingFile = std::move(chooser); }
+    // Shows whether touches are being recorded, and to which file.
+    void showRecordingState(bool recording, const std::string& path);
+    QAction* recordAction() const { return _recordAction; }
+    QAction* stopRecordingAction() const { return _stopRecordingAction; }
+    QLabel* recordingLabel() const { return _recordingLabel; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void styleDeviceTable();
+    void addRecordingMenu();
+    std::string chooseRecordingFile();
 
     std::unique_ptr<Ui::MainWindow> _ui;
     std::vector<BVOutputRegistration> _outputs;
     BVTouchView* _touchView = nullptr;          // owned by the layout
     BVOutputStatePanel* _statePanel = nullptr;  // owned by the layout
     BVBridgeChain* _chain = nullptr;
+    QAction* _recordAction = nullptr;          // owned by the window
+    QAction* _stopRecordingAction = nullptr;   // owned by the window
+    QLabel* _recordingLabel = nullptr;         // owned by the layout
+    std::function<bool(const std::string&)> _startRecording;
+    std::function<void()> _stopRecording;
+    std::function<std::string()> _chooseRecordingFile;
 };

@@ -15,7 +15,7 @@
     X(NWSimDeliverReportOnClose) X(NWSimCloseReportResult) X(NWSimSetFailure) X(NWSimClearFailures)  \
     X(NWSimSetDisplays) X(NWSimCallCount) X(NWSimReportModes) X(NWSimIsDeviceOpen)                   \
     X(NWSimConnectHandlerIsSet) X(NWSimDisconnectHandlerIsSet) X(NWSimDeliveredReportCount)          \
-    X(NWSimPlayScenarioFile) X(NWSimAdvanceScenario) X(NWSimStopScenario)
+    X(NWSimPlayScenarioFile) X(NWSimAdvanceScenario) X(NWSimStopScenario) X(NWSimRefuseThreads)
 
 class NWSimLibrary {
 public:

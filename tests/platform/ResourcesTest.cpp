@@ -74,21 +74,41 @@ TEST(AppInfoTest, RecordHoldsNameAndVersion) {
     EXPECT_EQ(infoDictionary().size(), 4u);
 }
 
+// Qt's offscreen platform without a screen configuration (as the tests run)
+// is no display: no screens, and the main screen's frame is the stand-in
+// 1920 x 1080. Overrides of the main frame and of the whole list answer on
+// any thread.
 TEST(ScreenTest, MainScreenFrameFromAnyThreadAndOverride) {
-    QScreen* screen = QGuiApplication::primaryScreen();
-    ASSERT_NE(screen, nullptr);
+    ASSERT_NE(QGuiApplication::primaryScreen(), nullptr);
     Rect frame;
-    Thread reader([&] { frame = mainScreenFrame(); });
+    ScreenListRef list;
+    Thread reader([&] {
+        frame = mainScreenFrame();
+        list = screens();
+    });
     reader.start();
     reader.join();
-    EXPECT_EQ(frame.width, screen->geometry().width());
-    EXPECT_EQ(frame.height, screen->geometry().height());
+    EXPECT_EQ(frame.width, 1920);
+    EXPECT_EQ(frame.height, 1080);
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->empty()) << "the offscreen platform's made-up screen";
 
     setMainScreenFrameOverride(Rect{10, 20, 1024, 768});
     EXPECT_EQ(mainScreenFrame().width, 1024);
     EXPECT_EQ(mainScreenFrame().y, 20);
+    ASSERT_EQ(screens()->size(), 1u);
+    EXPECT_TRUE(screens()->front().primary);
     clearMainScreenFrameOverride();
-    EXPECT_EQ(mainScreenFrame().width, screen->geometry().width());
+    EXPECT_EQ(mainScreenFrame().width, 1920);
+
+    setScreensOverride({{"DP-1", Rect{0, 0, 1280, 1024}, false}, {"HDMI-1", Rect{1280, 0, 3840, 2160}, true}});
+    EXPECT_EQ(mainScreenFrame().width, 3840) << "the one flagged primary";
+    {
+        ScreenListRef first = screens();
+        EXPECT_EQ(first, screens()) << "the same list until the screens change";
+    }
+    clearScreensOverride();
+    EXPECT_TRUE(screens()->empty());
 }
 
 } // namespace

@@ -44,6 +44,14 @@ public:
         lo_server_add_bundle_handlers(_server, &LoTuioServer::onBundleStart, &LoTuioServer::onBundleEnd, this);
         lo_server_add_method(_server, nullptr, nullptr, &LoTuioServer::onMessage, this);
     }
+    // A server that has joined `group` (a multicast address) on `port`.
+    LoTuioServer(const char* group, std::uint16_t port) {
+        const std::string service = std::to_string(port);
+        _server = lo_server_new_multicast(group, service.c_str(), &LoTuioServer::onError);
+        if (_server == nullptr) return;
+        lo_server_add_bundle_handlers(_server, &LoTuioServer::onBundleStart, &LoTuioServer::onBundleEnd, this);
+        lo_server_add_method(_server, nullptr, nullptr, &LoTuioServer::onMessage, this);
+    }
     ~LoTuioServer() {
         if (_server != nullptr) lo_server_free(_server);
     }

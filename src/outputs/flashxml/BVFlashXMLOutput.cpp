@@ -5,6 +5,8 @@
 #include "src/outputs/BVTUIOOutputSettings.h"
 #include "src/outputs/flashxml/BVFlashXMLPreferencesGroup.h"
 
+#include "platform/Log.h"
+
 BVOutputRegistration BVFlashXMLOutput::registration() {
     return BVOutputRegistration{
         "flashxml",
@@ -24,16 +26,27 @@ BVFlashXMLOutput::BVFlashXMLOutput(const BVOutputLaunchContext& context)
     const std::uint16_t port = context.serverAddressOverride ? 0 : BVSettings::flashXMLServerPort(context.defaults);
     const OVFlashXMLTUIOStartConfiguration configuration{context.serverAddressOverride, port};
     bool started = false;
+    OVError error;
     {
         std::scoped_lock guard(_distributor->lock());
-        started = _distributor->startDistributorWithObject(configuration, nullptr);
+        started = _distributor->startDistributorWithObject(configuration, &error);
     }
     _motionThresholdBinding = BVBindMotionThreshold(context.defaults, _distributor);
-    if (!started) _launchFailure = BVLocalized("SetupFlashXMLSocketError");
-    if (!started && context.alert) {
-        context.alert("SetupFlashXMLSocketError",
-                      BVLocalizedFormat("SetupFlashXMLSocketErrorDesc", {std::to_string(port)}));
+    if (started) {
+        // Said only once the server listens (a failed start has its alert).
+        if (platform::isVerboseLogging()) {
+            platform::log(platform::LogLevel::Info,
+                          "Flash XML server on TCP port " + std::to_string(_distributor->port()));
+        }
+        return;
     }
+    _launchFailure = BVLocalized("SetupFlashXMLSocketError");
+    if (!context.alert) return;
+    // A thread the system refused is not a port in use.
+    context.alert("SetupFlashXMLSocketError",
+                  error.code == OVErrorCouldNotStartThread
+                      ? BVLocalizedFormat("SetupOutputThreadRefusedDesc", {BVLocalized("OutputStateFlashTitle")})
+                      : BVLocalizedFormat("SetupFlashXMLSocketErrorDesc", {std::to_string(port)}));
 }
 
 // A port change in the Preferences window may start or move the server

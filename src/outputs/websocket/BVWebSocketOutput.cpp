@@ -18,6 +18,13 @@ std::string peerOf(const OVTrackingDataReceiverRef& receiver) {
     return id.substr(0, id.find('#'));
 }
 
+// Web pages beyond the built-in ones that may read the touches.
+platform::WebSocketServer::Options serverOptions(const platform::UserDefaults& defaults) {
+    platform::WebSocketServer::Options options;
+    options.allowedOrigins = BVSettings::webSocketAllowedOrigins(defaults);
+    return options;
+}
+
 void logVerbose(const std::string& line) {
     if (platform::isVerboseLogging()) platform::log(platform::LogLevel::Info, line);
 }
@@ -37,7 +44,7 @@ BVOutputRegistration BVWebSocketOutput::registration() {
 // A stored port that is not a port (text, negative, above 65535) is not used:
 // the registered fallback is, and the store keeps what it holds.
 BVWebSocketOutput::BVWebSocketOutput(const BVOutputLaunchContext& context)
-    : _distributor(OVWebSocketTUIOTrackingDataDistributor::create()) {
+    : _distributor(OVWebSocketTUIOTrackingDataDistributor::create(serverOptions(context.defaults))) {
     _distributor->setDelegate(this);
     _motionThresholdBinding = BVBindMotionThreshold(context.defaults, _distributor);
     _keepAliveBinding = BVBindKeepAliveInterval(context.defaults, _distributor);
@@ -49,11 +56,15 @@ BVWebSocketOutput::BVWebSocketOutput(const BVOutputLaunchContext& context)
         logVerbose("WebSocket server: off (WebSocketServerPort is 0)");
         return;
     }
-    if (start(port, nullptr)) return;
+    OVError error;
+    if (start(port, &error)) return;
     _launchFailure = BVLocalized("SetupWebSocketServerError");
     if (context.alert) {
+        // A thread the system refused is not a port in use.
         context.alert("SetupWebSocketServerError",
-                      BVLocalizedFormat("SetupWebSocketServerErrorDesc", {std::to_string(port)}));
+                      error.code == OVErrorCouldNotStartThread
+                          ? BVLocalizedFormat("SetupOutputThreadRefusedDesc", {BVLocalized("OutputStateWebSocketTitle")})
+                          : BVLocalizedFormat("SetupWebSocketServerErrorDesc", {std::to_string(port)}));
     }
 }
 

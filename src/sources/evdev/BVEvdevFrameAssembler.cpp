@@ -12,9 +12,10 @@ double fractionOf(int value, const BVEvdevAxisRange& range) {
     return std::clamp((static_cast<double>(value) - range.minimum) / span, 0.0, 1.0);
 }
 
-double scaleOf(const BVEvdevAxisRange& range, double pixels) {
+// A length in axis units as a fraction of the axis.
+double lengthOf(int value, const BVEvdevAxisRange& range) {
     const double span = static_cast<double>(range.maximum) - range.minimum;
-    return span > 0 ? pixels / span : 0;
+    return span > 0 ? value / span : 0;
 }
 
 } // namespace
@@ -86,9 +87,11 @@ void BVEvdevFrameAssembler::endAll() {
 
 void BVEvdevFrameAssembler::closeFrame() {
     _frame.clear();
-    for (Slot& slot : _slots) {
+    for (std::size_t index = 0; index < _slots.size(); ++index) {
+        Slot& slot = _slots[index];
         if (slot.label == 0) continue;
         slot.lastShown = contactOf(slot);
+        slot.lastShown.slot = static_cast<int>(index);
         slot.shown = true;
         _frame.push_back(slot.lastShown);
     }
@@ -98,14 +101,13 @@ BVEvdevContact BVEvdevFrameAssembler::contactOf(const Slot& slot) const {
     const BVEvdevGeometry& g = _geometry;
     BVEvdevContact contact;
     contact.label = slot.label;
-    contact.x = fractionOf(slot.values.x, g.x) * g.screenWidth;
-    // The device counts y downward from the top edge; the bridge upward from the bottom.
-    contact.y = g.screenHeight - fractionOf(slot.values.y, g.y) * g.screenHeight;
+    contact.x = fractionOf(slot.values.x, g.x);
+    contact.y = fractionOf(slot.values.y, g.y);
     if (g.touchMajor) {
         // Contact sizes are in the same surface units as the positions.
         const int minor = g.touchMinor ? slot.values.touchMinor : slot.values.touchMajor;
-        contact.width = slot.values.touchMajor * scaleOf(g.x, g.screenWidth);
-        contact.height = minor * scaleOf(g.y, g.screenHeight);
+        contact.width = lengthOf(slot.values.touchMajor, g.x);
+        contact.height = lengthOf(minor, g.y);
     }
     return contact;
 }

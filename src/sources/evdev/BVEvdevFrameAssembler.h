@@ -27,20 +27,22 @@ struct BVEvdevAxisRange {
     int maximum = 0;
 };
 
-// The device's axes and the screen the positions are mapped onto (pixels).
+// The device's axes.
 struct BVEvdevGeometry {
     int slotCount = 1;
     BVEvdevAxisRange x, y;
     std::optional<BVEvdevAxisRange> touchMajor, touchMinor;
-    double screenWidth = 1920, screenHeight = 1080;
 };
 
-// One contact in the main screen's pixels, in the NextWindow source's
-// convention: x from the left edge, y upward from the bottom edge.
+// One contact in fractions of the device's area, as the device counts: x from
+// the left edge, y downward from the top edge (the mapping stage places it).
 struct BVEvdevContact {
     int32_t label = 0;
+    int slot = 0;  // the device's touch slot
     double x = 0, y = 0;
-    double width = 0, height = 0;  // 0 when the device reports no contact size
+    // The contact's extent in fractions of the axes (TOUCH_MAJOR across x,
+    // TOUCH_MINOR, or MAJOR again, across y); 0 when the device reports none.
+    double width = 0, height = 0;
 };
 using BVEvdevFrame = std::vector<BVEvdevContact>;
 

@@ -2,7 +2,6 @@
 
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
-#include "platform/Screen.h"
 #include "platform/SelectInputSource.h"
 #include "platform/Thread.h"
 #include "src/app/BVLocalized.h"
@@ -12,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <poll.h>
+#include <tuple>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -143,11 +143,8 @@ void BVEvdevTouchInputSource::showRefusal(const std::string& node, const std::st
 }
 
 void BVEvdevTouchInputSource::adopt(const BVEvdevDeviceRef& device) {
-    const platform::Rect screen = platform::mainScreenFrame();
-    BVEvdevGeometry geometry = device->info().geometry;
-    geometry.screenWidth = screen.width;
-    geometry.screenHeight = screen.height;
-    auto assembler = std::make_unique<BVEvdevFrameAssembler>(geometry);
+    auto assembler = std::make_unique<BVEvdevFrameAssembler>(device->info().geometry);
+    BVTouchSurfaceRef surface = surfaceFor(device->info());
     {
         std::scoped_lock guard(_lock);
         if (_assembler) {
@@ -159,12 +156,85 @@ void BVEvdevTouchInputSource::adopt(const BVEvdevDeviceRef& device) {
         assembler->setInitialState(device->slotValues(), device->currentSlot());
         _assembler = std::move(assembler);
         _device = device;
+        _surface = std::move(surface);
         _dropRequested = false;
         _lastError.reset();
     }
     setSenderInfo(senderInfoFor(device->info()));
+    BVTouchRecorderRef recorder;
+    {
+        std::scoped_lock guard(_lock);
+        recorder = _recorder;
+    }
+    if (recorder) recordDevice(recorder, device->info());
     wake();
     reportArrived();
+}
+
+namespace {
+
+std::string recordingKey(const BVEvdevDeviceInfo& info) { return "evdev:" + info.node; }
+
+// A recording counts a touch screen's contacts in its own axis units (its
+// surface): the fractions the source hands over, times the axes' extent.
+std::pair<double, double> recordedSurface(const BVEvdevGeometry& geometry) {
+    const auto extent = [](const BVEvdevAxisRange& axis) {
+        return axis.maximum > axis.minimum ? static_cast<double>(axis.maximum - axis.minimum) : 1.0;
+    };
+    return {extent(geometry.x), extent(geometry.y)};
+}
+
+std::vector<BVRecordedTouch> recordedTouches(const BVEvdevFrame& frame, const BVEvdevGeometry& geometry) {
+    const auto [width, height] = recordedSurface(geometry);
+    std::vector<BVRecordedTouch> touches;
+    touches.reserve(frame.size());
+    for (const BVEvdevContact& contact : frame)
+        touches.push_back({static_cast<std::uint32_t>(contact.slot), contact.x * width, contact.y * height});
+    return touches;
+}
+
+} // namespace
+
+bool BVEvdevTouchInputSource::setRecorder(const BVTouchRecorderRef& recorder) {
+    BVEvdevDeviceRef device;
+    {
+        std::scoped_lock guard(_lock);
+        _recorder = recorder;
+        device = _device;
+    }
+    if (recorder && device) recordDevice(recorder, device->info());
+    return true;
+}
+
+void BVEvdevTouchInputSource::recordDevice(const BVTouchRecorderRef& recorder, const BVEvdevDeviceInfo& info) {
+    BVRecordedDevice recorded;
+    recorded.key = recordingKey(info);
+    recorded.vendor = static_cast<std::uint32_t>(info.vendor);
+    recorded.product = static_cast<std::uint32_t>(info.product);
+    if (!info.uniq.empty() && info.uniq.size() < 10 && info.uniq.find_first_not_of("0123456789") == std::string::npos)
+        recorded.serial = static_cast<std::uint32_t>(std::stoul(info.uniq));
+    recorded.name = info.name;
+    std::tie(recorded.surfaceWidth, recorded.surfaceHeight) = recordedSurface(info.geometry);
+    recorder->addDevice(recorded);
+    BVEvdevFrame frame;
+    {
+        std::scoped_lock guard(_lock);
+        if (_assembler && _device && _device->info().node == info.node) frame = _assembler->frame();
+    }
+    recorder->report(recorded.key, recordedTouches(frame, info.geometry));
+}
+
+// Reader thread, after a frame closed.
+void BVEvdevTouchInputSource::recordFrame(const BVEvdevDeviceRef& device) {
+    BVTouchRecorderRef recorder;
+    BVEvdevFrame frame;
+    {
+        std::scoped_lock guard(_lock);
+        if (!_recorder || _device != device) return;
+        recorder = _recorder;
+        frame = _assembler->frame();
+    }
+    recorder->report(recordingKey(device->info()), recordedTouches(frame, device->info().geometry));
 }
 
 void BVEvdevTouchInputSource::handleHotplug() {
@@ -181,6 +251,18 @@ void BVEvdevTouchInputSource::handleHotplug() {
     wake();
     std::sort(added.begin(), added.end(), [](auto& a, auto& b) { return BVEvdevNodeLess(a.node, b.node); });
     takeFirstDevice(added);
+}
+
+// Fractions of the device's area; the identity is vendor:product in hex, and
+// the serial where the device has one, so replugging keeps a device's settings.
+BVTouchSurfaceRef BVEvdevTouchInputSource::surfaceFor(const BVEvdevDeviceInfo& info) {
+    auto surface = std::make_shared<BVTouchSurface>(BVTouchSurface::fractions());
+    char ids[16];
+    std::snprintf(ids, sizeof ids, "%04x:%04x", static_cast<unsigned>(info.vendor) & 0xffff,
+                  static_cast<unsigned>(info.product) & 0xffff);
+    surface->identity = ids;
+    if (!info.uniq.empty()) surface->identity += ":" + info.uniq;
+    return surface;
 }
 
 BVSenderInfoRef BVEvdevTouchInputSource::senderInfoFor(const BVEvdevDeviceInfo& info) const {
@@ -244,20 +326,26 @@ void BVEvdevTouchInputSource::drain(const BVEvdevDeviceRef& device) {
             if (_device != device) return;
             framed = _assembler->feed(event);
         }
-        if (framed) reportArrived();
+        if (framed) {
+            recordFrame(device);
+            reportArrived();
+        }
     }
 }
 
 // Reader thread: the device is gone. Its touches end in one frame, "no device"
 // is announced, and the main thread looks for another touch screen.
 void BVEvdevTouchInputSource::lose(const BVEvdevDeviceRef& device) {
+    BVTouchRecorderRef recorder;
     {
         std::scoped_lock guard(_lock);
         if (_device != device) return;
         _assembler->endAll();
         _device.reset();
         _dropRequested = false;
+        recorder = _recorder;
     }
+    if (recorder) recorder->removeDevice(recordingKey(device->info()));
     setSenderInfo(nullptr);
     reportArrived();
     std::weak_ptr<BVEvdevTouchInputSource> weak = weak_from_this();
@@ -282,6 +370,7 @@ OVBlobArray BVEvdevTouchInputSource::currentLabelizedTouches() {
         endedHandedOut = !_carried.empty() || (_assembler && _assembler->hasUntakenEndedTouches());
         touches = std::move(_carried);
         _carried.clear();
+        _takenSurface = _surface;
         if (_assembler) {
             BVEvdevFrame latest = _assembler->takeTouchesSinceLastTake();
             touches.insert(touches.end(), latest.begin(), latest.end());
@@ -289,22 +378,31 @@ OVBlobArray BVEvdevTouchInputSource::currentLabelizedTouches() {
     }
     OVBlobArray blobs;
     blobs.reserve(touches.size());
+    // Fractions of the device's area, y down: the mapping stage places them.
     for (const BVEvdevContact& touch : touches) {
-        OVBlobRef blob = OVBlob::blob();
+        // Every part of a pooled blob is its own fresh object: written in place.
+        OVBlobRef blob = OVBlob::blobInPool(blobPool());
         blob->center()->setX(static_cast<float>(touch.x));
         blob->center()->setY(static_cast<float>(touch.y));
         if (touch.width > 0 || touch.height > 0) {
-            blob->setBoundingBox(OVBlobBox::box(
-                OVBlobPoint::pointWithX(static_cast<float>(touch.x - touch.width / 2), static_cast<float>(touch.y - touch.height / 2)),
-                OVBlobSize::sizeWithWidth(static_cast<float>(touch.width), static_cast<float>(touch.height))));
+            const OVBlobBox& box = *blob->boundingBox();
+            box.origin()->setX(static_cast<float>(touch.x - touch.width / 2));
+            box.origin()->setY(static_cast<float>(touch.y - touch.height / 2));
+            box.size()->setWidth(static_cast<float>(touch.width));
+            box.size()->setHeight(static_cast<float>(touch.height));
         }
-        blob->setLabel(OVBlobLabel::labelWithInteger(touch.label));
+        blob->label()->setIntLabel(touch.label);
         blobs.push_back(std::move(blob));
     }
     // Touches that have already ended go out alive once; a loop paced by
     // reports needs one more cycle to end them, and no report may come.
     if (endedHandedOut) reportArrived();
     return blobs;
+}
+
+BVTouchSurfaceRef BVEvdevTouchInputSource::touchSurface() const {
+    std::scoped_lock guard(_lock);
+    return _takenSurface;
 }
 
 // ---- state ---------------------------------------------------------------------

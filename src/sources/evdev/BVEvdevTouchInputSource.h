@@ -79,6 +79,11 @@ public:
     // Main thread: stops hot-plug and the reader, closes the device. Idempotent.
     void invalidate() override;
     BVSenderInfoRef currentSenderInfo() const override { return senderInfo(); }
+    // Records the device in use and every frame it reports (the reader thread
+    // hands each one over after it closed it).
+    bool setRecorder(const BVTouchRecorderRef& recorder) override;
+    // Fractions of the device's area (and what udev says of the device).
+    BVTouchSurfaceRef touchSurface() const override;
 
     // Any thread. The node in use, empty without a device.
     std::string deviceNode() const;
@@ -99,7 +104,11 @@ private:
     void lose(const BVEvdevDeviceRef& device);
     void wake();
     BVSenderInfoRef senderInfoFor(const BVEvdevDeviceInfo& info) const;
+    static BVTouchSurfaceRef surfaceFor(const BVEvdevDeviceInfo& info);
     void showRefusal(const std::string& node, const std::string& reason);
+    // Any thread, without _lock: the device joins `recorder` with the touches it has down now.
+    void recordDevice(const BVTouchRecorderRef& recorder, const BVEvdevDeviceInfo& info);
+    void recordFrame(const BVEvdevDeviceRef& device);
 
     struct MonitorWatch;
     const BVEvdevOptions _options;
@@ -113,7 +122,10 @@ private:
     mutable std::mutex _lock;
     BVEvdevDeviceRef _device;                         // in use; under _lock
     std::unique_ptr<BVEvdevFrameAssembler> _assembler;  // of _device; under _lock
+    BVTouchSurfaceRef _surface;                       // of _device (kept after it is lost); under _lock
+    BVTouchSurfaceRef _takenSurface;                  // of the touches handed out last; under _lock
     BVEvdevFrame _carried;                            // ended touches of a lost device, not yet handed out
+    BVTouchRecorderRef _recorder;                     // under _lock; null while not recording
     int32_t _nextLabel = 1;
     bool _dropRequested = false;                      // main thread saw the node removed
     std::optional<OVError> _lastError;

@@ -1,13 +1,15 @@
 #include "src/sources/nextwindow/BVNextwindowTouchInputSource.h"
 
-#include "framework/OVScreenPreferencesController.h"
 #include "platform/DynamicLibrary.h"
 #include "platform/Localization.h"
 #include "platform/Log.h"
+#include "platform/Screen.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <mutex>
+#include <tuple>
+#include <vector>
 
 // Class-wide state. The library's threads reach it through the callbacks; the
 // main thread through sharedSource() and cleanUp(); the polling thread through
@@ -68,6 +70,57 @@ std::atomic<bool> g_sourceLive{false};
 // The shared source while it is set up and not yet being torn down; the
 // report callback tells its observer through it.
 std::atomic<BVNextwindowTouchInputSource*> g_reportTarget{nullptr};
+
+// Recording: g_recorderMutex guards g_recorder only; it is taken before the
+// list lock where both are held (setRecorder), and never with a record's lock.
+std::mutex g_recorderMutex;
+BVTouchRecorderRef g_recorder;
+
+BVTouchRecorderRef recorder() {
+    std::scoped_lock guard(g_recorderMutex);
+    return g_recorder;
+}
+
+std::string recordingKey(uint32_t deviceID) { return "nextwindow:" + std::to_string(deviceID); }
+
+// The size of the display the library reports on (the source's rule: the
+// primary one it lists, else the first); without one, the main screen's.
+std::pair<double, double> librarySurfaceSize() {
+    double width = 0, height = 0;
+    bool primary = false;
+    const int32_t count = g_nw.GetConnectedDisplayCount();
+    for (int32_t i = 0; i < count; ++i) {
+        NWDisplayInfo display{};
+        if (g_nw.GetConnectedDisplayInfo(i, &display) != SUCCESS) continue;
+        if (width > 0 && (primary || !display.isPrimary)) continue;
+        width = static_cast<double>(display.displayRect.right) - display.displayRect.left;
+        height = static_cast<double>(display.displayRect.bottom) - display.displayRect.top;
+        primary = display.isPrimary != 0;
+    }
+    if (width > 0 && height > 0) return {width, height};
+    const platform::Rect screen = platform::mainScreenFrame();
+    return {screen.width, screen.height};
+}
+
+// The record's identity, and the pixel space its positions are in.
+BVRecordedDevice recordedDevice(const BVNextwindowTouchDevice& record, const NWDeviceInfo& info) {
+    BVRecordedDevice device;
+    device.key = recordingKey(record.deviceID);
+    device.preferredID = record.deviceID;
+    device.serial = info.serialNumber;
+    device.model = info.modelNumber;
+    device.product = info.productID;
+    device.vendor = info.vendorID;
+    device.firmwareMajor = info.firmwareVersionMajor;
+    device.firmwareMinor = info.firmwareVersionMinor;
+    std::tie(device.surfaceWidth, device.surfaceHeight) = librarySurfaceSize();
+    return device;
+}
+
+// The library's thread, after the report was stored: its touches that are
+// down, read from the library (positions as it reports them).
+void recordReport(const BVTouchRecorderRef& to, uint32_t deviceID, uint32_t status, uint32_t packetID,
+                  uint32_t touches);
 
 BVNextwindowTouchDeviceRef currentDevice() {
     std::scoped_lock guard(g_currentMutex);
@@ -148,6 +201,7 @@ void BVNWMultiTouchDataCallback(uint32_t deviceID, uint32_t status, uint32_t pac
     if (_nextwindowShuttingDown) return;
     auto record = BVNWFindDeviceStructByID(deviceID);
     if (!record) return;
+    if (auto to = recorder()) recordReport(to, deviceID, status, packetID, touches);
     std::scoped_lock guard(record->lock);
     record->lastDeviceStatus = status;
     record->lastPacketID = packetID;
@@ -195,8 +249,38 @@ bool BVNWConnectToDevice(uint32_t deviceID) {
     return true;
 }
 
-void BVNWOnConnectHandler(uint32_t deviceID) { BVNWConnectToDevice(deviceID); }
-void BVNWOnDisconnectHandler(uint32_t deviceID) { BVNWReleaseDeviceStruct(deviceID); }
+void recordReport(const BVTouchRecorderRef& to, uint32_t deviceID, uint32_t status, uint32_t packetID,
+                  uint32_t touches) {
+    std::vector<BVRecordedTouch> down;
+    if (status == DS_TOUCH_INFO) {
+        for (uint32_t left = touches; left != 0; left &= left - 1) {
+            const uint32_t slot = static_cast<uint32_t>(__builtin_ctz(left));
+            NWTouchPoint point{};
+            if (g_nw.GetTouch(deviceID, packetID, &point, 1u << slot, 0) != SUCCESS) continue;
+            if (point.touchEventType != TE_TOUCH_DOWN && point.touchEventType != TE_TOUCHING) continue;
+            down.push_back({slot, point.touchPos.x, point.touchPos.y});
+        }
+    }
+    to->report(recordingKey(deviceID), down);
+}
+
+void BVNWOnConnectHandler(uint32_t deviceID) {
+    if (!BVNWConnectToDevice(deviceID)) return;
+    auto to = recorder();
+    auto record = to ? BVNWFindDeviceStructByID(deviceID) : nullptr;
+    if (!record) return;
+    NWDeviceInfo info;
+    {
+        std::scoped_lock guard(record->lock);
+        info = record->deviceInfo;
+    }
+    to->addDevice(recordedDevice(*record, info));
+}
+
+void BVNWOnDisconnectHandler(uint32_t deviceID) {
+    BVNWReleaseDeviceStruct(deviceID);
+    if (auto to = recorder()) to->removeDevice(recordingKey(deviceID));
+}
 
 void BVNWLogDevice(const BVNextwindowTouchDevice& record, bool current) {
     const NWDeviceInfo& info = record.deviceInfo;
@@ -320,6 +404,7 @@ BVNextwindowTouchInputSource::BVNextwindowTouchInputSource() {
         g_nw.GetConnectedDisplayInfo(i, &display);
         _displayInfoDict[static_cast<int>(display.deviceNo)] = display;
     }
+    _surface = surfaceOf(_displayInfoDict, "");
     uint32_t devices = g_nw.GetConnectedDeviceCount();
     for (uint32_t i = 0; i < devices; ++i) BVNWConnectToDevice(g_nw.GetConnectedDeviceID(i));
     g_reportTarget = this;
@@ -351,6 +436,26 @@ BVNextwindowTouchInputSource::~BVNextwindowTouchInputSource() {
     if (g_cleanUpRequested) unloadLibrary();
 }
 
+// ---- recording (main thread) ------------------------------------------------------
+
+bool BVNextwindowTouchInputSource::setRecorder(const BVTouchRecorderRef& to) {
+    std::scoped_lock guard(g_recorderMutex);
+    if (to) {
+        std::vector<std::pair<BVNextwindowTouchDeviceRef, NWDeviceInfo>> records;
+        {
+            std::scoped_lock listGuard(_touchDevicesLock);
+            for (auto record = _touchDevices; record; record = record->next) {
+                std::scoped_lock recordGuard(record->lock);
+                records.emplace_back(record, record->deviceInfo);
+            }
+        }
+        // Oldest first (the list holds the newest at its head), as they connected.
+        for (auto it = records.rbegin(); it != records.rend(); ++it) to->addDevice(recordedDevice(*it->first, it->second));
+    }
+    g_recorder = to;
+    return true;
+}
+
 // ---- polling thread -------------------------------------------------------------
 
 bool BVNextwindowTouchInputSource::isReceivingTouchData() {
@@ -359,66 +464,102 @@ bool BVNextwindowTouchInputSource::isReceivingTouchData() {
 }
 
 OVBlobArray BVNextwindowTouchInputSource::currentLabelizedTouches() {
+    OVBlobArray blobs;
+    readLabelizedTouches(blobs);
+    return blobs;
+}
+
+void BVNextwindowTouchInputSource::readLabelizedTouches(OVBlobArray& blobs) {
     auto current = currentDevice();
     if (!sameRecord(_lastDevice, current)) _handleCurrentDeviceChanged(current);
     _lastDevice = current;
-    OVBlobArray blobs;
-    if (!current) return blobs;
+    blobs.clear();
+    if (!current) return;
     bool tapsHandedOut = false;
     {
         // The whole report and every touch of its packet are read under the
         // record's lock, so a report arriving meanwhile cannot mix two packets.
         std::scoped_lock guard(current->lock);
-        const float height = static_cast<float>(OVScreenPreferencesController::screen().height);
-        uint32_t taken = 0;
-        if (current->lastDeviceStatus.load() == DS_TOUCH_INFO)
-            taken = readTouches(*current, current->lastTouches, nullptr, height, blobs);
-        // A touch that went down and came up since the last snapshot (named by
-        // a report, in neither snapshot) is read from its first packet: it is
-        // handed out alive once, and ends in the next cycle.
-        uint32_t taps = current->slotsSinceSnapshot & ~current->slotsInLastSnapshot & ~taken;
-        for (uint32_t rest = taps; rest != 0; rest &= rest - 1) {  // the latest packet was read already
-            const auto slot = static_cast<uint32_t>(__builtin_ctz(rest));
-            if (current->firstPacketSinceSnapshot[slot] == current->lastPacketID) taps &= ~(1u << slot);
-        }
-        const uint32_t tapsTaken = taps ? readTouches(*current, taps, current->firstPacketSinceSnapshot, height, blobs) : 0;
-        if (tapsTaken) {
-            std::sort(blobs.begin(), blobs.end(),
-                      [](const OVBlobRef& a, const OVBlobRef& b) { return a->label()->intLabel() < b->label()->intLabel(); });
-        }
-        current->slotsInLastSnapshot = taken | tapsTaken;
+        const uint32_t down = current->lastDeviceStatus.load() == DS_TOUCH_INFO ? current->lastTouches : 0;
+        uint32_t tapsTaken = 0;
+        const uint32_t taken = readTouches(*current, down, blobs, tapsTaken);
+        current->slotsInLastSnapshot = taken;
         current->slotsSinceSnapshot = 0;
         tapsHandedOut = tapsTaken != 0;
     }
     // Nothing may report again, yet the tap must still end: ask for a cycle.
     if (tapsHandedOut) reportArrived();
-    return blobs;
 }
 
-// Under the record's lock: appends one blob per slot of `slots` that is down or
-// touching, read from the latest packet (or from each slot's entry of
-// `packets`), in slot order, and answers the slots it took.
-uint32_t BVNextwindowTouchInputSource::readTouches(const BVNextwindowTouchDevice& device, uint32_t slots,
-                                                   const uint32_t* packets, float height, OVBlobArray& blobs) {
+// Under the record's lock: appends one blob per slot that is down or touching
+// in the latest packet (of the slots `latest` names), in slot order. A slot
+// that is not, but that a report named since the last snapshot, may hold a
+// touch that went down and came up in between (a tap): it is read from the
+// first packet that named it since then, and handed out alive once (it ends
+// in the next cycle). Such a packet must say "down" for a slot the last
+// snapshot had (a new contact after a lost lift); for another slot,
+// "touching" will do. Answers the slots taken, and in `tapsTaken` those read
+// as taps. Each blob is labelled by its contact (contactLabel()).
+uint32_t BVNextwindowTouchInputSource::readTouches(BVNextwindowTouchDevice& device, uint32_t latest,
+                                                   OVBlobArray& blobs, uint32_t& tapsTaken) {
     uint32_t taken = 0;
     blobs.reserve(32);
     for (uint32_t slot = 0; slot < 32; ++slot) {
         const uint32_t mask = 1u << slot;
-        if (!(slots & mask)) continue;
         NWTouchPoint point{};
-        const uint32_t packetID = packets ? packets[slot] : device.lastPacketID;
-        if (g_nw.GetTouch(device.deviceID, packetID, &point, mask, 0) != SUCCESS) continue;
-        if (point.touchEventType != TE_TOUCH_DOWN && point.touchEventType != TE_TOUCHING) continue;
-        OVBlobRef blob = OVBlob::blob();
+        uint32_t packetID = device.lastPacketID;
+        bool read = (latest & mask) && readPoint(device, packetID, mask, point);
+        if (!read && (device.slotsSinceSnapshot & mask) && device.firstPacketSinceSnapshot[slot] != device.lastPacketID) {
+            packetID = device.firstPacketSinceSnapshot[slot];
+            read = readPoint(device, packetID, mask, point) &&
+                   (!(device.slotsInLastSnapshot & mask) || point.touchEventType == TE_TOUCH_DOWN);
+            if (read) tapsTaken |= mask;
+        }
+        if (!read) continue;
+        OVBlobRef blob = OVBlob::blobInPool(blobPool());
+        // The library's pixels of its display, y down: the mapping stage places them.
         blob->center()->setX(point.touchPos.x);
-        blob->center()->setY(height - point.touchPos.y);
-        // Labelled by slot: a touch keeps its number while it stays in its slot,
-        // however the touches in lower slots come and go.
-        blob->setLabel(OVBlobLabel::labelWithInteger(static_cast<int32_t>(slot + 1)));
+        blob->center()->setY(point.touchPos.y);
+        // The blob's label is its own fresh one from the pool: numbered in place.
+        blob->label()->setIntLabel(contactLabel(device, slot, packetID, point.touchEventType));
         blobs.push_back(std::move(blob));
         taken |= mask;
     }
     return taken;
+}
+
+// A touch of `packetID` that is down or touching.
+bool BVNextwindowTouchInputSource::readPoint(const BVNextwindowTouchDevice& device, uint32_t packetID, uint32_t mask,
+                                             NWTouchPoint& point) {
+    if (g_nw.GetTouch(device.deviceID, packetID, &point, mask, 0) != SUCCESS) return false;
+    return point.touchEventType == TE_TOUCH_DOWN || point.touchEventType == TE_TOUCHING;
+}
+
+// Under the record's lock: the label of the contact read from `slot` in
+// `packetID`. The slot links the reports of one contact; a contact the last
+// snapshot did not hand out, or one that went down (or whose slot was lifted)
+// since the slot's label was given, is a new contact and takes the next label
+// of the run, so that two taps in one slot never read as one touch jumping
+// across the screen, even when the lift between them was lost.
+int32_t BVNextwindowTouchInputSource::contactLabel(BVNextwindowTouchDevice& device, uint32_t slot, uint32_t packetID,
+                                                   int eventType) {
+    const uint32_t mask = 1u << slot;
+    bool continuing = (device.slotsInLastSnapshot & mask) && device.slotLabels[slot] != 0;
+    if (continuing && eventType == TE_TOUCH_DOWN && device.labelPackets[slot] != packetID) continuing = false;
+    const uint32_t first = device.firstPacketSinceSnapshot[slot];
+    if (continuing && (device.slotsSinceSnapshot & mask) && first != packetID && first != device.labelPackets[slot]) {
+        NWTouchPoint earlier{};
+        if (g_nw.GetTouch(device.deviceID, first, &earlier, mask, 0) == SUCCESS &&
+            (earlier.touchEventType == TE_TOUCH_DOWN || earlier.touchEventType == TE_TOUCH_UP))
+            continuing = false;
+    }
+    if (!continuing) {
+        device.slotLabels[slot] = _nextLabel;
+        device.labelPackets[slot] = packetID;
+        // Positive labels only: the nil label is -1 and 0 is never handed out.
+        _nextLabel = _nextLabel == INT32_MAX ? 1 : _nextLabel + 1;
+    }
+    return device.slotLabels[slot];
 }
 
 // Announces `device` (the current device the snapshot saw) to the delegate,
@@ -434,9 +575,30 @@ void BVNextwindowTouchInputSource::_handleCurrentDeviceChanged(const BVNextwindo
         (*dictionary)[kTISSenderFirmwareVersion] = decimal(d.firmwareVersionMajor) + "." + decimal(d.firmwareVersionMinor);
         (*dictionary)[kTISSenderModel] = decimal(d.modelNumber);
         (*dictionary)[kTISSenderSerialNumber] = decimal(d.serialNumber);
+        _surface = surfaceOf(_displayInfoDict, "nextwindow:" + decimal(d.serialNumber));
         info = std::move(dictionary);
     }
     setSenderInfo(info);
+}
+
+// The library reports pixels of the display it is calibrated to: the primary
+// one it lists (else the first). Without a display it is the screen's own
+// pixels (a pixel space of size 0).
+BVTouchSurfaceRef BVNextwindowTouchInputSource::surfaceOf(const std::map<int, NWDisplayInfo>& displays,
+                                                          const std::string& identity) {
+    const NWDisplayInfo* chosen = nullptr;
+    for (const auto& [number, display] : displays) {
+        if (chosen == nullptr || (display.isPrimary && !chosen->isPrimary)) chosen = &display;
+    }
+    double width = 0, height = 0;
+    if (chosen != nullptr) {
+        width = static_cast<double>(chosen->displayRect.right) - chosen->displayRect.left;
+        height = static_cast<double>(chosen->displayRect.bottom) - chosen->displayRect.top;
+    }
+    if (!(width > 0 && height > 0)) width = height = 0;
+    auto surface = std::make_shared<BVTouchSurface>(BVTouchSurface::pixelSpace(width, height));
+    surface->identity = identity;
+    return surface;
 }
 
 // ---- diagnostics -------------------------------------------------------------------

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -189,3 +192,65 @@ TEST(OVTrackingDataDistributorTest, WalkMayRemoveReceivers) {
 }
 
 } // namespace
+
+namespace {
+
+// A receiver whose every delivery waits at a gate: an output writing to a
+// client that takes its time.
+class GatedReceiver : public FakeReceiver {
+public:
+    using FakeReceiver::FakeReceiver;
+    void consumeTrackingData(const std::any&) override {
+        std::unique_lock guard(mutex);
+        ++entered;
+        changed.notify_all();
+        changed.wait(guard, [&] { return open; });
+    }
+    bool waitUntilEntered() {
+        std::unique_lock guard(mutex);
+        return changed.wait_for(guard, std::chrono::seconds(20), [&] { return entered > 0; });
+    }
+    void release() {
+        std::scoped_lock guard(mutex);
+        open = true;
+        changed.notify_all();
+    }
+    std::mutex mutex;
+    std::condition_variable changed;
+    int entered = 0;
+    bool open = false;
+};
+
+} // namespace
+
+// While one thread's walk over the receivers is held inside a delivery (a
+// Flash fan-out to a slow client), the polling thread's receiver count, a
+// client connecting on the main thread, one leaving and a look-up all go on:
+// the walk holds no lock that they need.
+TEST(OVTrackingDataDistributorTest, AHeldFanOutMakesNobodyElseWait) {
+    auto distributor = std::make_shared<RecordingDistributor>();
+    auto slow = std::make_shared<GatedReceiver>("slow");
+    distributor->addReceiver(slow);
+    distributor->addReceiver(std::make_shared<FakeReceiver>("leaving"));
+    std::thread fanOut([&] {
+        distributor->forEachReceiver([](const OVTrackingDataReceiverRef& receiver) { receiver->consumeTrackingData({}); });
+    });
+    ASSERT_TRUE(slow->waitUntilEntered());
+
+    auto others = std::async(std::launch::async, [&] {
+        std::vector<std::size_t> counts;
+        counts.push_back(distributor->receiverCount());
+        distributor->addReceiverIfAbsent(std::make_shared<FakeReceiver>("arriving"));
+        counts.push_back(distributor->receiverCount());
+        distributor->removeReceiver("leaving");
+        counts.push_back(distributor->receiverCount());
+        counts.push_back(distributor->receivers().size());
+        counts.push_back(distributor->receiverWithID("arriving") ? 1 : 0);
+        return counts;
+    });
+    const bool finished = others.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    slow->release();   // lets a regressed walk end, so a failure does not hang the suite
+    fanOut.join();
+    ASSERT_TRUE(finished) << "the others waited for the fan-out";
+    EXPECT_EQ(others.get(), (std::vector<std::size_t>{2, 3, 2, 2, 1}));
+}

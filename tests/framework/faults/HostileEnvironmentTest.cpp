@@ -97,15 +97,20 @@ TEST_F(HostileEnvironmentTest, ClientsWithoutAThreadAreClosedAndLoggedOnceTheOth
     }));
 }
 
+// The output's own thread or its server's socket thread: either refusal is
+// said as a refused thread, not as a port that could not be had.
 TEST_F(HostileEnvironmentTest, AnOutputWhoseThreadIsRefusedDoesNotStartAndSaysWhy) {
-    auto other = OVFlashXMLTUIOTrackingDataDistributor::create();
-    RefuseThreads noOutputThreads("xml-out");
-    OVError error;
-    std::scoped_lock guard(other->lock());
-    EXPECT_FALSE(other->startDistributorWithObject(std::any(loopback()), &error));
-    EXPECT_EQ(error.code, OVErrorCouldNotStartThread);
-    EXPECT_FALSE(other->isRunning());
-    other->stopDistributor();
+    for (const char* thread : {"xml-out", "xml-server"}) {
+        SCOPED_TRACE(thread);
+        auto other = OVFlashXMLTUIOTrackingDataDistributor::create();
+        RefuseThreads refused(thread);
+        OVError error;
+        std::scoped_lock guard(other->lock());
+        EXPECT_FALSE(other->startDistributorWithObject(std::any(loopback()), &error));
+        EXPECT_EQ(error.code, OVErrorCouldNotStartThread);
+        EXPECT_FALSE(other->isRunning());
+        other->stopDistributor();
+    }
 }
 
 TEST_F(HostileEnvironmentTest, AtTheFileLimitAcceptBacksOffInsteadOfSpinning) {

@@ -156,7 +156,8 @@ TEST_F(OSCOutputTest, AddingTargetsAnswersWhetherOneWasAdded) {
     const Case cases[] = {
         {std::string("127.0.0.1"), 3333, true, "a new target"},
         {std::string("127.0.0.1"), 3333, false, "the same target again"},
-        {std::string("localhost"), 3333, true, "another host text for the same address"},
+        {std::string("localhost"), 3333, false, "another host text for the same address and port"},
+        {std::string("localhost"), 3334, true, "the same address, another port"},
         {std::string("127.0.0.1"), 0, false, "port 0"},
         {std::string("no-such-host.invalid"), 3333, false, "a host that does not resolve"},
         {std::nullopt, 3333, false, "no host"},
@@ -168,7 +169,7 @@ TEST_F(OSCOutputTest, AddingTargetsAnswersWhetherOneWasAdded) {
         EXPECT_EQ(distributor->receiverCount(), expectedTargets) << c.why;
     }
     EXPECT_EQ(delegate.connected(),
-              (std::vector<std::string>{"127.0.0.1:3333:TUIO:OSC:UDP", "localhost:3333:TUIO:OSC:UDP"}));
+              (std::vector<std::string>{"127.0.0.1:3333:TUIO:OSC:UDP", "localhost:3334:TUIO:OSC:UDP"}));
 }
 
 TEST(OSCTargetTest, ReceiverIdInfoAndAddressOfLocalhost) {

@@ -82,4 +82,21 @@ TEST_F(OVBlobTUIOTest, TheScreenIsReadOnEveryCall) {
     EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y));
 }
 
+// A blob placed on a screen by the mapping stage is normalised by that screen,
+// whatever the screen of the moment; the frame writers agree with the object
+// model (the OSC bytes' x and y are the values' own).
+TEST_F(OVBlobTUIOTest, ABlobPlacedOnAScreenIsNormalisedByThatScreen) {
+    auto blob = makeBlob({.x = 1500, .y = 250});
+    blob->setScreenSize(2000, 1000);
+    for (platform::Rect now : {platform::Rect{0, 0, 1000, 500}, platform::Rect{0, 0, 3840, 2160}}) {
+        platform::setMainScreenFrameOverride(now);
+        EXPECT_FLOAT_EQ(OVBlobTUIO::tuioValues(*blob).x, 0.75f) << now.width;
+        EXPECT_FLOAT_EQ(OVBlobTUIO::tuioValues(*blob).y, 0.75f) << now.width;
+        const platform::Rect own = OVBlobTUIO::screenOf(*blob, now);
+        EXPECT_EQ(own.width, 2000);
+        EXPECT_EQ(own.height, 1000);
+    }
+    EXPECT_EQ(blob->copy()->screenWidth(), 2000.0f) << "a copy keeps the screen";
+}
+
 } // namespace

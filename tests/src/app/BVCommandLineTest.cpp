@@ -34,6 +34,12 @@ TEST(BVCommandLine, EachSettingOptionSetsItsKeyForThisRun) {
         {{"--osc", "localhost:4444"}, "OSCTargetPort", std::int64_t{4444}},
         {{"--osc", "a.example:1", "--osc", "10.0.0.5:65535"}, "OSCTargets", std::string("a.example:1, 10.0.0.5:65535")},
         {{"--osc", "a.example:1", "--osc", "10.0.0.5:65535"}, "OSCTargetHost", std::string("a.example")},
+        {{"--osc", "osc.udp://239.255.0.1:3333/2Dcur"}, "OSCTargets", std::string("osc.udp://239.255.0.1:3333/2Dcur")},
+        {{"--osc", "osc.udp://239.255.0.1:3333/2Dcur"}, "OSCTargetHost", std::string("239.255.0.1")},
+        {{"--osc", "osc.udp://h.example:3334"}, "OSCTargetPort", std::int64_t{3334}},
+        {{"--osc-bundle-size", "1472"}, "OSCMaxBundleSize", std::int64_t{1472}},
+        {{"--osc-bundle-size", "0"}, "OSCMaxBundleSize", std::int64_t{0}},
+        {{"--osc-ttl", "4"}, "OSCMulticastTTL", std::int64_t{4}},
         {{"--xml-port", "3001"}, "FlashXMLServerPort", std::int64_t{3001}},
         {{"--ws-port", "8080"}, "WebSocketServerPort", std::int64_t{8080}},
         {{"--ws-port", "0"}, "WebSocketServerPort", std::int64_t{0}},   // off, as the setting
@@ -44,6 +50,7 @@ TEST(BVCommandLine, EachSettingOptionSetsItsKeyForThisRun) {
         {{"--threshold", "0"}, "PixelsForMotion", 0.0},
         {{"--source", "evdev"}, "TouchSource", std::string("evdev")},
         {{"--device", "ELAN Touchscreen"}, "TouchDevice", std::string("ELAN Touchscreen")},
+        {{"--source-name", "wall-left@10.0.0.5"}, "TUIOSourceName", std::string("wall-left@10.0.0.5")},
     };
     for (const GoodCase& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
@@ -73,6 +80,12 @@ TEST(BVCommandLine, FlagsFilesAndNoOptionsAtAll) {
     EXPECT_EQ(options.scenarioFile, scenario.toStdString());
     EXPECT_EQ(options.configFile, (dir.path() + "/other.conf").toStdString());
     EXPECT_TRUE(options.overrides.empty());
+    EXPECT_TRUE(options.recordFile.empty());
+
+    // A file to record to need not exist yet; where it cannot be made is said
+    // when the recording starts.
+    ASSERT_FALSE(parse({"--record", dir.path() + "/new.nwsim"}, &options, &output)) << output;
+    EXPECT_EQ(options.recordFile, (dir.path() + "/new.nwsim").toStdString());
 }
 
 TEST(BVCommandLine, BadValuesNameTheOptionAndTheAcceptedFormAndExitWith2) {
@@ -85,6 +98,12 @@ TEST(BVCommandLine, BadValuesNameTheOptionAndTheAcceptedFormAndExitWith2) {
         {{"--osc", "127.0.0.1:0"}, "--osc"},
         {{"--osc", "127.0.0.1:3333", "--osc", "bad host:1"}, "bad host:1"},
         {{"--osc", ":3333"}, "HOST:PORT"},
+        {{"--osc", "osc.tcp://127.0.0.1:3333/2Dcur"}, "osc.tcp is not available"},
+        {{"--osc", "osc.udp://127.0.0.1:3333/2Dobj"}, "osc.udp://HOST:PORT/PROFILE"},
+        {{"--osc", "osc.udp://127.0.0.1:3333/2Dobj"}, "--osc"},
+        {{"--osc", "osc.udp://127.0.0.1:0/2Dcur"}, "--osc"},
+        {{"--osc-bundle-size", "100"}, "548 to 65507"},
+        {{"--osc-ttl", "256"}, "0 to 255"},
         {{"--xml-port", "70000"}, "1 to 65535"},
         {{"--xml-port", "30x"}, "--xml-port"},
         {{"--ws-port", "-1"}, "--ws-port"},
@@ -97,8 +116,11 @@ TEST(BVCommandLine, BadValuesNameTheOptionAndTheAcceptedFormAndExitWith2) {
         {{"--threshold", "101"}, "0 to 100"},
         {{"--source", "usb"}, "auto, evdev or nextwindow"},
         {{"--device", " "}, "--device"},
+        {{"--source-name", "a<b"}, "--source-name"},
+        {{"--source-name", ""}, "at most 100 characters"},
         {{"--scenario", "/nonexistent/demo.nwsim"}, "--scenario"},
         {{"--config", "/tmp"}, "--config"},
+        {{"--record", "/tmp"}, "--record"},
         {{"--fps"}, "fps"},                 // the value is missing
         {{"--colour", "red"}, "colour"},    // no such option
         {{"stray"}, "stray"},
@@ -116,9 +138,9 @@ TEST(BVCommandLine, HelpListsEveryOptionAndVersionShowsTheBuildsVersion) {
     BVCommandLineOptions options;
     std::string help;
     ASSERT_EQ(parse({"--help"}, &options, &help), std::optional<int>(0));
-    for (const char* option : {"--help", "--version", "--osc", "--xml-port", "--ws-port", "--fps", "--pacing",
+    for (const char* option : {"--help", "--version", "--osc", "--osc-bundle-size", "--osc-ttl", "--xml-port", "--ws-port", "--fps", "--pacing",
                                "--keepalive", "--threshold", "--source", "--device", "--scenario", "--config",
-                               "--headless", "--verbose", "HOST:PORT", "reports|fixed", "auto|evdev|nextwindow"}) {
+                               "--headless", "--verbose", "--source-name", "--record", "HOST:PORT", "reports|fixed", "auto|evdev|nextwindow"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
     }
     std::string version;

@@ -31,6 +31,20 @@ TEST(BVSettingsCheck, NamesTheFileAndEveryValueThatFallsBack) {
         {"not numbers", "[General]\nPixelsForMotion=far\nOSCTargetPort=33.5\n",
          {"PixelsForMotion=far", "OSCTargetPort=33.5"}, {}},
         {"malformed", "[General\nFramesPerSecond=60\\\nOSCTargetPort=3333\n", {path.toStdString(), "fallback"}, {}},
+        // Every key the bridge checks, each named with the value used instead.
+        {"every checked key",
+         "[General]\nWebSocketServerPort=99999\nKeepAliveInterval=1000\nFramePacing=sometimes\nTouchSource=usb\n"
+         "OSCTimeTags=later\nFramesPerSecond=0\nPixelsForMotion=-1\nFlashXMLServerPort=0\n",
+         {"WebSocketServerPort=99999 (3343 is used)", "KeepAliveInterval=1000 (1 is used)",
+          "FramePacing=sometimes (reports is used)", "TouchSource=usb (auto is used)",
+          "OSCTimeTags=later (frame is used)", "FramesPerSecond=0 (60 is used)", "PixelsForMotion=-1 (3 is used)",
+          "FlashXMLServerPort=0 (3000 is used)"},
+         {}},
+        {"usable words and the port that turns an output off",
+         "[General]\nWebSocketServerPort=0\nFramePacing=fixed\nTouchSource=evdev\nOSCTimeTags=immediate\n"
+         "KeepAliveInterval=0\n",
+         {}, {}},
+        {"a value with control characters", "[General]\nTouchSource=a\x1b[2Jb\n", {"TouchSource=a\\x1b[2Jb"}, {"\x1b"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -49,6 +63,34 @@ TEST(BVSettingsCheck, NamesTheFileAndEveryValueThatFallsBack) {
         for (const std::string& text : c.mustSay) EXPECT_NE(alert->informativeText.find(text), std::string::npos) << text;
         for (const std::string& text : c.mustNotSay) EXPECT_EQ(alert->informativeText.find(text), std::string::npos) << text;
     }
+}
+
+// A file far larger than settings is not read, said at launch, and never
+// written: a change holds for this run and says it was not stored.
+TEST(BVSettingsCheck, ASettingsFileTooLargeIsRefusedAndNeverWritten) {
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/BrenvoTUIO.conf";
+    QByteArray content = "[General]\nFramesPerSecond=120\n";
+    content += QByteArray(platform::kUserDefaultsMaxFileBytes, '#');
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    platform::UserDefaults store(path.toStdString());
+    BVPreferencesController::registerDefaults(store);
+    EXPECT_EQ(store.fileProblem(), "too large");
+    EXPECT_FALSE(store.hasStoredValue("FramesPerSecond")) << "the file was read";
+    auto alert = BVSettingsCheck::launchAlert(store);
+    ASSERT_TRUE(alert);
+    EXPECT_NE(alert->informativeText.find(path.toStdString()), std::string::npos);
+    EXPECT_NE(alert->informativeText.find("1 MiB"), std::string::npos);
+
+    EXPECT_FALSE(store.setObject("FramesPerSecond", 30.0)) << "a change reported as stored";
+    EXPECT_EQ(store.doubleForKey("FramesPerSecond"), 30.0) << "the change holds for this run";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), content) << "the file was written";
 }
 
 TEST(BVSettingsCheck, AValueOverriddenForThisRunIsNotNamed) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -79,6 +80,34 @@ TEST(BVTouchInputSourceTest, TeardownReleasesSenderInfoWithoutCallingTheDelegate
     }
     EXPECT_TRUE(watch.expired());
     EXPECT_EQ(delegate.calls, 1);
+}
+
+// The evdev source notices changes on the main thread and on its reader
+// thread: whatever the interleaving, every call sees what was stored, and the
+// last call carries what the source holds at the end.
+TEST(BVTouchInputSourceTest, ChangesFromTwoThreadsReachTheDelegateInTheOrderStored) {
+    DeviceSource source;
+    int mismatches = 0;  // written under the source's delegate lock only
+    struct CheckingDelegate : RecordingDelegate {
+        int* mismatches = nullptr;
+        void touchInputSourceSenderInfoDidChange(BVTouchInputSource* s, const BVSenderInfoRef& info) override {
+            RecordingDelegate::touchInputSourceSenderInfoDidChange(s, info);
+            if (!storedWhenCalled) ++*mismatches;
+        }
+    } checking;
+    checking.mismatches = &mismatches;
+    source.setDelegate(&checking);
+    auto change = [&source](const char* name) {
+        for (int i = 0; i < 5000; ++i) {
+            source.deviceChanged(std::make_shared<const BVSenderInfo>(BVSenderInfo{{kTISSenderName, name}}));
+        }
+    };
+    std::thread main(change, "taken"), reader(change, "lost");
+    main.join();
+    reader.join();
+    EXPECT_EQ(checking.calls, 10000);
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_EQ(checking.last, source.stored());
 }
 
 } // namespace

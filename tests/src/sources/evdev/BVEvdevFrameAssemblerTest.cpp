@@ -18,8 +18,6 @@ BVEvdevGeometry testGeometry() {
     g.y = {0, 4095};
     g.touchMajor = BVEvdevAxisRange{0, 4095};
     g.touchMinor = BVEvdevAxisRange{0, 4095};
-    g.screenWidth = 1920;
-    g.screenHeight = 1080;
     return g;
 }
 
@@ -71,9 +69,9 @@ TEST_P(AssemblerRecordingTest, FramesCountsLabelsAndPositions) {
         frames.see(assembler.frame());
         for (const BVEvdevContact& c : assembler.frame()) {
             EXPECT_GE(c.x, 0);
-            EXPECT_LE(c.x, g.screenWidth);
+            EXPECT_LE(c.x, 1);
             EXPECT_GE(c.y, 0);
-            EXPECT_LE(c.y, g.screenHeight);
+            EXPECT_LE(c.y, 1);
         }
     }
     EXPECT_EQ(counts, r.touchesAtEachReport);
@@ -132,10 +130,10 @@ INSTANTIATE_TEST_SUITE_P(SynDropped, AssemblerRecordingTest, testing::Values(
 input_event abs(unsigned code, int value) { return input_event{{}, EV_ABS, static_cast<__u16>(code), value}; }
 input_event report() { return input_event{{}, EV_SYN, SYN_REPORT, 0}; }
 
-// Corners of the device land on the screen's corners in the bridge's
-// convention (y upward from the bottom), out-of-range values are clamped,
-// contact sizes scale like positions, and a slot number past the device's
-// slots is dropped rather than written past the table.
+// Corners of the device are the corners of its own area in fractions (y
+// downward, as the device counts), out-of-range values are clamped, contact
+// sizes are fractions of the axes like positions, and a slot number past the
+// device's slots is dropped rather than written past the table.
 TEST(AssemblerMapping, CornersSizesAndOutOfRangeInput) {
     BVEvdevFrameAssembler assembler(testGeometry());
     for (auto e : {abs(ABS_MT_SLOT, 0), abs(ABS_MT_TRACKING_ID, 1), abs(ABS_MT_POSITION_X, 0), abs(ABS_MT_POSITION_Y, 0),
@@ -148,11 +146,11 @@ TEST(AssemblerMapping, CornersSizesAndOutOfRangeInput) {
     const BVEvdevFrame& f = assembler.frame();
     ASSERT_EQ(f.size(), 2u);
     EXPECT_DOUBLE_EQ(f[0].x, 0);
-    EXPECT_DOUBLE_EQ(f[0].y, 1080);
-    EXPECT_NEAR(f[0].width, 1024 * 1920.0 / 4095, 1e-9);
-    EXPECT_NEAR(f[0].height, 512 * 1080.0 / 4095, 1e-9);
-    EXPECT_DOUBLE_EQ(f[1].x, 1920);
-    EXPECT_DOUBLE_EQ(f[1].y, 0);
+    EXPECT_DOUBLE_EQ(f[0].y, 0);
+    EXPECT_NEAR(f[0].width, 1024 / 4095.0, 1e-12);
+    EXPECT_NEAR(f[0].height, 512 / 4095.0, 1e-12);
+    EXPECT_DOUBLE_EQ(f[1].x, 1);
+    EXPECT_DOUBLE_EQ(f[1].y, 1);
 }
 
 // The device going away ends every touch in one frame; labels go on counting

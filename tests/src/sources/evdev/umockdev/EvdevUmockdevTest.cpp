@@ -73,7 +73,10 @@ TEST_F(EvdevUmockdev, TouchScreenIsFoundAndReadEndToEnd) {
     ASSERT_TRUE(source->isReceivingTouchData());
     OVBlobArray first = source->currentLabelizedTouches();
     ASSERT_EQ(first.size(), 1u) << "the touch already down in slot 3";
-    EXPECT_FLOAT_EQ(first[0]->center()->x(), static_cast<float>(platform::mainScreenFrame().width));
+    EXPECT_FLOAT_EQ(first[0]->center()->x(), 1.0f) << "fractions of the device's area";
+    ASSERT_NE(source->touchSurface(), nullptr);
+    EXPECT_FALSE(source->touchSurface()->isPixelSpace);
+    EXPECT_EQ(source->touchSurface()->identity, "0eef:7224:SN-0042");
     const int32_t downLabel = first[0]->label()->intLabel();
 
     std::vector<input_event> lift = {ev(EV_ABS, ABS_MT_SLOT, 3), ev(EV_ABS, ABS_MT_TRACKING_ID, -1), ev(EV_SYN, SYN_REPORT, 0)};
