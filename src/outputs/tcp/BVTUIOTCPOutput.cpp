@@ -6,6 +6,7 @@
 
 #include "platform/Log.h"
 
+#include <algorithm>
 #include <mutex>
 
 BVOutputRegistration BVTUIOTCPOutput::registration() {
@@ -23,8 +24,14 @@ BVTUIOTCPOutput::BVTUIOTCPOutput(const BVOutputLaunchContext& context)
     _motionThresholdBinding = BVBindMotionThreshold(context.defaults, _distributor);
     _keepAliveBinding = BVBindKeepAliveInterval(context.defaults, _distributor);
     _timeTagsBinding = BVBindOSCTimeTags(context.defaults, _distributor);
-    // Running also without a server, for the osc.tcp targets.
+    // Running also without a server when there are osc.tcp targets; with
+    // neither, it stays stopped and costs the frames nothing.
     const std::uint16_t stored = BVSettings::tuioTCPServerPort(context.defaults);
+    const std::vector<BVSettings::OSCTarget> targets = BVSettings::oscTargets(context.defaults);
+    const bool hasTargets = std::any_of(targets.begin(), targets.end(), [](const BVSettings::OSCTarget& target) {
+        return target.transport == OVTUIOTransport::tcp;
+    });
+    if (stored == 0 && !hasTargets) return;
     const std::uint16_t port = context.serverAddressOverride ? 0 : stored;
     bool started = false;
     {
