@@ -1,11 +1,7 @@
 #include "framework/osc/OVTUIOOSCTrackingDataDistributor.h"
 
-#include "framework/tcp/OVTUIOTCPTrackingDataReceiver.h"
-#include "platform/Clock.h"
-
 #include <algorithm>
 #include <span>
-#include <utility>
 
 
 OVTUIOOSCTrackingDataDistributor::~OVTUIOOSCTrackingDataDistributor() {
@@ -52,8 +48,7 @@ void OVTUIOOSCTrackingDataDistributor::stopDistributor() {
     // stays alive until that send has returned.
     if (server) server->invalidate();
     for (const auto& receiver : receivers()) {
-        if (auto udp = std::dynamic_pointer_cast<OVTUIOOSCTrackingDataReceiver>(receiver)) removeTUIOClient(udp);
-        else receiver->receiverShouldQuit();   // a TCP target: stops reconnecting, closes, is removed
+        removeTUIOClient(std::static_pointer_cast<OVTUIOOSCTrackingDataReceiver>(receiver));
     }
     OVTUIOTrackingDataDistributor::stopDistributor();
 }
@@ -76,7 +71,7 @@ bool OVTUIOOSCTrackingDataDistributor::addTUIOClient(const OVTUIOOSCTrackingData
 }
 
 bool OVTUIOOSCTrackingDataDistributor::canSendTo(const OVTUIOTargetAddress& target) {
-    return target.transport == OVTUIOTransport::udp;   // osc.tcp targets: addTUIOTCPTarget()
+    return target.transport == OVTUIOTransport::udp;
 }
 
 void OVTUIOOSCTrackingDataDistributor::prepareSocketFor(const OVTUIOOSCServer& server,
@@ -129,95 +124,51 @@ void OVTUIOOSCTrackingDataDistributor::distributeTUIOKeepAliveWithLivingTouches(
     sendFrame(livingTouches, restingTouches, lastFrameNumber, true);
 }
 
-bool OVTUIOOSCTrackingDataDistributor::addTUIOTCPTarget(const OVTUIOTCPTargetReceiverRef& target) {
-    if (!target || !addReceiverIfAbsent(target)) return false;
-    target->connect();
-    return true;
-}
-
-void OVTUIOOSCTrackingDataDistributor::deliverHeldBackFrameOf(const OVStreamClientReceiverRef& receiver) {
-    forEachReceiver([&](const OVTrackingDataReceiverRef& each) {
-        if (each == receiver) receiver->retryHeldBack();
-    });
-}
-
-void OVTUIOOSCTrackingDataDistributor::disconnectStreamClient(const OVStreamClientReceiverRef& receiver, bool died) {
-    if (!receiver || receiver->owningDistributor().get() != this) return;
-    removeReceiverIfPresent(receiver, died, [&] { receiver->closeConnection(); });
-}
-
-namespace {
-
-// A target's profile and how it is sent: a UDP target, or a TCP one (null udp).
-struct TargetKind {
-    OVTUIOOSCTrackingDataReceiver* udp = nullptr;
-    OVTUIOTCPTargetReceiver* tcp = nullptr;
-    OVTUIOProfile profile = OVTUIOProfile::cursor2D;
-};
-
-TargetKind kindOf(OVTrackingDataReceiver& receiver) {
-    TargetKind kind;
-    if ((kind.udp = dynamic_cast<OVTUIOOSCTrackingDataReceiver*>(&receiver))) kind.profile = kind.udp->profile();
-    else if ((kind.tcp = dynamic_cast<OVTUIOTCPTargetReceiver*>(&receiver))) kind.profile = kind.tcp->profile();
-    return kind;
-}
-
-} // namespace
-
 void OVTUIOOSCTrackingDataDistributor::sendFrame(const OVBlobArray& living, const OVBlobArray& moved,
                                                  std::uint32_t frameNumber, bool keepAlive) {
     const OVTUIOOSCServerRef server = this->server();
     if (!server || receiverCount() == 0) return;
+    // Every receiver of this distributor is a target made by addTUIOClientAtHost().
     unsigned profilesInUse = 0;
     forEachReceiver([&](const OVTrackingDataReceiverRef& receiver) {
-        const TargetKind kind = kindOf(*receiver);
-        if (kind.udp || kind.tcp) profilesInUse |= 1u << OVTUIOProfileIndex(kind.profile);
+        profilesInUse |= 1u << OVTUIOProfileIndex(static_cast<OVTUIOOSCTrackingDataReceiver&>(*receiver).profile());
     });
     // Read once: a change during the frame must not move a target between its parts.
     const std::size_t configured = maxBundleSize();
-    const double timeStamp = platform::now();
     for (OVTUIOProfile profile : kOVTUIOProfiles) {
         if ((profilesInUse & (1u << OVTUIOProfileIndex(profile))) == 0) continue;
         _writer.withWriter(profile, frameNumber, keepAlive,
                            [&](OVTUIOFrameWriter& writer, std::uint32_t number, std::uint64_t timeTag) {
-                               const FrameToSend frame{living, moved, frameNumber, number, timeTag, timeStamp, keepAlive};
-                               sendInProfile(*server, writer, profile, frame, configured);
+                               sendInProfile(*server, writer, profile, living, moved, number, timeTag, configured);
                            });
     }
 }
 
 void OVTUIOOSCTrackingDataDistributor::sendInProfile(OVTUIOOSCServer& server, OVTUIOFrameWriter& writer,
-                                                     OVTUIOProfile profile, const FrameToSend& frame,
-                                                     std::size_t configured) {
-    const LWOSCData& whole = writer.writeFrameWithTimeTag(frame.living, frame.moved, frame.wireNumber, frame.timeTag);
+                                                     OVTUIOProfile profile, const OVBlobArray& living,
+                                                     const OVBlobArray& moved, std::uint32_t frameNumber,
+                                                     std::uint64_t timeTag, std::size_t configured) {
+    const LWOSCData& whole = writer.writeFrameWithTimeTag(living, moved, frameNumber, timeTag);
     const std::size_t wholeSize = whole.size();
-    // The whole frame to every UDP target it fits (nearly always all of them)
-    // in one batch of sends, and framed to every TCP target; the limits of the
-    // other UDP targets, at most two (the setting, or the local and the
-    // remote one), get it in parts afterwards.
+    // The whole frame to every target it fits (nearly always all of them) in
+    // one batch of sends; the limits of the others, at most two (the setting,
+    // or the local and the remote one).
     std::size_t smallLimits[2] = {0, 0};
-    bool framed = false;
     forEachReceiver([&](const OVTrackingDataReceiverRef& receiver) {
-        const TargetKind kind = kindOf(*receiver);
-        if (kind.profile != profile) return;
-        if (kind.tcp) {
-            if (!std::exchange(framed, true)) OVTUIOTCPTrackingDataReceiver::frame(whole, _framed);
-            kind.tcp->consumeTrackingData(std::any(OVStreamClientFrame{
-                _framed, &frame.living, &frame.moved, frame.frameNumber, frame.timeStamp, frame.keepAlive}));
-            return;
-        }
-        if (!kind.udp) return;
-        const std::size_t limit = limitFor(*kind.udp, configured);
-        if (wholeSize > limit && !frame.moved.empty()) {
+        auto& target = static_cast<OVTUIOOSCTrackingDataReceiver&>(*receiver);
+        if (target.profile() != profile) return;
+        const std::size_t limit = limitFor(target, configured);
+        if (wholeSize > limit && !moved.empty()) {
             if (smallLimits[0] == 0 || smallLimits[0] == limit) smallLimits[0] = limit;
             else smallLimits[1] = limit;
             return;
         }
-        _send.add(receiver, *kind.udp);
+        _send.add(receiver);
     });
     if (!_send.targets.empty()) _send.sendToEach(server, whole);
     for (std::size_t limit : smallLimits) {
-        if (limit > 0) sendInParts(server, writer, profile, frame, wholeSize, limit, configured);
+        if (limit > 0)
+            sendInParts(server, writer, profile, living, moved, frameNumber, timeTag, wholeSize, limit, configured);
     }
 }
 
@@ -226,31 +177,31 @@ void OVTUIOOSCTrackingDataDistributor::sendInProfile(OVTUIOOSCServer& server, OV
 // the limit allows, the sets shared out evenly among them. A frame whose
 // alive list alone is over the limit still goes out, a set a part.
 void OVTUIOOSCTrackingDataDistributor::sendInParts(OVTUIOOSCServer& server, OVTUIOFrameWriter& writer,
-                                                   OVTUIOProfile profile, const FrameToSend& frame,
-                                                   std::size_t wholeSize, std::size_t limit, std::size_t configured) {
-    const OVBlobArray& moved = frame.moved;
-    const std::size_t base = writer.writeFrameWithTimeTag(frame.living, {}, frame.wireNumber, frame.timeTag).size();
+                                                   OVTUIOProfile profile, const OVBlobArray& living,
+                                                   const OVBlobArray& moved, std::uint32_t frameNumber,
+                                                   std::uint64_t timeTag, std::size_t wholeSize, std::size_t limit,
+                                                   std::size_t configured) {
+    const std::size_t base = writer.writeFrameWithTimeTag(living, {}, frameNumber, timeTag).size();
     const std::size_t perSet = (wholeSize - base + moved.size() - 1) / moved.size();
     const std::size_t fitting = limit > base + perSet ? (limit - base) / perSet : 1;
     const std::size_t parts = (moved.size() + fitting - 1) / fitting;
     const std::size_t perPart = (moved.size() + parts - 1) / parts;
     const std::span<const OVBlobRef> sets(moved);
     for (std::size_t first = 0; first < sets.size(); first += perPart) {
-        const LWOSCData& bytes = writer.writeFrameWithTimeTag(
-            frame.living, sets.subspan(first, std::min(perPart, sets.size() - first)), frame.wireNumber, frame.timeTag);
+        const LWOSCData& bytes =
+            writer.writeFrameWithTimeTag(living, sets.subspan(first, std::min(perPart, sets.size() - first)),
+                                         frameNumber, timeTag);
         forEachReceiver([&](const OVTrackingDataReceiverRef& receiver) {
-            const TargetKind kind = kindOf(*receiver);
-            if (kind.udp && kind.profile == profile && limitFor(*kind.udp, configured) == limit)
-                _send.add(receiver, *kind.udp);
+            auto& target = static_cast<OVTUIOOSCTrackingDataReceiver&>(*receiver);
+            if (target.profile() == profile && limitFor(target, configured) == limit) _send.add(receiver);
         });
         _send.sendToEach(server, bytes);
     }
 }
 
-void OVTUIOOSCTrackingDataDistributor::SendScratch::add(const OVTrackingDataReceiverRef& target,
-                                                        const OVTUIOOSCTrackingDataReceiver& udp) {
+void OVTUIOOSCTrackingDataDistributor::SendScratch::add(const OVTrackingDataReceiverRef& target) {
     targets.push_back(target);
-    endpoints.push_back(&udp.peerSocketAddress());
+    endpoints.push_back(&static_cast<OVTUIOOSCTrackingDataReceiver&>(*target).peerSocketAddress());
 }
 
 // One batch of sends (sendmmsg) of the same bytes to every target added; each

@@ -34,8 +34,6 @@
 #include "framework/osc/OVTUIOOSCServer.h"
 #include "framework/osc/OVTUIOOSCSharedWriter.h"
 #include "framework/osc/OVTUIOOSCTrackingDataReceiver.h"
-#include "framework/stream/OVStreamClientReceiver.h"
-#include "framework/tcp/OVTUIOTCPTargetReceiver.h"
 #include "framework/tuio/OVTUIOTrackingDataDistributor.h"
 
 #include <atomic>
@@ -50,13 +48,10 @@
 class OVTUIOOSCTrackingDataDistributor;
 using OVTUIOOSCTrackingDataDistributorRef = std::shared_ptr<OVTUIOOSCTrackingDataDistributor>;
 
-class OVTUIOOSCTrackingDataDistributor : public OVTUIOTrackingDataDistributor, public OVStreamClientOwner {
+class OVTUIOOSCTrackingDataDistributor : public OVTUIOTrackingDataDistributor {
 public:
     static OVTUIOOSCTrackingDataDistributorRef create() { return std::make_shared<OVTUIOOSCTrackingDataDistributor>(); }
     OVTUIOOSCTrackingDataDistributor() = default;
-    // Frames go to UDP targets (OVTUIOOSCTrackingDataReceiver) as datagrams and
-    // to osc.tcp targets (OVTUIOTCPTargetReceiver) after their length; each
-    // profile in use is written once, and framed once for the TCP targets.
     ~OVTUIOOSCTrackingDataDistributor() override;
 
     // Makes the server (one opened UDP socket) if there is none, then starts
@@ -95,13 +90,6 @@ public:
     int multicastTTL() const { return _multicastTTL.load(std::memory_order_relaxed); }
     // Nothing happens for a target of another distributor or one already gone.
     void removeTUIOClient(const OVTUIOOSCTrackingDataReceiverRef& client);
-    // An osc.tcp target: added (false when one of that id is there), then
-    // connecting; removed through its receiverShouldQuit() or the stop. Any thread.
-    bool addTUIOTCPTarget(const OVTUIOTCPTargetReceiverRef& target);
-
-    // The TCP targets' owner.
-    void deliverHeldBackFrameOf(const OVStreamClientReceiverRef& receiver) override;
-    void disconnectStreamClient(const OVStreamClientReceiverRef& receiver, bool connectionDied) override;
 
     // Sends one packet through the server when both are present (a target's
     // consumeTrackingData(); frames do not go this way). Answers the error
@@ -132,25 +120,16 @@ private:
     // Every profile in use written once, each to its own targets; a
     // keep-alive carries `frameNumber` of the last frame.
     void sendFrame(const OVBlobArray& living, const OVBlobArray& moved, std::uint32_t frameNumber, bool keepAlive);
-    // One frame as every part of it goes out: `frameNumber` as the run
-    // numbers it, `wireNumber` as the profile writes it (a keep-alive's mark).
-    struct FrameToSend {
-        const OVBlobArray& living;
-        const OVBlobArray& moved;
-        std::uint32_t frameNumber;
-        std::uint32_t wireNumber;
-        std::uint64_t timeTag;
-        double timeStamp;
-        bool keepAlive;
-    };
     // Under the writer's mutex: one profile's frame to its targets, whole to
-    // each it fits (and framed to the TCP targets), in parts to the others.
+    // each it fits, in parts to the others.
     void sendInProfile(OVTUIOOSCServer& server, OVTUIOFrameWriter& writer, OVTUIOProfile profile,
-                       const FrameToSend& frame, std::size_t configured);
+                       const OVBlobArray& living, const OVBlobArray& moved, std::uint32_t frameNumber,
+                       std::uint64_t timeTag, std::size_t configured);
     // Under the writer's mutex: the parts of a frame of `wholeSize` bytes
-    // that is over `limit`, to every UDP target of the profile whose limit that is.
+    // that is over `limit`, to every target of the profile whose limit that is.
     void sendInParts(OVTUIOOSCServer& server, OVTUIOFrameWriter& writer, OVTUIOProfile profile,
-                     const FrameToSend& frame, std::size_t wholeSize, std::size_t limit, std::size_t configured);
+                     const OVBlobArray& living, const OVBlobArray& moved, std::uint32_t frameNumber,
+                     std::uint64_t timeTag, std::size_t wholeSize, std::size_t limit, std::size_t configured);
     // A target's limit under the setting `configured` (0: by destination).
     static std::size_t limitFor(const OVTUIOOSCTrackingDataReceiver& target, std::size_t configured);
 
@@ -164,12 +143,11 @@ private:
     // themselves: the walk's snapshot may be the last holder of a target
     // removed meanwhile.
     struct SendScratch {
-        void add(const OVTrackingDataReceiverRef& target, const OVTUIOOSCTrackingDataReceiver& udp);
+        void add(const OVTrackingDataReceiverRef& target);
         void sendToEach(OVTUIOOSCServer& server, const LWOSCData& bytes);
         std::vector<OVTrackingDataReceiverRef> targets;
         std::vector<const OVEndpoint*> endpoints;
         std::vector<int> errors;
     };
     SendScratch _send;
-    LWOSCData _framed;              // under the writer's mutex: a frame as the TCP targets get it
 };

@@ -1,5 +1,5 @@
 #pragma once
-// One osc.tcp target of the OSC output: a connection this bridge makes to a
+// One osc.tcp target of the TUIO/TCP output: a connection this bridge makes to a
 // receiver (liblo's "oscdump osc.tcp://:PORT", the reference TUIO library's
 // TCP receiver), over which every frame's bundle in the target's profile goes
 // after its 4-byte big-endian length. A broken or refused connection is made

@@ -34,9 +34,9 @@ std::uint16_t OVTUIOTCPTrackingDataDistributor::port() const {
 
 bool OVTUIOTCPTrackingDataDistributor::startDistributorWithObject(const std::any& object, OVError* error) {
     std::scoped_lock lock(this->lock());
-    if (!server()) {
-        OVTUIOTCPStartConfiguration configuration;
-        if (auto* given = std::any_cast<OVTUIOTCPStartConfiguration>(&object)) configuration = *given;
+    OVTUIOTCPStartConfiguration configuration;
+    if (auto* given = std::any_cast<OVTUIOTCPStartConfiguration>(&object)) configuration = *given;
+    if (!server() && configuration.listen) {
         auto server = OVFlashXMLTUIOServer::create(configuration.port, std::nullopt, nullptr);
         if (!server) {
             OVSetError(error, OVError::make(kOVErrorDomain, OVErrorCouldNotCreateTUIOTCPServer,
@@ -57,8 +57,11 @@ void OVTUIOTCPTrackingDataDistributor::stopDistributor() {
     std::scoped_lock lock(this->lock());
     endRunWithLastFrame();   // before the clients are disconnected
     dropServer();
-    for (const auto& receiver : receivers())
-        disconnectStreamClient(std::static_pointer_cast<OVStreamClientReceiver>(receiver), false);
+    for (const auto& receiver : receivers()) {
+        // A target stops reconnecting, closes, and is removed; a client is disconnected.
+        if (dynamic_cast<OVTUIOTCPTargetReceiver*>(receiver.get())) receiver->receiverShouldQuit();
+        else disconnectStreamClient(std::static_pointer_cast<OVStreamClientReceiver>(receiver), false);
+    }
     OVTUIOTrackingDataDistributor::stopDistributor();
 }
 
@@ -76,6 +79,12 @@ void OVTUIOTCPTrackingDataDistributor::flashXmlTuioServerDidAcceptConnectionWith
     }
     // A client whose id is there already is turned away.
     if (!addReceiverIfAbsent(receiver)) receiver->closeConnection();
+}
+
+bool OVTUIOTCPTrackingDataDistributor::addTUIOTCPTarget(const OVTUIOTCPTargetReceiverRef& target) {
+    if (!target || !addReceiverIfAbsent(target)) return false;
+    target->connect();
+    return true;
 }
 
 void OVTUIOTCPTrackingDataDistributor::deliverHeldBackFrameOf(const OVStreamClientReceiverRef& receiver) {
@@ -104,13 +113,28 @@ void OVTUIOTCPTrackingDataDistributor::distributeTUIOKeepAliveWithLivingTouches(
     sendFrame(living, resting, lastFrameNumber, true);
 }
 
+// A target's own profile, or the server's for its clients.
+OVTUIOProfile OVTUIOTCPTrackingDataDistributor::profileOf(const OVTrackingDataReceiver& receiver) const {
+    if (auto* target = dynamic_cast<const OVTUIOTCPTargetReceiver*>(&receiver)) return target->profile();
+    return _profile;
+}
+
 void OVTUIOTCPTrackingDataDistributor::sendFrame(const OVBlobArray& living, const OVBlobArray& moved,
                                                  std::uint32_t frameNumber, bool keepAlive) {
     if (receiverCount() == 0) return;
-    const double timeStamp = platform::now();
-    _writer.write(_profile, living, moved, frameNumber, keepAlive, [&](const LWOSCData& bundle) {
-        OVTUIOTCPTrackingDataReceiver::frame(bundle, _framed);
-        const std::any data(OVStreamClientFrame{_framed, &living, &moved, frameNumber, timeStamp, keepAlive});
-        forEachReceiver([&](const OVTrackingDataReceiverRef& receiver) { receiver->consumeTrackingData(data); });
+    unsigned profilesInUse = 0;
+    forEachReceiver([&](const OVTrackingDataReceiverRef& receiver) {
+        profilesInUse |= 1u << OVTUIOProfileIndex(profileOf(*receiver));
     });
+    const double timeStamp = platform::now();
+    for (OVTUIOProfile profile : kOVTUIOProfiles) {
+        if ((profilesInUse & (1u << OVTUIOProfileIndex(profile))) == 0) continue;
+        _writer.write(profile, living, moved, frameNumber, keepAlive, [&](const LWOSCData& bundle) {
+            OVTUIOTCPTrackingDataReceiver::frame(bundle, _framed);
+            const std::any data(OVStreamClientFrame{_framed, &living, &moved, frameNumber, timeStamp, keepAlive});
+            forEachReceiver([&](const OVTrackingDataReceiverRef& receiver) {
+                if (profileOf(*receiver) == profile) receiver->consumeTrackingData(data);
+            });
+        });
+    }
 }

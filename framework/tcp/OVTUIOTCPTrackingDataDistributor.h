@@ -1,10 +1,12 @@
 #pragma once
-// The TUIO/TCP server output: a listening TCP socket whose every client gets
-// each frame's bundle, in one profile (2Dcur unless the start configuration
-// names another), preceded by its 4-byte big-endian length. The bundle is
-// written once per frame and framed once for all clients; slow clients are
-// served under the stream clients' one slow-client policy
-// (OVStreamClientReceiver).
+// TUIO over TCP: a listening TCP socket whose every client gets each frame's
+// bundle, in one profile (2Dcur unless the start configuration names
+// another), preceded by its 4-byte big-endian length; and the osc.tcp targets
+// (OVTUIOTCPTargetReceiver), connections this output makes to receivers, each
+// in its own profile. Each profile in use is written once per frame and
+// framed once for all; slow clients and targets are served under the stream
+// clients' one slow-client policy (OVStreamClientReceiver). Without a port to
+// listen on (`listen` false) the output serves its targets only.
 //
 // Threading and locks:
 // - start and stop run under the distributor's own lock (the center holds it
@@ -20,6 +22,7 @@
 #include "framework/flashxml/OVFlashXMLTUIOServer.h"
 #include "framework/osc/OVTUIOOSCSharedWriter.h"
 #include "framework/stream/OVStreamClientReceiver.h"
+#include "framework/tcp/OVTUIOTCPTargetReceiver.h"
 #include "framework/tuio/OVTUIOTrackingDataDistributor.h"
 
 #include <any>
@@ -34,7 +37,8 @@ inline constexpr int OVErrorCouldNotCreateTUIOTCPServer = 1055;
 // startDistributorWithObject(); any other object (or none) means the defaults.
 struct OVTUIOTCPStartConfiguration {
     std::uint16_t port = 0;   // every address; 0 lets the system pick one (port() tells which)
-    OVTUIOProfile profile = OVTUIOProfile::cursor2D;
+    OVTUIOProfile profile = OVTUIOProfile::cursor2D;   // of the server's clients
+    bool listen = true;       // false: no server, targets only
 };
 
 class OVTUIOTCPTrackingDataDistributor;
@@ -57,7 +61,11 @@ public:
     void stopDistributor() override;
     bool canAskReceiversToQuit() const override { return true; }
 
-    // The port listened on, or 0 while stopped. Any thread.
+    // An osc.tcp target: added (false when one of that id is there), then
+    // connecting; removed through its receiverShouldQuit() or the stop. Any thread.
+    bool addTUIOTCPTarget(const OVTUIOTCPTargetReceiverRef& target);
+
+    // The port listened on, or 0 while stopped or not listening. Any thread.
     std::uint16_t port() const;
     OVTUIOProfile profile() const { return _profile; }
     void setImmediateTimeTags(bool immediate) { _writer.setImmediateTimeTags(immediate); }
@@ -79,6 +87,7 @@ private:
     void sendFrame(const OVBlobArray& living, const OVBlobArray& moved, std::uint32_t frameNumber, bool keepAlive);
     OVFlashXMLTUIOServerRef server() const;
     void dropServer();
+    OVTUIOProfile profileOf(const OVTrackingDataReceiver& receiver) const;
 
     mutable std::mutex _serverGuard;  // leaf: guards `_server`
     OVFlashXMLTUIOServerRef _server;

@@ -584,8 +584,8 @@
         <translation>TUIO kann nicht an %1 gesendet werden: %2 ist in dieser Version nicht verfügbar. Verwenden Sie osc.udp.</translation>
     </message>
     <message id="CLIFormOscTarget">
-        <source>HOST:PORT or osc.udp://HOST:PORT/PROFILE (2Dcur, 2Dcur+2Dblb or tuio2), a host name or IPv4 address and a port from 1 to 65535 (osc.tcp is not available in this version)</source>
-        <translation>HOST:PORT oder osc.udp://HOST:PORT/PROFIL (2Dcur, 2Dcur+2Dblb oder tuio2), ein Hostname oder eine IPv4-Adresse und ein Port von 1 bis 65535 (osc.tcp ist in dieser Version nicht verfügbar)</translation>
+        <source>HOST:PORT, osc.udp://HOST:PORT/PROFILE or osc.tcp://HOST:PORT/PROFILE (2Dcur, 2Dcur+2Dblb or tuio2), a host name or IPv4 address and a port from 1 to 65535</source>
+        <translation>HOST:PORT, osc.udp://HOST:PORT/PROFIL oder osc.tcp://HOST:PORT/PROFIL (2Dcur, 2Dcur+2Dblb oder tuio2), ein Hostname oder eine IPv4-Adresse und ein Port von 1 bis 65535</translation>
     </message>
     <message id="CLIHelpOscBundleSize">
         <source>The largest bundle sent to an OSC target; a larger frame is split</source>
@@ -846,6 +846,14 @@
     <message id="MainWindowSimulated">
         <source>Simulated touch screen, playing the scenario %1</source>
         <translation>Simulierter Touchscreen, spielt das Szenario %1</translation>
+    </message>
+    <message id="OutputStateTUIOTCPTarget">
+        <source>osc.tcp %1 %2: %3</source>
+        <translation>osc.tcp %1 %2: %3</translation>
+    </message>
+    <message id="OSCTargetTCPAtLaunch">
+        <source>%1 is a TUIO/TCP target: the bridge connects to osc.tcp targets of OSCTargets when it starts (or with --osc); the TUIO/TCP output sends to them.</source>
+        <translation>%1 ist ein TUIO/TCP-Ziel: Die Brücke verbindet sich beim Start mit den osc.tcp-Zielen aus OSCTargets (oder mit --osc); die TUIO/TCP-Ausgabe sendet an sie.</translation>
     </message>
 </context>
 </TS>

@@ -5,9 +5,11 @@
 //     cursor has a blob with the same session id, at the same place;
 //   - npm tuio-client's Tuio20Client on the WebSocket path /tuio2: the same
 //     sessions with the same positions as the 2Dcur stream;
-//   - a plain TCP client of the TUIO/TCP server (--tcp-port), cutting the
-//     stream at each 4-byte length and decoding each bundle with osc-js: the
-//     same positions again.
+//   - Tuio20Client over UDP, reading an osc.udp://.../tuio2 target: the same;
+//   - a plain TCP client of the TUIO/TCP server (--tcp-port), and a TCP server
+//     the bridge connects to as an osc.tcp://.../2Dcur target, each cutting
+//     the stream at each 4-byte length and decoding each bundle with osc-js:
+//     the same positions again.
 //   node tuio-profiles.test.mjs <brenvo-tuio> <two-touches.nwsim>
 //
 // Each client connects while the scenario runs, so its first round may be
@@ -76,9 +78,56 @@ const socket = dgram.createSocket("udp4");
 socket.on("message", data => udp.bundle(new Uint8Array(data)));
 await new Promise(resolve => socket.bind(0, "127.0.0.1", resolve));
 
+// TUIO 2.0 over UDP, through a TuioReceiver of our own on a node socket.
+class UdpTuioReceiver extends TuioReceiver {
+  connect() {
+    this.socket = dgram.createSocket("udp4");
+    this.socket.on("message", data => forEachMessage(new Uint8Array(data), m => this.onOscMessage(m)));
+    this.ready = new Promise(resolve => this.socket.bind(0, "127.0.0.1", resolve));
+    this.isConnected = true;
+  }
+  disconnect() { this.socket.close(); this.isConnected = false; }
+}
+const udpTuio2Rounds = [];
+let udpTuio2Round = null, udpPointersDown = 0;
+const udpReceiver = new UdpTuioReceiver();
+const udpTuio2Client = new Tuio20Client(udpReceiver);
+udpTuio2Client.addTuioListener({
+  tuioAdd: o => {
+    if (udpPointersDown++ === 0) udpTuio2Rounds.push(udpTuio2Round = new Map());
+    note(udpTuio2Round, o.sessionId, o.pointer.position.x, o.pointer.position.y);
+  },
+  tuioUpdate: o => note(udpTuio2Round, o.sessionId, o.pointer.position.x, o.pointer.position.y),
+  tuioRemove: () => { if (--udpPointersDown === 0) udpTuio2Round.complete = true; },
+  tuioRefresh: () => {},
+});
+udpTuio2Client.connect();
+await udpReceiver.ready;
+
+// Length-framed bundles of a TCP stream, one at a time.
+function deframer(use) {
+  let pending = Buffer.alloc(0);
+  return chunk => {
+    pending = Buffer.concat([pending, chunk]);
+    while (pending.length >= 4 && pending.length >= 4 + pending.readUInt32BE(0)) {
+      const size = pending.readUInt32BE(0);
+      use(new Uint8Array(pending.subarray(4, 4 + size)));
+      pending = pending.subarray(4 + size);
+    }
+  };
+}
+// The osc.tcp target's receiver: the bridge connects here.
+const tcpTarget = roundCollector();
+let tcpTargetBundles = 0;
+const tcpTargetServer = net.createServer(connection =>
+  connection.on("data", deframer(bytes => { ++tcpTargetBundles; tcpTarget.bundle(bytes); })));
+await new Promise(resolve => tcpTargetServer.listen(0, "127.0.0.1", resolve));
+
 const tcpPort = await freeTcpPort();
 const bridge = await startBridge(process.argv[2], process.argv[3],
-                                 ["--osc", `127.0.0.1:${socket.address().port}`, "--tcp-port", String(tcpPort)]);
+                                 ["--osc", `127.0.0.1:${socket.address().port}`, "--tcp-port", String(tcpPort),
+                                  "--osc", `osc.udp://127.0.0.1:${udpReceiver.socket.address().port}/tuio2`,
+                                  "--osc", `osc.tcp://127.0.0.1:${tcpTargetServer.address().port}/2Dcur`]);
 await waitUntil(() => bridge.log.some(l => l.includes(`TUIO/TCP server on TCP port ${tcpPort}`)), "the TCP server to listen");
 const ws = path => `ws://127.0.0.1:${bridge.wsPort}${path}`;
 
@@ -133,22 +182,16 @@ tuio2Client.connect();
 
 // TUIO over TCP: cut at each length, one bundle each.
 const tcp = roundCollector();
-let pending = Buffer.alloc(0), tcpBundles = 0;
+let tcpBundles = 0;
 const tcpClient = net.connect(tcpPort, "127.0.0.1");
-tcpClient.on("data", chunk => {
-  pending = Buffer.concat([pending, chunk]);
-  while (pending.length >= 4 && pending.length >= 4 + pending.readUInt32BE(0)) {
-    const size = pending.readUInt32BE(0);
-    tcp.bundle(new Uint8Array(pending.subarray(4, 4 + size)));
-    ++tcpBundles;
-    pending = pending.subarray(4 + size);
-  }
-});
+tcpClient.on("data", deframer(bytes => { ++tcpBundles; tcp.bundle(bytes); }));
 
 const secondWhole = rounds => rounds.filter(r => r.complete)[1];
-await waitUntil(() => secondWhole(blobRounds) && secondWhole(tuio2Rounds) && secondWhole(tcp.rounds),
+await waitUntil(() => secondWhole(blobRounds) && secondWhole(tuio2Rounds) && secondWhole(tcp.rounds) &&
+                      secondWhole(udpTuio2Rounds) && secondWhole(tcpTarget.rounds),
                 "two whole rounds on every client");
-for (const [name, rounds] of [["2Dcur+2Dblb", blobRounds], ["tuio2", tuio2Rounds], ["tcp", tcp.rounds]]) {
+for (const [name, rounds] of [["2Dcur+2Dblb", blobRounds], ["tuio2", tuio2Rounds], ["tcp", tcp.rounds],
+                              ["tuio2 over UDP", udpTuio2Rounds], ["osc.tcp target", tcpTarget.rounds]]) {
   const seen = secondWhole(rounds);
   assert.equal(seen.size, 2, `${name}: two sessions`);
   for (const positions of seen.values()) assert.ok(positions.length >= 5, `${name}: each session moved in several frames`);
@@ -159,10 +202,14 @@ assert.ok(blobsAdded >= 4, `blobs came with the cursors (${blobsAdded})`);
 assert.deepEqual(mismatches, [], "every blob with its cursor's session id and place");
 assert.equal(dim, (1000 << 16) | 500, "the TUIO 2.0 dimension is the screen's");
 assert.match(source, /^[^:@]+:\d+@[\d.]+$/, "source name:instance@address");
-console.log(`profiles: 2Dcur+2Dblb (${blobsAdded} blobs), tuio2 (source ${source}), TCP (${tcpBundles} bundles) ` +
-            `each match a round of the UDP 2Dcur path (${udp.rounds.length} rounds)`);
+assert.equal(udpTuio2Client.dim, (1000 << 16) | 500, "the UDP TUIO 2.0 dimension is the screen's");
+console.log(`profiles: 2Dcur+2Dblb (${blobsAdded} blobs), tuio2 (source ${source}), TCP server (${tcpBundles} bundles), ` +
+            `tuio2 over UDP, osc.tcp target (${tcpTargetBundles} bundles) each match a round of the UDP 2Dcur path ` +
+            `(${udp.rounds.length} rounds)`);
 blobClient.disconnect();
 tuio2Client.disconnect();
 tcpClient.destroy();
+udpTuio2Client.disconnect();
+tcpTargetServer.close();
 socket.close();
 process.exit(0);

@@ -163,6 +163,7 @@ void BVOSCOutput::finishLaunch(const BVOutputLaunchContext& context) {
             refuseAs(*refusal);
             continue;
         }
+        if (target.transport == OVTUIOTransport::tcp) continue;   // the TUIO/TCP output's
         if (!BVSettings::isPlausibleHostName(target.host)) {
             refuse(BVLocalizedFormat("SetupTUIOTargetBadHost", {target.host}));
             continue;
@@ -186,7 +187,8 @@ void BVOSCOutput::finishLaunch(const BVOutputLaunchContext& context) {
 std::optional<std::string> BVOSCTargetRefusal(const BVSettings::OSCTarget& target) {
     if (target.host.find("://") != std::string::npos)
         return BVLocalizedFormat("OSCTargetUnknownProtocol", {target.host});
-    if (!OVTUIOOSCTrackingDataDistributor::canSendTo(target))
+    // osc.tcp targets go to the TUIO/TCP output (at launch).
+    if (target.transport != OVTUIOTransport::tcp && !OVTUIOOSCTrackingDataDistributor::canSendTo(target))
         return BVLocalizedFormat("OSCTargetProtocolNotAvailable", {target.text(), target.protocolText()});
     return std::nullopt;
 }

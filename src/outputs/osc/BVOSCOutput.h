@@ -48,6 +48,7 @@ private:
 
 // Why a stored target cannot be sent, in the user's words: a URL of a scheme
 // or profile nobody knows, or a transport and profile this build has no
-// sender and writer for (TCP, 2Dcur+2Dblb, TUIO 2.0). None for a target in a
-// form the output takes (its host and port are checked apart). Any thread.
+// sender and writer for. None for a target in a form the bridge takes (its
+// host and port are checked apart): osc.tcp targets are the TUIO/TCP
+// output's, read at launch. Any thread.
 std::optional<std::string> BVOSCTargetRefusal(const BVSettings::OSCTarget& target);

@@ -207,6 +207,9 @@ void BVOSCPreferencesGroup::startTargetChange(std::size_t row) {
     else if (!BVSettings::isPort(wanted.port)) refusal = preferencesError("OVTUIOAddClientInvalidPort");
     else if (auto why = BVOSCTargetRefusal(wanted))
         refusal = OVError::make(kBVErrorDomain, kBVPreferencesErrorCode, *why);
+    else if (wanted.transport == OVTUIOTransport::tcp)
+        refusal = OVError::make(kBVErrorDomain, kBVPreferencesErrorCode,
+                                BVLocalizedFormat("OSCTargetTCPAtLaunch", {wanted.text()}));
     else if (!_oscDistributor) refusal = preferencesError("OVTUIOAddClientAlreadyExists");
     for (std::size_t i = 0; !refusal && i < targets.size(); ++i) {
         if (i != row && sameEndpoint(targets[i], wanted)) refusal = duplicateError(wanted);

@@ -32,6 +32,13 @@ struct Message {
 };
 using Bundle = std::vector<Message>;
 
+template <typename T>
+T read(const char* raw) {
+    T value;
+    std::memcpy(&value, raw, sizeof value);
+    return value;
+}
+
 // The stream as received, cut at each length prefix into bundles; a bundle
 // still arriving is left for later. Each message is decoded by liblo.
 std::vector<Bundle> bundlesOf(const TcpClient& client) {
@@ -55,11 +62,13 @@ std::vector<Bundle> bundlesOf(const TcpClient& client) {
             EXPECT_NE(lo, nullptr) << "liblo error " << result;
             if (!lo) continue;
             Message m{osc::ReceivedMessage(*e).AddressPattern(), lo_message_get_types(lo), {}, {}, {}};
+            // liblo's argument pointers are 4-byte aligned only: read bytewise.
             lo_arg** argv = lo_message_get_argv(lo);
             for (std::size_t i = 0; i < m.types.size(); ++i) {
-                if (m.types[i] == 's') m.words.emplace_back(&argv[i]->s);
-                if (m.types[i] == 'i') m.ints.push_back(argv[i]->i);
-                if (m.types[i] == 'f') m.floats.push_back(argv[i]->f);
+                const auto* raw = reinterpret_cast<const char*>(argv[i]);
+                if (m.types[i] == 's') m.words.emplace_back(raw);
+                if (m.types[i] == 'i') m.ints.push_back(read<std::int32_t>(raw));
+                if (m.types[i] == 'f') m.floats.push_back(read<float>(raw));
             }
             lo_message_free(lo);
             bundle.push_back(std::move(m));

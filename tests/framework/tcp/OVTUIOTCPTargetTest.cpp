@@ -1,11 +1,11 @@
-// osc.tcp targets of the OSC output against liblo's TCP server (what
+// osc.tcp targets of the TUIO/TCP output against liblo's TCP server (what
 // "oscdump osc.tcp://:PORT" runs): every frame arrives as a bundle liblo
 // reads, in the target's profile; a receiver that goes away and comes back
 // on the same port is connected to again, the first frame setting every
 // living touch; the target says where it stands.
 
 #include "framework/distribution/OVTrackingDataDistributionCenter.h"
-#include "framework/osc/OVTUIOOSCTrackingDataDistributor.h"
+#include "framework/tcp/OVTUIOTCPTrackingDataDistributor.h"
 #include "tests/framework/osc/OutputTestSupport.h"
 #include "tests/support/LoTuioPeer.h"
 #include "tests/support/MainLoopSpin.h"
@@ -35,8 +35,10 @@ namespace {
 class TCPTargetTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        distributor = OVTUIOOSCTrackingDataDistributor::create();
-        ASSERT_TRUE(distributor->startDistributorWithObject({}));
+        distributor = OVTUIOTCPTrackingDataDistributor::create();
+        // Targets only: no server of its own.
+        ASSERT_TRUE(distributor->startDistributorWithObject(OVTUIOTCPStartConfiguration{0, OVTUIOProfile::cursor2D, false}));
+        ASSERT_EQ(distributor->port(), 0);
         center.addDistributor(distributor);
     }
     void TearDown() override { center.invalidate(); }
@@ -53,7 +55,7 @@ protected:
 
     ScopedScreen screen;
     OVTrackingDataDistributionCenter center;
-    OVTUIOOSCTrackingDataDistributorRef distributor;
+    OVTUIOTCPTrackingDataDistributorRef distributor;
 };
 
 std::string firstWord(const osc_test::DecodedMessage& m) { return std::get<std::string>(m.args.at(0)); }

@@ -435,8 +435,7 @@ TEST_F(BVPreferencesControllerTest, ProtocolsAndAnotherNameForATargetThatIsThere
     ASSERT_EQ(shown.size(), 2u);
     const std::string secondPort = std::to_string(second.port());
     EXPECT_EQ(shown[0].error.localizedDescription(),
-              BVLocalizedFormat("OSCTargetProtocolNotAvailable",
-                                {"osc.tcp://127.0.0.1:" + secondPort + "/2Dcur", "osc.tcp 2Dcur"}));
+              BVLocalizedFormat("OSCTargetTCPAtLaunch", {"osc.tcp://127.0.0.1:" + secondPort + "/2Dcur"}));
     EXPECT_EQ(shown[1].error.localizedDescription(), BVLocalizedFormat("PrefOSCTargetDuplicate", {"localhost", port}));
     EXPECT_EQ(table->rowCount(), 1);
     EXPECT_EQ(_rig.osc->receiverCount(), 1u);
