@@ -63,8 +63,9 @@ public:
     // Lines only for what changed. A device not added is ignored.
     void report(const std::string& key, const std::vector<BVRecordedTouch>& down);
 
-    // Flushes and closes the file; later calls do nothing. False with `error`
-    // when any write failed.
+    // Lifts the touches still down (at the time of the call), flushes and
+    // closes the file; later calls do nothing. False with `error` when any
+    // write failed.
     bool stop(std::string* error = nullptr);
     const std::string& path() const { return _path; }
     // Event lines written so far.

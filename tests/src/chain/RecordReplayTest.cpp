@@ -195,8 +195,8 @@ TEST_F(RecordReplayTest, TheRecorderWritesAScenarioWithPlugsUnplugsAndEscapedNam
     recorder->report("unknown", {{1, 1, 1}});
     recorder->removeDevice("a");
     recorder->report("a", {{0, 1, 1}});   // gone: ignored
-    ASSERT_TRUE(recorder->stop(&error)) << error;
-    EXPECT_EQ(recorder->eventCount(), 8u);
+    ASSERT_TRUE(recorder->stop(&error)) << error;   // device b's finger lifts where the recording ends
+    EXPECT_EQ(recorder->eventCount(), 9u);
 
     std::vector<std::string> lines;
     std::istringstream text(readFile(file));
@@ -216,6 +216,7 @@ TEST_F(RecordReplayTest, TheRecorderWritesAScenarioWithPlugsUnplugsAndEscapedNam
         "up 7 0",
         "up 7 5",
         "unplug 7",
+        "up 1 2",
     };
     EXPECT_EQ(lines, expected);
     ASSERT_EQ(NWSimPlayScenarioFile(file.c_str(), 1), 1) << "the stand-in refused the file";
