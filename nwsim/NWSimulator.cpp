@@ -287,8 +287,11 @@ int NWSimulator::openDevice(uint32_t id, NWReceiveTouchInfoCallback callback) {
     if (callback == nullptr) return ERR_INVALID_PARAMETER;
     device->callback = callback;
     if (_startsAtFirstOpen && _player) {
+        // The reader's set-up goes on after the open (its record of the
+        // device, the report mode, its polling loop): the recording's time
+        // starts a moment later, so that its first report finds it ready.
         _startsAtFirstOpen = false;
-        _scenarioStart = Clock::now();
+        _scenarioStart = Clock::now() + kReaderSetUpTime;
         _wake.notify_all();
     }
     return SUCCESS;
