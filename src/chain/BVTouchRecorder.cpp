@@ -76,7 +76,7 @@ std::uint32_t BVTouchRecorder::takeID(std::uint32_t preferred) {
         id = 1;
         while (_usedIDs.count(id)) ++id;
     }
-    _usedIDs[id] = true;
+    _usedIDs.insert(id);
     return id;
 }
 

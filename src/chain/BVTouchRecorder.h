@@ -23,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -95,5 +96,5 @@ private:
     bool _eventsBegun = false;
     std::uint64_t _events = 0;
     std::map<std::string, Device> _devices;  // by key
-    std::map<std::uint32_t, bool> _usedIDs;
+    std::set<std::uint32_t> _usedIDs;
 };
