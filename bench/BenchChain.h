@@ -429,6 +429,8 @@ public:
     std::uint64_t cycles() const { return _cycles.load(); }
     // Cycles of the loop on the application's own timing (benchTiming false).
     std::uint64_t appCycles() const { return _appClockReadings.load() / 2; }
+    // Start of the latest cycle on the application's own timing (steady ns).
+    std::int64_t lastAppCycleStartNs() const { return _lastAppCycleStartNs.load(); }
     std::int64_t startNs() const { return _startNs; }
     // The touches of a frame that reached the source as the bench stops.
     void liftAll() { deliverReport(SIZE_MAX); }
@@ -469,8 +471,11 @@ private:
         else  // the steady clock, counted (a cycle reads it twice); the loop's own sleep
             _chain->pollingLoop().setLoopTiming(BVPollingLoop::LoopTiming{
                 [this] {
-                    _appClockReadings.fetch_add(1, std::memory_order_relaxed);
-                    return static_cast<double>(nowNs()) / 1e9;
+                    const std::int64_t t = nowNs();
+                    // The first reading of each cycle's pair is its start.
+                    if ((_appClockReadings.fetch_add(1, std::memory_order_relaxed) & 1) == 0)
+                        _lastAppCycleStartNs.store(t, std::memory_order_relaxed);
+                    return static_cast<double>(t) / 1e9;
                 },
                 {}});
     }
@@ -542,6 +547,7 @@ private:
     std::atomic<std::uint64_t> _cycles{0};
     std::uint64_t _readings = 0;
     std::atomic<std::uint64_t> _appClockReadings{0};
+    std::atomic<std::int64_t> _lastAppCycleStartNs{0};
     std::int64_t _currentCycleStart = 0;
     std::int64_t _startNs = 0;
     std::thread _driver;

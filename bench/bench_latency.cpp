@@ -279,6 +279,36 @@ std::vector<double> reportLatencies(const std::vector<std::int64_t>& handedNs, c
     return samples;
 }
 
+// Where a report's time goes when each report has a cycle of its own (a
+// device slower than the limit): medians over the reports whose stamps belong
+// together (callback after hand-over, cycle after callback, send after cycle):
+// the stand-in library's hand-over to its own delivery thread (handed ->
+// callback: the vendor's side), the polling thread's wake-up (callback ->
+// cycle start), the cycle up to the end of its sends (cycle -> sent), and the
+// datagram's way to the receiving thread (cycle -> arrival, and callback ->
+// arrival, the bridge's whole part).
+void splitReportPath(benchmark::State& state, const std::vector<std::int64_t>& handed,
+                     const std::vector<std::int64_t>& callback, const std::vector<std::int64_t>& cycle,
+                     const std::vector<std::int64_t>& sent, const Arrivals& carried) {
+    std::vector<double> library, wakeUp, cycleToSent, cycleToArrival, callbackToArrival;
+    for (std::size_t k = kReportWarmUp; k + 1 < handed.size(); ++k) {
+        const std::int64_t arrival = carried.times[k].load();
+        if (arrival == 0 || !(handed[k] < callback[k] && callback[k] <= cycle[k] && cycle[k] < sent[k])) continue;
+        library.push_back(static_cast<double>(callback[k] - handed[k]) / 1e3);
+        wakeUp.push_back(static_cast<double>(cycle[k] - callback[k]) / 1e3);
+        cycleToSent.push_back(static_cast<double>(sent[k] - cycle[k]) / 1e3);
+        cycleToArrival.push_back(static_cast<double>(arrival - cycle[k]) / 1e3);
+        callbackToArrival.push_back(static_cast<double>(arrival - callback[k]) / 1e3);
+    }
+    state.counters["split_n"] = static_cast<double>(library.size());
+    state.counters["lib_med_us"] = summarize(library).median;
+    state.counters["wake_med_us"] = summarize(wakeUp).median;
+    state.counters["cyc_send_med_us"] = summarize(cycleToSent).median;
+    state.counters["cyc_arr_med_us"] = summarize(cycleToArrival).median;
+    state.counters["cb_arr_med_us"] = summarize(callbackToArrival).median;
+    state.counters["cb_arr_p99_us"] = summarize(callbackToArrival).p99;
+}
+
 void BM_ReportToDatagram(benchmark::State& state) {
     const std::string pacing = state.range(0) == 0 ? "reports" : "fixed";
     const double deviceHz = static_cast<double>(state.range(1));
@@ -286,14 +316,22 @@ void BM_ReportToDatagram(benchmark::State& state) {
     for (auto _ : state) {
         Arrivals carried(reports);
         std::atomic<std::uint64_t> unnamed{0};
+        std::vector<std::uint8_t> oneDatagram;  // receiver's thread until it stops
         UdpSink target([&](std::uint32_t, std::int64_t t, const std::uint8_t* bytes, std::size_t length) {
             const float x = leftmostSetX(bytes, length);
             if (std::isnan(x)) return;  // a frame without a moved touch (none expected)
+            if (oneDatagram.empty()) oneDatagram.assign(bytes, bytes + length);
             const long k = reportAt(x, reports);
             if (k < 0) unnamed.fetch_add(1);
             else carried.record(static_cast<std::uint32_t>(k), t);
         });
         std::vector<std::int64_t> handedNs(reports, 0);
+        // Per report, read just before the next one is handed (long after it
+        // went out when the device is slower than the limit): the library's
+        // call of the source's callback, the start of the cycle that took it,
+        // and the end of the OSC output's send on the polling thread.
+        std::vector<std::int64_t> callbackNs(reports, 0), cycleNs(reports, 0), sentNs(reports, 0);
+        std::atomic<std::int64_t> lastSentNs{0};
         std::uint64_t cycles = 0;
         double seconds = 0;
         {
@@ -306,12 +344,19 @@ void BM_ReportToDatagram(benchmark::State& state) {
                 state.SkipWithError("the chain could not be set up");
                 return;
             }
+            // Called on the polling thread right after the transport's sends.
+            chain.osc()->setFrameObserver([&](const OVBlobArray&, const OVBlobArray&, std::uint32_t) {
+                lastSentNs.store(nowNs(), std::memory_order_relaxed);
+            });
             const auto period = std::chrono::nanoseconds(static_cast<std::int64_t>(1e9 / deviceHz));
             auto due = std::chrono::steady_clock::now();
             const std::int64_t begin = nowNs();
             for (std::size_t k = 1; k < reports; ++k) {
                 due += period;
                 std::this_thread::sleep_until(due);
+                callbackNs[k - 1] = static_cast<std::int64_t>(NWSimLastCallbackNs(1));
+                cycleNs[k - 1] = chain.lastAppCycleStartNs();
+                sentNs[k - 1] = lastSentNs.load();
                 handedNs[k] = nowNs();
                 if (!deliverMovingReport(k)) {
                     state.SkipWithError("the library refused a report");
@@ -343,6 +388,14 @@ void BM_ReportToDatagram(benchmark::State& state) {
         state.counters["unreached"] = static_cast<double>(reports - kReportWarmUp - samples.size());
         state.counters["unnamed"] = static_cast<double>(unnamed.load());
         state.counters["cycles_s"] = seconds > 0 ? static_cast<double>(cycles) / seconds : 0;
+        if (deviceHz < 60) {
+            splitReportPath(state, handedNs, callbackNs, cycleNs, sentNs, carried);
+            // The anchor, in the same run: the same datagram by a bare
+            // sendto() at the device's rate, sent until the receiving thread has it.
+            const Summary bare = bareUdp(oneDatagram, deviceHz);
+            state.counters["bare_med_us"] = bare.median;
+            state.counters["bare_p99_us"] = bare.p99;
+        }
         if (samples.empty()) state.SkipWithError("no datagram carried a report");
     }
 }

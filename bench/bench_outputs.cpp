@@ -16,9 +16,12 @@
 #include "framework/flashxml/OVFlashXMLTUIOTrackingDataDistributor.h"
 #include "framework/osc/OVTUIOOSCServer.h"
 #include "framework/osc/OVTUIOOSCTrackingDataDistributor.h"
+#include "framework/tuio/OVBlobTUIO.h"
+#include "framework/tuio/OVTUIOConstants.h"
 #include "platform/Screen.h"
 
 #include <benchmark/benchmark.h>
+#include <lo/lo.h>
 
 #include <QCoreApplication>
 
@@ -29,6 +32,7 @@
 #include <sys/epoll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,6 +41,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -224,6 +229,90 @@ void BM_OscBareSendto(benchmark::State& state) {
     ::close(sender);
 }
 
+// The same datagram to the same targets in sendmmsg() batches of 256 on a raw
+// socket: the floor of the output's batched send.
+void BM_OscBareSendmmsg(benchmark::State& state) {
+    const int targets = static_cast<int>(state.range(0));
+    Frame frame;
+    auto bytes = OVTUIOOSCServer::tuioBundleForFrameNumber(0, frame.living, frame.moved)->packetizedData();
+    int sender = ::socket(AF_INET, SOCK_DGRAM, 0);
+    std::vector<int> fds;
+    std::vector<sockaddr_in> addresses(static_cast<std::size_t>(targets));
+    std::vector<mmsghdr> headers(static_cast<std::size_t>(targets));
+    iovec payload{bytes.data(), bytes.size()};
+    for (int i = 0; i < targets; ++i) {
+        std::uint16_t port = 0;
+        fds.push_back(udpPeer(&port));
+        sockaddr_in& sa = addresses[static_cast<std::size_t>(i)];
+        sa.sin_family = AF_INET;
+        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        sa.sin_port = htons(port);
+        mmsghdr& h = headers[static_cast<std::size_t>(i)];
+        h.msg_hdr.msg_name = &sa;
+        h.msg_hdr.msg_namelen = sizeof sa;
+        h.msg_hdr.msg_iov = &payload;
+        h.msg_hdr.msg_iovlen = 1;
+    }
+    Drainer drainer(fds, false);
+    for (auto _ : state) {
+        for (int done = 0; done < targets;) {
+            const int n = ::sendmmsg(sender, headers.data() + done, static_cast<unsigned>(std::min(256, targets - done)),
+                                     MSG_NOSIGNAL);
+            done += n > 0 ? n : 1;
+        }
+    }
+    report(state, drainer.missingAfterWaiting(state.iterations()), targets);
+    ::close(sender);
+}
+
+// liblo sending the same bundle (source, alive, set, fseq of the same touch)
+// to the same targets through one server socket, its own way: the bundle is
+// built once, lo_send_bundle_from() serialises it for each target and sends.
+void BM_OscLibloSend(benchmark::State& state) {
+    const int targets = static_cast<int>(state.range(0));
+    Frame frame;
+    lo_server server = lo_server_new_with_proto(nullptr, LO_UDP, nullptr);
+    if (server == nullptr) {
+        state.SkipWithError("no liblo server");
+        return;
+    }
+    std::vector<int> fds;
+    std::vector<lo_address> addresses;
+    for (int i = 0; i < targets; ++i) {
+        std::uint16_t port = 0;
+        fds.push_back(udpPeer(&port));
+        addresses.push_back(lo_address_new("127.0.0.1", std::to_string(port).c_str()));
+    }
+    const OVTUIOValues v = OVBlobTUIO::tuioValues(*frame.moved.front());
+    lo_bundle bundle = lo_bundle_new(LO_TT_IMMEDIATE);
+    lo_message source = lo_message_new();
+    lo_message_add_string(source, "source");
+    lo_message_add_string(source, OVTUIOConstantsSourceName().c_str());
+    lo_bundle_add_message(bundle, "/tuio/2Dcur", source);
+    lo_message alive = lo_message_new();
+    lo_message_add_string(alive, "alive");
+    lo_message_add_int32(alive, v.sessionID);
+    lo_bundle_add_message(bundle, "/tuio/2Dcur", alive);
+    lo_message set = lo_message_new();
+    lo_message_add_string(set, "set");
+    lo_message_add_int32(set, v.sessionID);
+    for (float f : {v.x, v.y, v.motionX, v.motionY, v.acceleration}) lo_message_add_float(set, f);
+    lo_bundle_add_message(bundle, "/tuio/2Dcur", set);
+    lo_message fseq = lo_message_new();
+    lo_message_add_string(fseq, "fseq");
+    lo_message_add_int32(fseq, 1);
+    lo_bundle_add_message(bundle, "/tuio/2Dcur", fseq);
+    Drainer drainer(fds, false);
+    for (auto _ : state) {
+        for (lo_address address : addresses) lo_send_bundle_from(address, server, bundle);
+    }
+    report(state, drainer.missingAfterWaiting(state.iterations()), targets);
+    state.counters["bytes"] = static_cast<double>(lo_bundle_length(bundle));
+    lo_bundle_free_recursive(bundle);
+    for (lo_address address : addresses) lo_address_free(address);
+    lo_server_free(server);
+}
+
 // ---- Flash XML ----
 
 void BM_FlashOutputFrame(benchmark::State& state) {
@@ -358,6 +447,8 @@ void BM_FlashStalledClientMemory(benchmark::State& state) {
 BENCHMARK(BM_FlashStalledClientMemory)->Iterations(30000)->UseRealTime();
 BENCHMARK(BM_OscOutputFrame)->Arg(1)->Arg(10)->Arg(100)->UseRealTime();
 BENCHMARK(BM_OscBareSendto)->Arg(1)->Arg(10)->Arg(100)->UseRealTime();
+BENCHMARK(BM_OscBareSendmmsg)->Arg(1)->Arg(10)->Arg(100)->UseRealTime();
+BENCHMARK(BM_OscLibloSend)->Arg(1)->Arg(10)->Arg(100)->UseRealTime();
 BENCHMARK(BM_FlashOutputFrame)->Arg(1)->Arg(100)->Arg(1000)->UseRealTime();
 BENCHMARK(BM_FlashBareSend)->Arg(1)->Arg(100)->Arg(1000)->UseRealTime();
 

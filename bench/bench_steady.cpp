@@ -11,6 +11,8 @@
 // In both, after the window every touch is lifted: each Flash client's last
 // text must show no living touch, and the time from the lift to that text is
 // reported (slowest of the slow clients and of the others).
+// - OSC beside Flash readers: the same load with one OSC target and no Flash
+//   client, then 150: the OSC output's frames must not fall with the readers;
 // - idle: the bridge with a device but no touches at the default 60 frames
 //   per second, one OSC target and one Flash client: CPU share of one core.
 // - load with the main window open: the same load with the program's main
@@ -252,6 +254,15 @@ void BM_SteadyLoadSlowClients(benchmark::State& state) {
     run(state, options, 10, steadySeconds());
 }
 
+// One output must not slow another: the steady load's OSC frames with no
+// Flash client (argument 0) and with 150 Flash readers (150). The goal: the
+// OSC output's frames_sent with 150 readers within 10 % of those without.
+void BM_OSCBesideFlashReaders(benchmark::State& state) {
+    ChainOptions options = steadyLoad();
+    options.flashClients = static_cast<int>(state.range(0));
+    run(state, options, 1, steadySeconds());
+}
+
 // Argument 0: "reports" pacing, 1: "fixed". Keep-alive off.
 void BM_Idle(benchmark::State& state) {
     ChainOptions options;
@@ -299,6 +310,7 @@ BENCHMARK(BM_BareFlashFanOut)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_SteadyLoad)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_SteadyLoadWindowOpen)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_SteadyLoadSlowClients)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_OSCBesideFlashReaders)->Arg(0)->Arg(150)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_Idle)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 } // namespace

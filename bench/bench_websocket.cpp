@@ -9,6 +9,8 @@
 // the same bytes already framed, on raw accepted TCP sockets. Every peer is
 // drained by one epoll thread; `skipped` counts frames the backlog limit
 // held back from some client (0 means every client got every frame).
+// Readers at frame rate: 200 clients that read everything, 900 frames a
+// second of one size for 20 s; `dropped` counts readers taken for dead.
 
 #include "framework/blob/OVBlob.h"
 #include "framework/osc/OVTUIOOSCServer.h"
@@ -34,11 +36,16 @@
 
 namespace {
 
-std::vector<std::uint8_t> frameBytes() {
+// A real TUIO bundle with this many touches, every one moved.
+std::vector<std::uint8_t> frameBytes(int touches = 1) {
     platform::setMainScreenFrameOverride({0, 0, 1000, 500});
-    auto blob = OVBlob::blobWithCenter(OVBlobPoint::pointWithX(250, 100));
-    blob->setLabel(OVBlobLabel::labelWithInteger(1));
-    return OVTUIOOSCServer::tuioBundleForFrameNumber(1, {blob}, {blob})->packetizedData();
+    OVBlobArray blobs;
+    for (int i = 0; i < touches; ++i) {
+        auto blob = OVBlob::blobWithCenter(OVBlobPoint::pointWithX(250 + 10 * i, 100));
+        blob->setLabel(OVBlobLabel::labelWithInteger(i + 1));
+        blobs.push_back(blob);
+    }
+    return OVTUIOOSCServer::tuioBundleForFrameNumber(1, blobs, blobs)->packetizedData();
 }
 
 int connectTo(std::uint16_t port) {
@@ -83,8 +90,9 @@ private:
     std::thread _thread;
 };
 
-void spinUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+void spinUntil(const std::function<bool()>& done, double seconds = 30) {
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
     while (!done() && std::chrono::steady_clock::now() < deadline) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
@@ -113,6 +121,42 @@ void BM_WebSocketOutput(benchmark::State& state) {
     for (const auto& s : server.clientStatistics()) skipped += s.framesSkipped;
     state.counters["skipped"] = static_cast<double>(skipped);
     state.counters["clients"] = static_cast<double>(server.clientCount());
+    server.stop();
+    for (int fd : fds) ::close(fd);
+}
+
+// Readers that take every frame must never be taken for dead: 200 clients,
+// all drained by one thread, get a frame of one size (argument: touches in
+// it) 900 times a second for 20 s (the dead-client time is 5 s). `dropped`
+// must be 0.
+void BM_WebSocketReadersAtFrameRate(benchmark::State& state) {
+    constexpr std::size_t kClients = 200;
+    constexpr double kRate = 900, kSeconds = 20;
+    const auto bytes = frameBytes(static_cast<int>(state.range(0)));
+    platform::WebSocketServer server;
+    server.listen(0);
+    std::vector<int> fds;
+    const std::string upgrade = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                                "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+    for (std::size_t i = 0; i < kClients; ++i) {
+        fds.push_back(connectTo(server.port()));
+        ::send(fds.back(), upgrade.data(), upgrade.size(), 0);
+        spinUntil([&] { return server.clientCount() == i + 1; });
+    }
+    Drain drain(fds);
+    std::uint64_t frames = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        for (; frames < static_cast<std::uint64_t>(kRate * kSeconds); ++frames) {
+            const auto due = start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                         std::chrono::duration<double>(static_cast<double>(frames) / kRate));
+            while (std::chrono::steady_clock::now() < due) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            server.broadcast(bytes);
+        }
+        spinUntil([] { return false; }, 0.5);
+    }
+    state.counters["frames"] = static_cast<double>(frames);
+    state.counters["dropped"] = static_cast<double>(kClients - server.clientCount());
     server.stop();
     for (int fd : fds) ::close(fd);
 }
@@ -151,6 +195,7 @@ void BM_BareSystemCalls(benchmark::State& state) {
 
 BENCHMARK(BM_WebSocketOutput)->Arg(1)->Arg(100);
 BENCHMARK(BM_BareSystemCalls)->Arg(1)->Arg(100);
+BENCHMARK(BM_WebSocketReadersAtFrameRate)->Arg(1)->Arg(20)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 

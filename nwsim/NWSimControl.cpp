@@ -46,6 +46,7 @@ int NWSimIsDeviceOpen(uint32_t deviceID) { return sim().isDeviceOpen(deviceID) ?
 int NWSimConnectHandlerIsSet(void) { return sim().connectHandlerIsSet() ? 1 : 0; }
 int NWSimDisconnectHandlerIsSet(void) { return sim().disconnectHandlerIsSet() ? 1 : 0; }
 uint32_t NWSimDeliveredReportCount(uint32_t deviceID) { return sim().deliveredReportCount(deviceID); }
+uint64_t NWSimLastCallbackNs(uint32_t deviceID) { return sim().lastCallbackNs(deviceID); }
 
 int NWSimPlayScenarioFile(const char* path, int manualClock) {
     return path != nullptr && sim().playScenarioFile(path, manualClock != 0) ? 1 : 0;

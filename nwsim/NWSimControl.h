@@ -93,6 +93,10 @@ NW_EXPORT int NWSimConnectHandlerIsSet(void);
 NW_EXPORT int NWSimDisconnectHandlerIsSet(void);
 // Reports whose callback has returned, for the device (or all devices).
 NW_EXPORT uint32_t NWSimDeliveredReportCount(uint32_t deviceID);
+// When the library last called the device's callback: CLOCK_MONOTONIC
+// nanoseconds taken just before the call (0 before the first). For
+// benchmarks that split a report's way into the library's part and the rest.
+NW_EXPORT uint64_t NWSimLastCallbackNs(uint32_t deviceID);
 
 // Plays a scenario file (the format of NWSIM_SCENARIO). Every `device` line is
 // a device of its own; devices with a `surface=` each get a display record

@@ -1,6 +1,7 @@
 #include "nwsim/NWSimulator.h"
 
 #include <pthread.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cmath>
@@ -200,6 +201,9 @@ void NWSimulator::deliver(uint32_t id, uint32_t status, NWSimPacket packet, bool
         if (numberIt) packet.id = device->nextPacketID++;
         device->keep(packet);
         callback = device->callback;
+        timespec now{};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        _lastCallbackNs[id] = static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
     }
     callback(id, status, packet.id, packet.touches, packet.ghostTouches);
     std::scoped_lock lock(_mutex);
@@ -286,12 +290,18 @@ int NWSimulator::openDevice(uint32_t id, NWReceiveTouchInfoCallback callback) {
     if (device == nullptr) return ERR_DEVICE_NOT_CONNECTED;
     if (callback == nullptr) return ERR_INVALID_PARAMETER;
     device->callback = callback;
+    // A recording's scenario starts its clock when the bridge opens the device.
     if (_startsAtFirstOpen && _player) {
         // The reader's set-up goes on after the open (its record of the
         // device, the report mode, its polling loop): the recording's time
         // starts a moment later, so that its first report finds it ready.
         _startsAtFirstOpen = false;
         _scenarioStart = Clock::now() + kReaderSetUpTime;
+    }
+    // A scenario whose thread the system refused at load time plays once a
+    // thread can be had: a device being opened is when reports start to matter.
+    if (_player || !_tasks.empty()) {
+        ensureThread();
         _wake.notify_all();
     }
     return SUCCESS;
@@ -395,6 +405,7 @@ void NWSimulator::resetState() {
     _calls.clear();
     _reportModes.clear();
     _delivered.clear();
+    _lastCallbackNs.clear();
     _closeReports.clear();
     _closeReportResults.clear();
 }
@@ -529,6 +540,12 @@ uint32_t NWSimulator::deliveredReportCount(uint32_t id) {
     for (const auto& [device, delivered] : _delivered)
         if (id == NWSIM_ANY_DEVICE || device == id) count += delivered;
     return count;
+}
+
+uint64_t NWSimulator::lastCallbackNs(uint32_t id) {
+    std::scoped_lock lock(_mutex);
+    auto found = _lastCallbackNs.find(id);
+    return found == _lastCallbackNs.end() ? 0 : found->second;
 }
 
 bool NWSimulator::playScenarioFile(const std::string& path, bool manualClock) {

@@ -66,6 +66,7 @@ public:
     bool connectHandlerIsSet();
     bool disconnectHandlerIsSet();
     uint32_t deliveredReportCount(uint32_t id);
+    uint64_t lastCallbackNs(uint32_t id);
     bool playScenarioFile(const std::string& path, bool manualClock);
     bool advanceScenario(double seconds);
     void stopScenario();
@@ -129,6 +130,7 @@ private:
     std::map<std::pair<int, uint32_t>, uint32_t> _calls;
     std::map<uint32_t, std::vector<uint32_t>> _reportModes;
     std::map<uint32_t, uint32_t> _delivered;
+    std::map<uint32_t, uint64_t> _lastCallbackNs;  // by device
     std::map<uint32_t, CloseReport> _closeReports;
     std::map<uint32_t, int> _closeReportResults;
 

@@ -65,10 +65,14 @@ bool isLoopbackHost(const std::string& host) {
     return false;
 }
 
+// This machine's name, alone or with any domain ("box", "box.local",
+// "box.lan"): an attacker's name pointed at this machine would have to
+// begin with it.
 bool isMachineName(const std::string& host, std::string_view machineName) {
-    if (machineName.empty()) return false;
-    const std::string name = lower(machineName);
-    return host == name || host == name + ".local";
+    std::string name = lower(machineName);
+    name = name.substr(0, name.find('.'));
+    if (name.empty()) return false;
+    return host == name || host.starts_with(name + ".");
 }
 
 } // namespace

@@ -8,8 +8,9 @@
 // - loopback origins on any port and either scheme (http://127.0.0.1:8080,
 //   http://localhost:3000, http://[::1]:5173);
 // - the live page's own origin: the request's Host, when that host is an IP
-//   address literal or this machine's name (a DNS name an attacker controls
-//   could be pointed at this machine, and the page would then be "its own");
+//   address literal or this machine's name, alone or with a domain (a DNS
+//   name an attacker controls could be pointed at this machine, and the
+//   attacker's page would then be "its own": DNS rebinding);
 // - every entry of the allowed list, compared without regard to case and a
 //   trailing '/'; "*" in the list allows every origin.
 // Pure functions, any thread.

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QPointer>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -99,6 +100,18 @@ bool descriptorAvailable(qintptr listening) {
     return true;
 }
 
+// Qt's WebSockets ask for a TLS backend with every new connection, and Qt
+// loads its backend plugin on first asking, again and again while that fails
+// (out of descriptors: one warning per connection). Asked once while
+// descriptors are to be had, it is loaded for the life of the process.
+void loadTlsBackendOnce() {
+    static const bool loaded = [] {
+        (void)QSslSocket::activeBackend();
+        return true;
+    }();
+    (void)loaded;
+}
+
 std::string machineName() {
     char name[256] = {};
     if (::gethostname(name, sizeof name - 1) != 0) return {};
@@ -180,6 +193,7 @@ bool WebSocketServer::Impl::listen(std::uint16_t wanted, std::string* errorMessa
     QFile pageFile(QString::fromStdString(options.pagePath));
     page = pageFile.open(QIODevice::ReadOnly) ? pageFile.readAll() : QByteArray("<!doctype html><p>No page.</p>");
     hostName = machineName();
+    loadTlsBackendOnce();
     context = std::make_unique<QObject>();
     tcp = openListener(wanted, errorMessage);
     if (!tcp) {
@@ -584,6 +598,13 @@ void WebSocketServer::disconnectClient(std::uint64_t id) {
         auto it = _impl->clients.find(id);
         if (it != _impl->clients.end() && it->second.socket) it->second.socket->close();
     }, true);
+}
+
+std::string WebSocketServer::clientPath(std::uint64_t id) const {
+    auto it = _impl->clients.find(id);
+    if (it == _impl->clients.end() || !it->second.socket) return {};
+    const QString path = it->second.socket->requestUrl().path();
+    return path.isEmpty() ? std::string("/") : path.toStdString();
 }
 
 std::vector<WebSocketServer::ClientStatistics> WebSocketServer::clientStatistics() const {

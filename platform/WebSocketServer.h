@@ -109,6 +109,9 @@ public:
     // whatever its backlog; false for an unknown client.
     bool sendTo(std::uint64_t id, const std::uint8_t* bytes, std::size_t size);
     void disconnectClient(std::uint64_t id);
+    // Main thread only. The path of the client's upgrade request ("/" when it
+    // gave none); empty for an unknown client.
+    std::string clientPath(std::uint64_t id) const;
     std::vector<ClientStatistics> clientStatistics() const;
     const Options& options() const;
 

@@ -2,6 +2,9 @@
 
 #include "platform/Clock.h"
 
+#include <type_traits>
+#include <utility>
+
 OVBlob::OVBlob(OVBlobPointRef center, OVBlobBoxRef boundingBox, OVBlobEdgeVerticesRef edgeVertices)
     : _createdAt(platform::now()), _trackedSince(_createdAt) {
     setCenter(std::move(center));
@@ -10,6 +13,29 @@ OVBlob::OVBlob(OVBlobPointRef center, OVBlobBoxRef boundingBox, OVBlobEdgeVertic
     _previousCenter = OVBlobPoint::point();
     _acceleration = OVBlobPoint::point();
     _label = std::make_shared<OVBlobLabel>();
+}
+
+OVBlob::OVBlob(Parts parts) : _createdAt(platform::now()), _trackedSince(_createdAt) {
+    setCenter(std::move(parts.center));
+    setPreviousCenter(std::move(parts.previousCenter));
+    setAcceleration(std::move(parts.acceleration));
+    setBoundingBox(std::move(parts.boundingBox));
+    setEdgeVertices(std::move(parts.edgeVertices));
+    setLabel(std::move(parts.label));
+}
+
+OVBlobRef OVBlob::blobInPool(const OVBlockPoolRef& pool) {
+    auto make = [&pool]<typename T, typename... Args>(std::type_identity<T>, Args&&... args) {
+        return std::allocate_shared<T>(OVPoolAllocator<T>(pool), std::forward<Args>(args)...);
+    };
+    auto point = [&] { return make(std::type_identity<OVBlobPoint>{}); };
+    Parts parts{point(),
+                point(),
+                point(),
+                make(std::type_identity<OVBlobBox>{}, point(), make(std::type_identity<OVBlobSize>{})),
+                make(std::type_identity<OVBlobEdgeVertices>{}),
+                make(std::type_identity<OVBlobLabel>{})};
+    return make(std::type_identity<OVBlob>{}, std::move(parts));
 }
 
 void OVBlob::setCenter(OVBlobPointRef center) {

@@ -16,6 +16,7 @@
 #include "framework/blob/OVBlobBox.h"
 #include "framework/blob/OVBlobLabel.h"
 #include "framework/blob/OVBlobPoint.h"
+#include "framework/blob/OVBlockPool.h"
 
 #include <memory>
 #include <vector>
@@ -36,7 +37,27 @@ public:
     explicit OVBlob(OVBlobPointRef center = nullptr, OVBlobBoxRef boundingBox = nullptr,
                     OVBlobEdgeVerticesRef edgeVertices = nullptr);
 
+    // Every part of a blob, as the parts constructor keeps them.
+    struct Parts {
+        OVBlobPointRef center;
+        OVBlobPointRef previousCenter;
+        OVBlobVectorRef acceleration;
+        OVBlobBoxRef boundingBox;
+        OVBlobEdgeVerticesRef edgeVertices;
+        OVBlobLabelRef label;
+    };
+    // Keeps every given part (null ones become fresh defaults); isUpdate
+    // false, one clock reading into createdAt and trackedSince.
+    explicit OVBlob(Parts parts);
+
     static OVBlobRef blob() { return std::make_shared<OVBlob>(); }
+    // A blob as blob() makes it, but the blob and each of its eight parts
+    // (center, previous center, acceleration, box with origin and size,
+    // edge vertices, nil label) are made in `pool`: no heap allocation once
+    // the pool has served a frame of that size before. The parts are still
+    // shared objects of their own; each returns to the pool when its last
+    // owner lets go, on whichever thread.
+    static OVBlobRef blobInPool(const OVBlockPoolRef& pool);
     static OVBlobRef blobWithCenter(OVBlobPointRef center, OVBlobBoxRef boundingBox = nullptr,
                                     OVBlobEdgeVerticesRef edgeVertices = nullptr) {
         return std::make_shared<OVBlob>(std::move(center), std::move(boundingBox), std::move(edgeVertices));

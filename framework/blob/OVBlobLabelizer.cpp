@@ -25,24 +25,43 @@ void OVBlobLabelizer::initializeNewBlob(const OVBlobRef& blob) {
     blob->setIsUpdate(false);
 }
 
+namespace {
+
+// Sets `point` to (x, y) as a new object would: written in place when the new
+// blob is its only owner (a fresh part, perhaps from the source's pool: no
+// allocation), else replaced, so that no other holder sees it change.
+void setFreshPoint(const OVBlobRef& blob, const OVBlobPointRef& (OVBlob::*get)() const,
+                   void (OVBlob::*set)(OVBlobPointRef), float x, float y) {
+    const OVBlobPointRef& point = ((*blob).*get)();
+    if (point.use_count() == 1) {
+        point->setX(x);
+        point->setY(y);
+    } else {
+        ((*blob).*set)(OVBlobPoint::pointWithX(x, y));
+    }
+}
+
+} // namespace
+
 void OVBlobLabelizer::matchOldBlob(const OVBlobRef& oldBlob, const OVBlobRef& newBlob) {
     newBlob->setLabel(oldBlob->label());
     newBlob->label()->setIsNew(false);
-    newBlob->setPreviousCenter(oldBlob->center()->copy());
+    // A copy of the old center: a point of the new blob's own.
+    const OVBlobPoint& old = *oldBlob->center();
+    setFreshPoint(newBlob, &OVBlob::previousCenter, &OVBlob::setPreviousCenter, old.x(), old.y());
     newBlob->setIsUpdate(true);
     newBlob->setPreviousCreatedAt(oldBlob->createdAt());
     newBlob->setTrackedSince(oldBlob->trackedSince());
     // Three positions are needed: a touch in its second frame (the old blob
     // was its first, not an update) has no acceleration yet, not N - 2 O.
     if (!oldBlob->isUpdate()) {
-        newBlob->setAcceleration(OVBlobPoint::point());
+        setFreshPoint(newBlob, &OVBlob::acceleration, &OVBlob::setAcceleration, 0.0f, 0.0f);
         return;
     }
     const OVBlobPoint& now = *newBlob->center();
-    const OVBlobPoint& old = *oldBlob->center();
     const OVBlobPoint& before = *oldBlob->previousCenter();
-    newBlob->setAcceleration(OVBlobPoint::pointWithX(now.x() - 2.0f * old.x() + before.x(),
-                                                     now.y() - 2.0f * old.y() + before.y()));
+    setFreshPoint(newBlob, &OVBlob::acceleration, &OVBlob::setAcceleration, now.x() - 2.0f * old.x() + before.x(),
+                  now.y() - 2.0f * old.y() + before.y());
 }
 
 void OVBlobLabelizer::prepareUnmatchedBlobForRemoval(const OVBlobRef& blob) {

@@ -40,6 +40,13 @@ public:
     // throws OVNotImplementedException.
     virtual OVBlobArray labelizeBlobs(const OVBlobArray& blobs, OVBlobArray* unmatchedBlobs, bool ignoreErrors,
                                       OVError* error = nullptr);
+    // labelizeBlobs() into arrays the caller keeps from frame to frame:
+    // `labelled` receives the labelled blobs, `unmatched` the ended ones (both
+    // are replaced), so a labelizer that can avoid it makes no new array. The
+    // base assigns labelizeBlobs()'s answer.
+    virtual void labelizeBlobsInto(const OVBlobArray& blobs, OVBlobArray& labelled, OVBlobArray& unmatched) {
+        labelled = labelizeBlobs(blobs, &unmatched, true, nullptr);
+    }
 
     OVLabelFactory& labelFactory() { return _labelFactory; }
     platform::RecursiveMutex& lock() { return _lock; }

@@ -37,6 +37,7 @@ OVSlowClientPolicy::Decision OVSlowClientPolicy::decideHeld(bool canTake, double
         _builtLiving.swap(held.living);
         _builtFrameNumber = held.frameNumber;
         _builtTimeStamp = held.timeStamp;
+        _builtRedundant = !held.hasRealFrame;
         _held.reset();
         return Decision::SendBuilt;
     }
@@ -44,5 +45,5 @@ OVSlowClientPolicy::Decision OVSlowClientPolicy::decideHeld(bool canTake, double
 }
 
 OVSlowClientPolicy::BuiltFrame OVSlowClientPolicy::builtFrame() const {
-    return BuiltFrame{_builtLiving, _builtMoved, _builtFrameNumber, _builtTimeStamp};
+    return BuiltFrame{_builtLiving, _builtMoved, _builtFrameNumber, _builtTimeStamp, _builtRedundant};
 }

@@ -64,6 +64,7 @@ public:
         const OVBlobArray& moved;  // the living touches that moved since the last frame it got, in alive order
         std::uint32_t frameNumber;
         double timeStamp;
+        bool redundant;  // only keep-alives were held: `frameNumber` is theirs
     };
 
     explicit OVSlowClientPolicy(double stalledSeconds = kOVSlowClientStalledSeconds)
@@ -99,5 +100,6 @@ private:
     OVBlobArray _builtMoved;
     std::uint32_t _builtFrameNumber = 0;
     double _builtTimeStamp = 0;
+    bool _builtRedundant = false;
     std::uint64_t _framesHeldBack = 0;
 };

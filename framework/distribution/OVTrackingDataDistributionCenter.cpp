@@ -23,7 +23,7 @@ OVTrackingDataDistributionCenter::~OVTrackingDataDistributionCenter() {
 void OVTrackingDataDistributionCenter::distributeTrackingDataForActiveBlobs(const OVBlobArray& activeBlobs,
                                                                            const OVBlobArray& inactiveBlobs) {
     if (_sortsOnCallersThread) {
-        distribute(makeTrackingData(activeBlobs, inactiveBlobs), /*unlessInvalidated=*/true);
+        distribute(pooledTrackingData(activeBlobs, inactiveBlobs), /*unlessInvalidated=*/true);
         return;
     }
     _blobQueue.enqueue(Frame{activeBlobs, inactiveBlobs});
@@ -63,11 +63,23 @@ std::vector<OVTrackingDataDistributorRef> OVTrackingDataDistributionCenter::dist
 OVTrackingDataRef OVTrackingDataDistributionCenter::makeTrackingData(const OVBlobArray& activeBlobs,
                                                                      const OVBlobArray& inactiveBlobs) {
     auto data = std::make_shared<OVTrackingData>();
-    data->endedTouches = inactiveBlobs;
+    fillTrackingData(*data, activeBlobs, inactiveBlobs);
+    return data;
+}
+
+void OVTrackingDataDistributionCenter::fillTrackingData(OVTrackingData& data, const OVBlobArray& activeBlobs,
+                                                        const OVBlobArray& inactiveBlobs) {
+    data.endedTouches.assign(inactiveBlobs.begin(), inactiveBlobs.end());
     for (const auto& blob : activeBlobs) {
         if (!blob) continue;
-        (blob->isUpdate() ? data->updatedTouches : data->newTouches).push_back(blob);
+        (blob->isUpdate() ? data.updatedTouches : data.newTouches).push_back(blob);
     }
+}
+
+OVTrackingDataRef OVTrackingDataDistributionCenter::pooledTrackingData(const OVBlobArray& activeBlobs,
+                                                                       const OVBlobArray& inactiveBlobs) {
+    std::shared_ptr<OVTrackingData> data = _framePool.frame();
+    fillTrackingData(*data, activeBlobs, inactiveBlobs);
     return data;
 }
 
@@ -78,7 +90,7 @@ void OVTrackingDataDistributionCenter::_distributionLoop() {
         Message message = _blobQueue.dequeue();
         if (platform::Thread::currentIsCancelled()) return;
         if (!message) continue;
-        distribute(makeTrackingData(message->activeBlobs, message->inactiveBlobs));
+        distribute(pooledTrackingData(message->activeBlobs, message->inactiveBlobs));
     }
 }
 

@@ -37,6 +37,7 @@
 #include "framework/distribution/OVThreadMessagingQueue.h"
 #include "framework/distribution/OVTrackingData.h"
 #include "framework/distribution/OVTrackingDataDistributor.h"
+#include "framework/distribution/OVTrackingDataPool.h"
 #include "platform/Thread.h"
 
 #include <atomic>
@@ -76,6 +77,9 @@ public:
     // The frame's tracking data: active blobs split by isUpdate (in order)
     // into new and updated touches, the inactive blobs as the ended touches.
     static OVTrackingDataRef makeTrackingData(const OVBlobArray& activeBlobs, const OVBlobArray& inactiveBlobs);
+    // The same into `data` (its arrays empty): what the center sends, made in
+    // its frame pool so that the frames' storage is reused.
+    static void fillTrackingData(OVTrackingData& data, const OVBlobArray& activeBlobs, const OVBlobArray& inactiveBlobs);
 
 private:
     struct Frame {
@@ -87,6 +91,7 @@ private:
 
     void _distributionLoop();
     void distribute(const OVTrackingDataRef& data, bool unlessInvalidated = false);
+    OVTrackingDataRef pooledTrackingData(const OVBlobArray& activeBlobs, const OVBlobArray& inactiveBlobs);
     void endThread();
 
     std::mutex _lock;
@@ -99,4 +104,7 @@ private:
     // The thread after invalidate(): no longer the center's to use, still its
     // to join.
     std::unique_ptr<platform::Thread> _retiredThread;
+    // Each frame's tracking data; used by one thread at a time: the caller
+    // under lock() when sorting on the caller's thread, else the center's thread.
+    OVTrackingDataPool _framePool;
 };

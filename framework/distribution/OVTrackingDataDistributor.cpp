@@ -52,11 +52,17 @@ void OVTrackingDataDistributor::addReceiver(const OVTrackingDataReceiverRef& rec
     tellConnected(receiver);
 }
 
-bool OVTrackingDataDistributor::addReceiverIfAbsent(const OVTrackingDataReceiverRef& receiver) {
+bool OVTrackingDataDistributor::addReceiverIfAbsent(const OVTrackingDataReceiverRef& receiver,
+                                                    const ReceiverClash& clashes) {
     if (!receiver) return false;
     {
         std::scoped_lock guard(_receiversLock);
         if (_receivers.contains(receiver->receiverID())) return false;
+        if (clashes) {
+            for (const auto& entry : _receivers) {
+                if (clashes(*entry.second)) return false;
+            }
+        }
         // Set before the receiver is visible in the table, so that anyone who
         // finds it there finds its owner too.
         receiver->setOwningDistributor(weak_from_this());

@@ -94,10 +94,13 @@ protected:
     // Sets the owner link, stores the receiver under its id (replacing any
     // receiver of that id), then tells the delegate.
     void addReceiver(const OVTrackingDataReceiverRef& receiver);
-    // The same, but only when no receiver has that id yet: the check and the
-    // insertion are one step under the table lock. False, telling nobody and
-    // leaving the owner link alone, when the id is taken.
-    bool addReceiverIfAbsent(const OVTrackingDataReceiverRef& receiver);
+    // The same, but only when no receiver has that id yet, nor (when
+    // `clashes` is given) is one for which clashes(receiver in the table)
+    // answers true: the checks and the insertion are one step under the table
+    // lock. False, telling nobody and leaving the owner link alone, otherwise.
+    // `clashes` must not reach back into this distributor.
+    using ReceiverClash = std::function<bool(const OVTrackingDataReceiver&)>;
+    bool addReceiverIfAbsent(const OVTrackingDataReceiverRef& receiver, const ReceiverClash& clashes = {});
     // Removes the entry for `receiverID`, then tells the delegate that it
     // disconnected (or died). Answers false, telling nobody, when absent.
     bool removeReceiver(const std::string& receiverID, bool died = false);

@@ -106,7 +106,12 @@ void OVFlashXMLTUIOTrackingDataDistributor::disconnectTUIOReceiver(const OVFlash
     removeReceiverIfPresent(receiver, connectionDied, [&] { receiver->closeConnection(); });
 }
 
-void OVFlashXMLTUIOTrackingDataDistributor::deliverHeldBackFrameOf(const OVFlashXMLTUIOTrackingDataReceiverRef& receiver) {
+void OVFlashXMLTUIOTrackingDataDistributor::disconnectStreamClient(const OVStreamClientReceiverRef& receiver,
+                                                                   bool connectionDied) {
+    disconnectTUIOReceiver(std::dynamic_pointer_cast<OVFlashXMLTUIOTrackingDataReceiver>(receiver), connectionDied);
+}
+
+void OVFlashXMLTUIOTrackingDataDistributor::deliverHeldBackFrameOf(const OVStreamClientReceiverRef& receiver) {
     forEachReceiver([&](const OVTrackingDataReceiverRef& each) {
         if (each == receiver) receiver->retryHeldBack();
     });
@@ -149,7 +154,8 @@ void OVFlashXMLTUIOTrackingDataDistributor::distributeTUIODataWithLivingTouches(
         _writer = std::make_unique<OVFlashXMLTUIOFrameWriter>(_writerSourceName);
     }
     _writer->writeFrame(livingTouches, movedTouches, address, port, frameNumber, timeStamp);
-    const std::any data(OVFlashXMLTUIOFrame{_writer->textWithTerminator(), &livingTouches, &movedTouches, address, port,
-                                            frameNumber, timeStamp, _writerSourceName});
+    const std::string_view text = _writer->textWithTerminator();
+    const std::any data(OVStreamClientFrame{{reinterpret_cast<const std::uint8_t*>(text.data()), text.size()},
+                                            &livingTouches, &movedTouches, frameNumber, timeStamp, false});
     forEachReceiver([&](const OVTrackingDataReceiverRef& receiver) { receiver->consumeTrackingData(data); });
 }

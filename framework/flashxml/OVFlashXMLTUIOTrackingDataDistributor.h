@@ -47,7 +47,8 @@ class OVFlashXMLTUIOTrackingDataDistributor;
 using OVFlashXMLTUIOTrackingDataDistributorRef = std::shared_ptr<OVFlashXMLTUIOTrackingDataDistributor>;
 
 class OVFlashXMLTUIOTrackingDataDistributor : public OVTUIOTrackingDataDistributor,
-                                              public OVFlashXMLTUIOServerAcceptDelegate {
+                                              public OVFlashXMLTUIOServerAcceptDelegate,
+                                              public OVStreamClientOwner {
 public:
     static OVFlashXMLTUIOTrackingDataDistributorRef create() {
         return std::make_shared<OVFlashXMLTUIOTrackingDataDistributor>();
@@ -80,9 +81,10 @@ public:
     // Nothing happens for a receiver of another distributor or one already gone.
     void disconnectTUIOReceiver(const OVFlashXMLTUIOTrackingDataReceiverRef& receiver, bool connectionDied);
 
-    // Main thread (a receiver's retry): `receiver`'s held-back frame, if it is
-    // still one of this distributor's clients.
-    void deliverHeldBackFrameOf(const OVFlashXMLTUIOTrackingDataReceiverRef& receiver);
+    // Main thread (a receiver's retry): `receiver`'s held-back frame, under the
+    // receiver table's lock, if it is still one of this distributor's clients.
+    void deliverHeldBackFrameOf(const OVStreamClientReceiverRef& receiver) override;
+    void disconnectStreamClient(const OVStreamClientReceiverRef& receiver, bool connectionDied) override;
 
     // The server's delegate (main thread).
     void flashXmlTuioServerDidAcceptConnectionWithSocket(const std::shared_ptr<OVIPStreamSocket>& socket) override;

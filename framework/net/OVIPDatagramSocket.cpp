@@ -2,8 +2,10 @@
 
 #include <arpa/inet.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 
 #include <algorithm>
+#include <climits>
 #include <cerrno>
 #include <cstring>
 
@@ -26,6 +28,14 @@ bool OVIPDatagramSocket::connectTo(uint32_t address, uint16_t port) {
         _availDataCount = 0;
     }
     return _socketConnected;
+}
+
+void OVIPDatagramSocket::ignoreIncoming() {
+    Guard guard(lock());
+    if (!cfSocketCreated()) return;
+    CFSocketDisableCallBacks(cfSocket(), kCFSocketReadCallBack);
+    const int smallest = 1;   // raised to the kernel's minimum
+    ::setsockopt(nativeSocketHandle(), SOL_SOCKET, SO_RCVBUF, &smallest, sizeof smallest);
 }
 
 bool OVIPDatagramSocket::setPeer(const std::optional<std::string>& name, uint16_t port) {
@@ -78,6 +88,86 @@ int OVIPDatagramSocket::sendto(const void* bytes, size_t length, const OVEndpoin
 
 int OVIPDatagramSocket::sendData(const std::vector<uint8_t>& data, const OVEndpoint* endpoint) {
     return sendto(data.data(), data.size(), endpoint);
+}
+
+void OVIPDatagramSocket::sendToEach(const void* bytes, size_t length, std::span<const OVEndpoint* const> endpoints,
+                                    std::span<int> errors) {
+    std::fill(errors.begin(), errors.end(), 0);
+    if (bytes == nullptr || length == 0 || endpoints.empty()) return;
+    size_t sentCount = 0;
+    size_t failedCount = 0;
+    size_t done = 0;
+    {
+        Guard guard(lock());
+        // Something waits already: each datagram takes its place behind it,
+        // as sendto() would queue it.
+        while (_outQueue.empty() && done < endpoints.size()) {
+            const size_t dealt = _sendBatch(bytes, length, endpoints, errors, done, sentCount, failedCount);
+            if (dealt == 0) break;   // would block: the rest is queued below
+            done += dealt;
+        }
+    }
+    for (size_t i = done; i < endpoints.size(); ++i) errors[i] = sendto(bytes, length, endpoints[i]);
+    // Reported as sendto() reports each datagram, without the lock.
+    const unsigned sentLength = static_cast<unsigned>(std::min<size_t>(length, UINT_MAX));
+    for (size_t i = 0; i < sentCount; ++i)
+        callDelegate(_didSendDataDelegate, [&](OVSocketDidSendDataDelegate& d) { d.socketDidSendDataOfLength(this, sentLength); });
+    for (size_t i = 0; i < failedCount; ++i) handleSocketError();
+}
+
+size_t OVIPDatagramSocket::_sendBatch(const void* bytes, size_t length, std::span<const OVEndpoint* const> endpoints,
+                                      std::span<int> errors, size_t first, size_t& sentCount, size_t& failedCount) {
+    const int native = nativeSocketHandle();
+    if (native < 0) return 0;
+    const size_t count = std::min(kBatch, endpoints.size() - first);
+    if (_batchHeaders.size() < count) {
+        _batchHeaders.resize(count);
+        _batchAddresses.resize(count);
+    }
+    // One iovec for all: every datagram carries the same bytes.
+    iovec payload{const_cast<void*>(bytes), length};
+    const size_t ready = count;
+    for (size_t i = 0; i < count; ++i) {
+        const OVEndpoint* endpoint = endpoints[first + i];
+        sockaddr_in& to = _batchAddresses[i];
+        to = sockaddr_in{};
+        if (endpoint == nullptr || !OVEndpointToSocketAddress(*endpoint, &to)) to.sin_family = AF_UNSPEC;
+        mmsghdr& header = _batchHeaders[i];
+        header = mmsghdr{};
+        header.msg_hdr.msg_name = &to;
+        header.msg_hdr.msg_namelen = sizeof to;
+        header.msg_hdr.msg_iov = &payload;
+        header.msg_hdr.msg_iovlen = 1;
+    }
+    size_t dealt = 0;
+    while (dealt < ready) {
+        // An endpoint that is not one (sendto() sends nothing for it) is skipped.
+        if (_batchAddresses[dealt].sin_family != AF_INET) {
+            ++dealt;
+            continue;
+        }
+        size_t run = dealt;
+        while (run < ready && _batchAddresses[run].sin_family == AF_INET) ++run;
+        const int sent = ::sendmmsg(native, &_batchHeaders[dealt], static_cast<unsigned>(run - dealt), MSG_NOSIGNAL);
+        if (sent > 0) {
+            sentCount += static_cast<size_t>(sent);
+            dealt += static_cast<size_t>(sent);
+            continue;
+        }
+        // sendmmsg() stops at the first datagram it cannot send and tells
+        // only of that one: it is told apart, and the batch goes on after it.
+        const int code = errno;
+        _lastErrorCode = code;
+        if (isWouldBlock(code)) {
+            CFSocketEnableCallBacks(cfSocket(), kCFSocketWriteCallBack);
+            return dealt;   // the rest waits in the queue
+        }
+        errors[first + dealt] = code;
+        ++failedCount;
+        ++dealt;
+    }
+    CFSocketDisableCallBacks(cfSocket(), kCFSocketWriteCallBack);
+    return dealt;
 }
 
 void OVIPDatagramSocket::sendString(const std::string& text, const OVEndpoint* endpoint) {

@@ -17,8 +17,11 @@
 #include "framework/net/OVIPSocket.h"
 #include "framework/net/OVStringEncoding.h"
 
+#include <sys/socket.h>
+
 #include <deque>
 #include <map>
+#include <span>
 
 inline constexpr size_t kOVDatagramSocketMaxQueuedPerEndpoint = 64;
 
@@ -43,6 +46,15 @@ public:
     // queued or nothing to send).
     int sendto(const void* bytes, size_t length, const OVEndpoint* endpoint);
     int sendData(const std::vector<uint8_t>& data, const OVEndpoint* endpoint);
+    // One datagram of `bytes` to each of `endpoints`, with the rules of
+    // sendto() for each, but in one sendmmsg() system call per batch of up to
+    // kBatch datagrams instead of one call per datagram. `errors[i]` receives
+    // what sendto() would answer for endpoints[i] (0, or the code of a
+    // datagram the system refused outright); a refused one does not hold
+    // back the others. `errors` has the size of `endpoints`.
+    static constexpr size_t kBatch = 256;
+    void sendToEach(const void* bytes, size_t length, std::span<const OVEndpoint* const> endpoints,
+                    std::span<int> errors);
     // Sends the text zero-terminated (the zero byte included) as one datagram.
     void sendString(const std::string& text, const OVEndpoint* endpoint);
     void sendString(const std::string& text, OVStringEncoding encoding, const OVEndpoint* endpoint);
@@ -60,6 +72,12 @@ public:
     std::optional<std::string> receiveStringWithEncoding(OVStringEncoding encoding, OVEndpoint* endpoint);
     size_t receiveOntoString(std::string& text, OVEndpoint* endpoint);
     size_t receiveOntoString(std::string& text, OVStringEncoding encoding, OVEndpoint* endpoint);
+
+    // For a socket that only sends: what arrives is never read (no read
+    // callback, so a flood of datagrams to its port costs the main thread
+    // nothing) and the kernel keeps as little of it as it can. Created
+    // sockets only; any thread.
+    void ignoreIncoming();
 
     // Bytes queued for reading, over all senders.
     uint32_t availableDataCount() const;
@@ -84,6 +102,14 @@ private:
     // a datagram that fails hard is reported and dropped.
     bool _sendDatagrams();
     Sent _sendOneDatagram(unsigned* sentLength);
+    // Under the lock, nothing queued: sends to endpoints[first...] until the
+    // system would block; answers how many were dealt with (sent or refused).
+    size_t _sendBatch(const void* bytes, size_t length, std::span<const OVEndpoint* const> endpoints,
+                      std::span<int> errors, size_t first, size_t& sentCount, size_t& failedCount);
+
+    // Scratch of sendToEach(), under the lock: kept for its storage.
+    std::vector<mmsghdr> _batchHeaders;
+    std::vector<sockaddr_in> _batchAddresses;
 
     Queue _inQueue;
     Queue _outQueue;

@@ -1,5 +1,6 @@
 #include "framework/osc/OVOSCServer.h"
 
+#include <algorithm>
 #include <utility>
 
 OVOSCServerRef OVOSCServer::create(std::uint16_t port, const std::optional<std::string>& localAddress, OVError*) {
@@ -67,6 +68,16 @@ int OVOSCServer::sendEncodedPacket(const std::vector<std::uint8_t>& bytes, const
     // no native handle and sends nothing.
     std::scoped_lock lock(socket->lock());
     return socket->sendData(bytes, &sockAddr);
+}
+
+void OVOSCServer::sendEncodedPacketToEach(const std::vector<std::uint8_t>& bytes,
+                                          std::span<const OVEndpoint* const> endpoints, std::span<int> errors) {
+    std::fill(errors.begin(), errors.end(), 0);
+    if (bytes.empty()) return;
+    auto socket = this->socket();
+    if (!socket) return;
+    std::scoped_lock lock(socket->lock());
+    socket->sendToEach(bytes.data(), bytes.size(), endpoints, errors);
 }
 
 void OVOSCServer::socketDataIsAvailableWithLength(OVSocket* socket, unsigned) {

@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -69,6 +70,11 @@ public:
     int sendOSCPacket(const LWOSCPacket& packet, const OVEndpoint& sockAddr);
     // Sends bytes that are already encoded; same rules as sendOSCPacket().
     int sendEncodedPacket(const std::vector<std::uint8_t>& bytes, const OVEndpoint& sockAddr);
+    // Sends the same encoded bytes to each of `endpoints` in as few system
+    // calls as the system allows (OVIPDatagramSocket::sendToEach); errors[i]
+    // is what sendEncodedPacket() would answer for endpoints[i].
+    void sendEncodedPacketToEach(const std::vector<std::uint8_t>& bytes, std::span<const OVEndpoint* const> endpoints,
+                                 std::span<int> errors);
 
     // The UDP socket, or null after shutdown.
     std::shared_ptr<OVIPUDPSocket> socket() const;

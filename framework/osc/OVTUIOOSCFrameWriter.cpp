@@ -70,6 +70,12 @@ std::size_t OVTUIOOSCFrameWriter::frameSize(std::size_t living, std::size_t move
     return kHeaderSize + _sourceElement.size() + moved * (4 + kSetSize) + 4 + aliveSize(living) + 4 + kFseqSize;
 }
 
+std::size_t OVTUIOOSCFrameWriter::setsFitting(std::size_t living, std::size_t limit) const {
+    const std::size_t fixed = frameSize(living, 0);
+    const std::size_t perSet = 4 + kSetSize;
+    return limit > fixed + perSet ? (limit - fixed) / perSet : 1;
+}
+
 const LWOSCData& OVTUIOOSCFrameWriter::writeFrame(const OVBlobArray& livingTouches, const OVBlobArray& movedTouches,
                                                   std::uint32_t frameNumber) {
     return writeFrame(livingTouches, movedTouches, frameNumber, platform::now());
@@ -81,7 +87,7 @@ const LWOSCData& OVTUIOOSCFrameWriter::writeFrame(const OVBlobArray& livingTouch
 }
 
 const LWOSCData& OVTUIOOSCFrameWriter::writeFrameWithTimeTag(const OVBlobArray& livingTouches,
-                                                             const OVBlobArray& movedTouches,
+                                                             std::span<const OVBlobRef> movedTouches,
                                                              std::uint32_t frameNumber, std::uint64_t timeTag) {
     std::uint8_t* out = startFrame(frameSize(livingTouches.size(), movedTouches.size()), timeTag);
     out = writeAliveHead(out, livingTouches.size());

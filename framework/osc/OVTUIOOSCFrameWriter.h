@@ -21,6 +21,7 @@
 
 #include "LWOSC/LWOSCDataUtilities.h"
 #include "framework/blob/OVBlob.h"
+#include "framework/osc/OVTUIOFrameWriter.h"
 #include "framework/tuio/OVBlobTUIO.h"
 
 #include <array>
@@ -28,7 +29,7 @@
 #include <span>
 #include <string_view>
 
-class OVTUIOOSCFrameWriter {
+class OVTUIOOSCFrameWriter : public OVTUIOFrameWriter {
 public:
     // With the application's source name (OVTUIOConstantsSourceName()).
     OVTUIOOSCFrameWriter();
@@ -44,8 +45,9 @@ public:
                                 std::uint32_t frameNumber, double timeStamp);
     // The same with a time tag as it goes on the wire (kImmediateTimeTag, or
     // LWOSCDataUtilities::ntpTimeTagFromDate() of a time).
-    const LWOSCData& writeFrameWithTimeTag(const OVBlobArray& livingTouches, const OVBlobArray& movedTouches,
-                                           std::uint32_t frameNumber, std::uint64_t timeTag);
+    // `movedTouches` may be any run of touches (a part of a frame that is split).
+    const LWOSCData& writeFrameWithTimeTag(const OVBlobArray& livingTouches, std::span<const OVBlobRef> movedTouches,
+                                           std::uint32_t frameNumber, std::uint64_t timeTag) override;
     // OSC's "immediately" time tag.
     static constexpr std::uint64_t kImmediateTimeTag = 1;
     // The same, stamped with the time of writing (platform::now()).
@@ -61,6 +63,10 @@ public:
     const LWOSCData& bytes() const { return _buffer; }
     // Bytes of a frame of `living` and `moved` touches with this source name.
     std::size_t frameSize(std::size_t living, std::size_t moved) const;
+    // How many sets fit beside the source, the alive list of `living` touches
+    // and fseq in a bundle of at most `limit` bytes; at least 1 (a part must
+    // carry a set, even when the alive list alone is over the limit).
+    std::size_t setsFitting(std::size_t living, std::size_t limit) const;
 
 private:
     static constexpr std::size_t kAddressSize = 12;              // "/tuio/2Dcur" and one NUL

@@ -44,6 +44,7 @@ OVTUIOOSCServerRef OVTUIOOSCServer::create(std::uint16_t, const std::optional<st
         server->takeSocket();
         return nullptr;
     }
+    socket->ignoreIncoming();   // it only sends: whatever arrives at its port is not read
     server->setSocket(std::move(socket));
     if (!server->startSocketThread()) {
         server->invalidate();

@@ -1,7 +1,8 @@
 #pragma once
-// One OVTUIOOSCFrameWriter shared by the transport calls of an output (its
-// frames, keep-alives and last frame), with the time-tag choice those bundles
-// carry. The buffer is reused from frame to frame, so in steady state writing
+// The profile writers shared by the transport calls of an output (its
+// frames, keep-alives and last frame), one per profile, made when a target or
+// client first asks for that profile, with the time-tag choice those bundles
+// carry. Each buffer is reused from frame to frame, so in steady state writing
 // a frame allocates nothing.
 //
 // Threading: write() from any thread; calls are serialised by the writer's
@@ -9,41 +10,82 @@
 // then this one, then the receiver table and the sockets. `use` must not take
 // the output's own lock(). setImmediateTimeTags() from any thread.
 
+#include "framework/osc/OVTUIOFrameWriter.h"
 #include "framework/osc/OVTUIOOSCFrameWriter.h"
+#include "framework/tuio/OVTUIOTargetAddress.h"
 #include "platform/Clock.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <string_view>
 
 class OVTUIOOSCSharedWriter {
 public:
-    // The fseq value of a redundant (keep-alive) bundle: -1 on the wire.
+    // The fseq value of a redundant (keep-alive) 2Dcur bundle: -1 on the wire.
     static constexpr std::uint32_t kKeepAliveFrameNumber = 0xFFFFFFFFu;
 
     // True: OSC's "immediately" time tag; false: the time of writing.
     void setImmediateTimeTags(bool immediate) { _immediate.store(immediate, std::memory_order_relaxed); }
     bool immediateTimeTags() const { return _immediate.load(std::memory_order_relaxed); }
-
-    // Frames from now on carry this source name (see OVTUIOOSCFrameWriter).
-    void setSourceName(std::string_view name) {
-        std::scoped_lock guard(_guard);
-        _writer = OVTUIOOSCFrameWriter(name);
+    std::uint64_t timeTagNow() const {
+        return immediateTimeTags() ? OVTUIOOSCFrameWriter::kImmediateTimeTag
+                                   : LWOSCDataUtilities::ntpTimeTagFromDate(platform::now());
     }
 
-    // Writes the frame and calls use(const LWOSCData&) with its bytes, valid
-    // during that call only.
+    // Frames from now on carry this source name, in every profile.
+    void setSourceName(std::string_view name) {
+        std::scoped_lock guard(_guard);
+        _sourceName.assign(name);
+        _hasSourceName = true;
+        for (auto& writer : _writers) writer.reset();
+    }
+
+    // Writes the 2Dcur frame and calls use(const LWOSCData&) with its bytes,
+    // valid during that call only. `frameNumber` goes out as it is.
     template <typename Use>
     void write(const OVBlobArray& living, const OVBlobArray& moved, std::uint32_t frameNumber, Use&& use) {
-        const std::uint64_t timeTag = immediateTimeTags() ? OVTUIOOSCFrameWriter::kImmediateTimeTag
-                                                          : LWOSCDataUtilities::ntpTimeTagFromDate(platform::now());
+        const std::uint64_t timeTag = timeTagNow();
         std::scoped_lock guard(_guard);
-        use(_writer.writeFrameWithTimeTag(living, moved, frameNumber, timeTag));
+        use(writerLocked(OVTUIOProfile::cursor2D).writeFrameWithTimeTag(living, moved, frameNumber, timeTag));
+    }
+    // The same in a profile; for a keep-alive (`keepAlive`) `frameNumber` is
+    // the last frame's, and the profile's keep-alive number goes out.
+    template <typename Use>
+    void write(OVTUIOProfile profile, const OVBlobArray& living, const OVBlobArray& moved, std::uint32_t frameNumber,
+               bool keepAlive, Use&& use) {
+        const std::uint64_t timeTag = timeTagNow();
+        std::scoped_lock guard(_guard);
+        OVTUIOFrameWriter& writer = writerLocked(profile);
+        if (keepAlive) frameNumber = writer.keepAliveFrameNumber(frameNumber);
+        use(writer.writeFrameWithTimeTag(living, moved, frameNumber, timeTag));
+    }
+    // Calls use(OVTUIOFrameWriter&, std::uint32_t frameNumber, std::uint64_t
+    // timeTag) with the profile's writer, the number the frame carries (a
+    // keep-alive's as the profile marks it) and the time tag every bundle of
+    // it carries: a frame written in several parts writes them all in one call.
+    template <typename Use>
+    void withWriter(OVTUIOProfile profile, std::uint32_t frameNumber, bool keepAlive, Use&& use) {
+        const std::uint64_t timeTag = timeTagNow();
+        std::scoped_lock guard(_guard);
+        OVTUIOFrameWriter& writer = writerLocked(profile);
+        if (keepAlive) frameNumber = writer.keepAliveFrameNumber(frameNumber);
+        use(writer, frameNumber, timeTag);
     }
 
 private:
+    OVTUIOFrameWriter& writerLocked(OVTUIOProfile profile) {
+        auto& writer = _writers[OVTUIOProfileIndex(profile)];
+        if (!writer) writer = _hasSourceName ? OVMakeTUIOFrameWriter(profile, _sourceName) : OVMakeTUIOFrameWriter(profile);
+        return *writer;
+    }
+
     std::atomic<bool> _immediate{false};
-    std::mutex _guard;   // leaf: guards _writer
-    OVTUIOOSCFrameWriter _writer;
+    std::mutex _guard;   // leaf: guards _writers and the source name
+    std::string _sourceName;
+    bool _hasSourceName = false;   // else the application's
+    std::array<std::unique_ptr<OVTUIOFrameWriter>, kOVTUIOProfileCount> _writers;
 };

@@ -12,7 +12,7 @@ OVError targetError(const std::string& host, std::uint16_t port, bool threadRefu
                              platform::localizedString("OVThreadCouldNotStartDescription",
                                                        "The system refused to start another thread."));
     if (duplicate)
-        return OVError::make(kOVErrorDomain, OVErrorTUIOTargetHostDidNotResolve,
+        return OVError::make(kOVErrorDomain, OVErrorTUIOTargetAlreadyThere,
                              OVLocalizedFormat("OVTUIOTargetAlreadyThereDescription",
                                                "The TUIO/OSC target %1 port %2 is already there.",
                                                {host, std::to_string(port)}));
@@ -26,7 +26,10 @@ OVError targetError(const std::string& host, std::uint16_t port, bool threadRefu
 OVTUIOOSCTrackingDataReceiverRef swapIn(OVTUIOOSCTrackingDataDistributor& distributor,
                                         const OVTUIOOSCTrackingDataReceiverRef& previous,
                                         const OVTUIOOSCTrackingDataReceiverRef& next) {
-    const bool sameID = previous && previous->receiverID() == next->receiverID();
+    // The same target under another name ("localhost" for "127.0.0.1") takes
+    // the previous one's place the same way.
+    const bool sameID = previous && (previous->receiverID() == next->receiverID() ||
+                                     previous->sendsToSameEndpointAs(*next));
     if (sameID) distributor.removeTUIOClient(previous);
     if (!distributor.addTUIOClient(next)) {
         if (sameID) distributor.addTUIOClient(previous);
@@ -41,19 +44,39 @@ OVTUIOOSCTrackingDataReceiverRef swapIn(OVTUIOOSCTrackingDataDistributor& distri
 OVNameLookupRef OVReplaceTUIOClientAsync(const OVTUIOOSCTrackingDataDistributorRef& distributor,
                                          const OVTUIOOSCTrackingDataReceiverRef& previous, const std::string& host,
                                          std::uint16_t port, OVTUIOOSCTargetCompletion completion) {
+    return OVReplaceTUIOTargetAsync(distributor, previous, OVTUIOTargetAddress{host, port}, std::move(completion));
+}
+
+OVNameLookupRef OVReplaceTUIOTargetAsync(const OVTUIOOSCTrackingDataDistributorRef& distributor,
+                                         const OVTUIOOSCTrackingDataReceiverRef& previous,
+                                         const OVTUIOTargetAddress& target, OVTUIOOSCTargetCompletion completion) {
     std::weak_ptr<OVTUIOOSCTrackingDataDistributor> weak = distributor;
-    return OVResolveNameAsync(host, [weak, previous, host, port, completion = std::move(completion)](
-                                        std::optional<std::uint32_t> address, bool threadRefused) {
+    return OVResolveNameAsync(target.host, [weak, previous, target, completion = std::move(completion)](
+                                               std::optional<std::uint32_t> address, bool threadRefused) {
         auto owner = weak.lock();
         if (!owner) return;
         OVTUIOOSCTrackingDataReceiverRef added;
         if (address) {
-            if (auto next = OVTUIOOSCTrackingDataReceiver::createWithAddress(host, port, *address))
+            if (auto next = OVTUIOOSCTrackingDataReceiver::createForTarget(target, *address))
                 added = swapIn(*owner, previous, next);
         }
         if (!completion) return;
-        completion(added, added ? OVError{} : targetError(host, port, threadRefused, address.has_value()));
+        if (!added && address && !OVTUIOOSCTrackingDataDistributor::canSendTo(target)) {
+            completion(nullptr, OVError::make(kOVErrorDomain, OVErrorTUIOTargetNotSendable,
+                                              OVLocalizedFormat("OVTUIOTargetNotSendableDescription",
+                                                                "TUIO cannot be sent to %1 with %2 by this output.",
+                                                                {target.text(), target.protocolText()})));
+            return;
+        }
+        completion(added, added ? OVError{}
+                                : targetError(target.host, static_cast<std::uint16_t>(target.port), threadRefused,
+                                              address.has_value()));
     });
+}
+
+OVNameLookupRef OVAddTUIOTargetAsync(const OVTUIOOSCTrackingDataDistributorRef& distributor,
+                                     const OVTUIOTargetAddress& target, OVTUIOOSCTargetCompletion completion) {
+    return OVReplaceTUIOTargetAsync(distributor, nullptr, target, std::move(completion));
 }
 
 OVNameLookupRef OVAddTUIOClientAtHostAsync(const OVTUIOOSCTrackingDataDistributorRef& distributor,

@@ -1,5 +1,12 @@
 #include "framework/osc/OVTUIOOSCTrackingDataDistributor.h"
 
+#include "framework/tcp/OVTUIOTCPTrackingDataReceiver.h"
+#include "platform/Clock.h"
+
+#include <algorithm>
+#include <span>
+#include <utility>
+
 
 OVTUIOOSCTrackingDataDistributor::~OVTUIOOSCTrackingDataDistributor() {
     // No transport call may run once this object's members start to go away,
@@ -24,6 +31,9 @@ bool OVTUIOOSCTrackingDataDistributor::startDistributorWithObject(const std::any
         auto server = OVTUIOOSCServer::create(0, std::nullopt, error);
         if (!server) return false;
         server->setDelegate(this);
+        if (auto socket = server->socket()) socket->setMulticastTTL(multicastTTL());
+        for (const auto& receiver : receivers())
+            prepareSocketFor(*server, static_cast<const OVTUIOOSCTrackingDataReceiver&>(*receiver));
         std::scoped_lock guard(_serverGuard);
         _server = std::move(server);
     }
@@ -42,7 +52,8 @@ void OVTUIOOSCTrackingDataDistributor::stopDistributor() {
     // stays alive until that send has returned.
     if (server) server->invalidate();
     for (const auto& receiver : receivers()) {
-        removeTUIOClient(std::static_pointer_cast<OVTUIOOSCTrackingDataReceiver>(receiver));
+        if (auto udp = std::dynamic_pointer_cast<OVTUIOOSCTrackingDataReceiver>(receiver)) removeTUIOClient(udp);
+        else receiver->receiverShouldQuit();   // a TCP target: stops reconnecting, closes, is removed
     }
     OVTUIOTrackingDataDistributor::stopDistributor();
 }
@@ -53,9 +64,44 @@ bool OVTUIOOSCTrackingDataDistributor::addTUIOClientAtHost(const std::optional<s
 }
 
 bool OVTUIOOSCTrackingDataDistributor::addTUIOClient(const OVTUIOOSCTrackingDataReceiverRef& receiver) {
+    if (!receiver || !canSendTo(receiver->target())) return false;
+    // Before the target is in the table, so that its first frame can go out.
+    if (auto current = server()) prepareSocketFor(*current, *receiver);
     // Sets the owner, stores it, then tells the delegate; nothing when a
-    // target of that id is there already.
-    return receiver && addReceiverIfAbsent(receiver);
+    // target of that id, or of the same endpoint under another name
+    // ("localhost" and "127.0.0.1"), is there already.
+    return addReceiverIfAbsent(receiver, [&](const OVTrackingDataReceiver& present) {
+        return receiver->sendsToSameEndpointAs(static_cast<const OVTUIOOSCTrackingDataReceiver&>(present));
+    });
+}
+
+bool OVTUIOOSCTrackingDataDistributor::canSendTo(const OVTUIOTargetAddress& target) {
+    return target.transport == OVTUIOTransport::udp;   // osc.tcp targets: addTUIOTCPTarget()
+}
+
+void OVTUIOOSCTrackingDataDistributor::prepareSocketFor(const OVTUIOOSCServer& server,
+                                                        const OVTUIOOSCTrackingDataReceiver& target) {
+    if (!target.destination().broadcast) return;
+    // Allowed once, for the socket's life: other targets are unicast or
+    // multicast addresses, which the option does not change.
+    if (auto socket = server.socket()) socket->setBroadcastAllowed(true);
+}
+
+void OVTUIOOSCTrackingDataDistributor::setMulticastTTL(int ttl) {
+    _multicastTTL.store(ttl, std::memory_order_relaxed);
+    if (auto current = server()) {
+        if (auto socket = current->socket()) socket->setMulticastTTL(ttl);
+    }
+}
+
+std::size_t OVTUIOOSCTrackingDataDistributor::bundleLimitFor(const OVTUIOOSCTrackingDataReceiver& target) const {
+    return limitFor(target, maxBundleSize());
+}
+
+std::size_t OVTUIOOSCTrackingDataDistributor::limitFor(const OVTUIOOSCTrackingDataReceiver& target,
+                                                       std::size_t configured) {
+    if (configured > 0) return configured;
+    return target.destination().local ? kLocalMaxBundleSize : kRemoteMaxBundleSize;
 }
 
 void OVTUIOOSCTrackingDataDistributor::removeTUIOClient(const OVTUIOOSCTrackingDataReceiverRef& client) {
@@ -74,19 +120,146 @@ int OVTUIOOSCTrackingDataDistributor::sendTUIOPacket(const LWOSCPacketRef& packe
 void OVTUIOOSCTrackingDataDistributor::distributeTUIODataWithLivingTouches(const OVBlobArray& livingTouches,
                                                                            const OVBlobArray& movedTouches,
                                                                            std::uint32_t frameNumber) {
-    const OVTUIOOSCServerRef server = this->server();
-    if (!server || receiverCount() == 0) return;
-    _writer.write(livingTouches, movedTouches, frameNumber, [&](const LWOSCData& bytes) {
-        // Every receiver of this distributor is a target made by addTUIOClientAtHost().
-        forEachReceiver([&](const OVTrackingDataReceiverRef& receiver) {
-            auto& target = static_cast<OVTUIOOSCTrackingDataReceiver&>(*receiver);
-            target.noteSendResult(server->sendEncodedPacket(bytes, target.peerSocketAddress()));
-        });
-    });
+    sendFrame(livingTouches, movedTouches, frameNumber, false);
 }
 
 void OVTUIOOSCTrackingDataDistributor::distributeTUIOKeepAliveWithLivingTouches(const OVBlobArray& livingTouches,
                                                                                 const OVBlobArray& restingTouches,
-                                                                                std::uint32_t) {
-    distributeTUIODataWithLivingTouches(livingTouches, restingTouches, OVTUIOOSCSharedWriter::kKeepAliveFrameNumber);
+                                                                                std::uint32_t lastFrameNumber) {
+    sendFrame(livingTouches, restingTouches, lastFrameNumber, true);
+}
+
+bool OVTUIOOSCTrackingDataDistributor::addTUIOTCPTarget(const OVTUIOTCPTargetReceiverRef& target) {
+    if (!target || !addReceiverIfAbsent(target)) return false;
+    target->connect();
+    return true;
+}
+
+void OVTUIOOSCTrackingDataDistributor::deliverHeldBackFrameOf(const OVStreamClientReceiverRef& receiver) {
+    forEachReceiver([&](const OVTrackingDataReceiverRef& each) {
+        if (each == receiver) receiver->retryHeldBack();
+    });
+}
+
+void OVTUIOOSCTrackingDataDistributor::disconnectStreamClient(const OVStreamClientReceiverRef& receiver, bool died) {
+    if (!receiver || receiver->owningDistributor().get() != this) return;
+    removeReceiverIfPresent(receiver, died, [&] { receiver->closeConnection(); });
+}
+
+namespace {
+
+// A target's profile and how it is sent: a UDP target, or a TCP one (null udp).
+struct TargetKind {
+    OVTUIOOSCTrackingDataReceiver* udp = nullptr;
+    OVTUIOTCPTargetReceiver* tcp = nullptr;
+    OVTUIOProfile profile = OVTUIOProfile::cursor2D;
+};
+
+TargetKind kindOf(OVTrackingDataReceiver& receiver) {
+    TargetKind kind;
+    if ((kind.udp = dynamic_cast<OVTUIOOSCTrackingDataReceiver*>(&receiver))) kind.profile = kind.udp->profile();
+    else if ((kind.tcp = dynamic_cast<OVTUIOTCPTargetReceiver*>(&receiver))) kind.profile = kind.tcp->profile();
+    return kind;
+}
+
+} // namespace
+
+void OVTUIOOSCTrackingDataDistributor::sendFrame(const OVBlobArray& living, const OVBlobArray& moved,
+                                                 std::uint32_t frameNumber, bool keepAlive) {
+    const OVTUIOOSCServerRef server = this->server();
+    if (!server || receiverCount() == 0) return;
+    unsigned profilesInUse = 0;
+    forEachReceiver([&](const OVTrackingDataReceiverRef& receiver) {
+        const TargetKind kind = kindOf(*receiver);
+        if (kind.udp || kind.tcp) profilesInUse |= 1u << OVTUIOProfileIndex(kind.profile);
+    });
+    // Read once: a change during the frame must not move a target between its parts.
+    const std::size_t configured = maxBundleSize();
+    const double timeStamp = platform::now();
+    for (OVTUIOProfile profile : kOVTUIOProfiles) {
+        if ((profilesInUse & (1u << OVTUIOProfileIndex(profile))) == 0) continue;
+        _writer.withWriter(profile, frameNumber, keepAlive,
+                           [&](OVTUIOFrameWriter& writer, std::uint32_t number, std::uint64_t timeTag) {
+                               const FrameToSend frame{living, moved, frameNumber, number, timeTag, timeStamp, keepAlive};
+                               sendInProfile(*server, writer, profile, frame, configured);
+                           });
+    }
+}
+
+void OVTUIOOSCTrackingDataDistributor::sendInProfile(OVTUIOOSCServer& server, OVTUIOFrameWriter& writer,
+                                                     OVTUIOProfile profile, const FrameToSend& frame,
+                                                     std::size_t configured) {
+    const LWOSCData& whole = writer.writeFrameWithTimeTag(frame.living, frame.moved, frame.wireNumber, frame.timeTag);
+    const std::size_t wholeSize = whole.size();
+    // The whole frame to every UDP target it fits (nearly always all of them)
+    // in one batch of sends, and framed to every TCP target; the limits of the
+    // other UDP targets, at most two (the setting, or the local and the
+    // remote one), get it in parts afterwards.
+    std::size_t smallLimits[2] = {0, 0};
+    bool framed = false;
+    forEachReceiver([&](const OVTrackingDataReceiverRef& receiver) {
+        const TargetKind kind = kindOf(*receiver);
+        if (kind.profile != profile) return;
+        if (kind.tcp) {
+            if (!std::exchange(framed, true)) OVTUIOTCPTrackingDataReceiver::frame(whole, _framed);
+            kind.tcp->consumeTrackingData(std::any(OVStreamClientFrame{
+                _framed, &frame.living, &frame.moved, frame.frameNumber, frame.timeStamp, frame.keepAlive}));
+            return;
+        }
+        if (!kind.udp) return;
+        const std::size_t limit = limitFor(*kind.udp, configured);
+        if (wholeSize > limit && !frame.moved.empty()) {
+            if (smallLimits[0] == 0 || smallLimits[0] == limit) smallLimits[0] = limit;
+            else smallLimits[1] = limit;
+            return;
+        }
+        _send.add(receiver, *kind.udp);
+    });
+    if (!_send.targets.empty()) _send.sendToEach(server, whole);
+    for (std::size_t limit : smallLimits) {
+        if (limit > 0) sendInParts(server, writer, profile, frame, wholeSize, limit, configured);
+    }
+}
+
+// Every part has the whole alive list, so what a part can hold besides it is
+// measured once (every set of a profile has the same size): as few parts as
+// the limit allows, the sets shared out evenly among them. A frame whose
+// alive list alone is over the limit still goes out, a set a part.
+void OVTUIOOSCTrackingDataDistributor::sendInParts(OVTUIOOSCServer& server, OVTUIOFrameWriter& writer,
+                                                   OVTUIOProfile profile, const FrameToSend& frame,
+                                                   std::size_t wholeSize, std::size_t limit, std::size_t configured) {
+    const OVBlobArray& moved = frame.moved;
+    const std::size_t base = writer.writeFrameWithTimeTag(frame.living, {}, frame.wireNumber, frame.timeTag).size();
+    const std::size_t perSet = (wholeSize - base + moved.size() - 1) / moved.size();
+    const std::size_t fitting = limit > base + perSet ? (limit - base) / perSet : 1;
+    const std::size_t parts = (moved.size() + fitting - 1) / fitting;
+    const std::size_t perPart = (moved.size() + parts - 1) / parts;
+    const std::span<const OVBlobRef> sets(moved);
+    for (std::size_t first = 0; first < sets.size(); first += perPart) {
+        const LWOSCData& bytes = writer.writeFrameWithTimeTag(
+            frame.living, sets.subspan(first, std::min(perPart, sets.size() - first)), frame.wireNumber, frame.timeTag);
+        forEachReceiver([&](const OVTrackingDataReceiverRef& receiver) {
+            const TargetKind kind = kindOf(*receiver);
+            if (kind.udp && kind.profile == profile && limitFor(*kind.udp, configured) == limit)
+                _send.add(receiver, *kind.udp);
+        });
+        _send.sendToEach(server, bytes);
+    }
+}
+
+void OVTUIOOSCTrackingDataDistributor::SendScratch::add(const OVTrackingDataReceiverRef& target,
+                                                        const OVTUIOOSCTrackingDataReceiver& udp) {
+    targets.push_back(target);
+    endpoints.push_back(&udp.peerSocketAddress());
+}
+
+// One batch of sends (sendmmsg) of the same bytes to every target added; each
+// target hears its own result. Empty again afterwards, its storage kept.
+void OVTUIOOSCTrackingDataDistributor::SendScratch::sendToEach(OVTUIOOSCServer& server, const LWOSCData& bytes) {
+    errors.resize(targets.size());
+    server.sendEncodedPacketToEach(bytes, endpoints, errors);
+    for (std::size_t i = 0; i < targets.size(); ++i)
+        static_cast<OVTUIOOSCTrackingDataReceiver&>(*targets[i]).noteSendResult(errors[i]);
+    targets.clear();
+    endpoints.clear();
 }

@@ -42,7 +42,16 @@ const LWOSCPacketRef* packetIn(const std::any& data, LWOSCPacketRef& scratch) {
 } // namespace
 
 std::string OVTUIOOSCTrackingDataReceiver::receiverIDForHost(const std::string& host, std::uint16_t port) {
-    return host + ":" + std::to_string(port) + ":TUIO:OSC:UDP";
+    return receiverIDForTarget(OVTUIOTargetAddress{host, port});
+}
+
+std::string OVTUIOOSCTrackingDataReceiver::receiverIDForTarget(const OVTUIOTargetAddress& target) {
+    return target.host + ":" + std::to_string(target.port) + ":TUIO:OSC:" +
+           (target.transport == OVTUIOTransport::tcp ? "TCP" : "UDP");
+}
+
+bool OVTUIOOSCTrackingDataReceiver::sendsToSameEndpointAs(const OVTUIOOSCTrackingDataReceiver& other) const {
+    return _target.transport == other._target.transport && _peerSA == other._peerSA;
 }
 
 OVTUIOOSCTrackingDataReceiverRef OVTUIOOSCTrackingDataReceiver::create(const std::optional<std::string>& host,
@@ -56,11 +65,18 @@ OVTUIOOSCTrackingDataReceiverRef OVTUIOOSCTrackingDataReceiver::create(const std
 OVTUIOOSCTrackingDataReceiverRef OVTUIOOSCTrackingDataReceiver::createWithAddress(const std::string& host,
                                                                                   std::uint16_t port,
                                                                                   std::uint32_t address) {
-    if (port == 0) return nullptr;
-    auto receiver = std::make_shared<OVTUIOOSCTrackingDataReceiver>(OVEndpointMake(address, port));
+    return createForTarget(OVTUIOTargetAddress{host, port}, address);
+}
+
+OVTUIOOSCTrackingDataReceiverRef OVTUIOOSCTrackingDataReceiver::createForTarget(const OVTUIOTargetAddress& target,
+                                                                                std::uint32_t address) {
+    if (target.port < 1 || target.port > 65535) return nullptr;
+    const auto port = static_cast<std::uint16_t>(target.port);
+    auto receiver = std::make_shared<OVTUIOOSCTrackingDataReceiver>(OVEndpointMake(address, port), target,
+                                                                    OVClassifyDestination(address));
     receiver->setConnected(true);
-    receiver->setReceiverID(receiverIDForHost(host, port));
-    receiver->setInfoDictionary(targetInfo(receiver->receiverID(), host, port));
+    receiver->setReceiverID(receiverIDForTarget(target));
+    receiver->setInfoDictionary(targetInfo(receiver->receiverID(), target.host, port));
     return receiver;
 }
 

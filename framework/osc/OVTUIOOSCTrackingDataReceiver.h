@@ -1,6 +1,8 @@
 #pragma once
 // One TUIO/OSC target: a host and port resolved once into an IPv4 socket
-// address. There is no connection; "connected" means the address resolved.
+// address, with the transport and profile it was named with, and what kind of
+// destination the address is (this machine, a broadcast address, a multicast
+// group). There is no connection; "connected" means the address resolved.
 //
 // The target is its identity and information: the distributor sends each
 // frame to peerSocketAddress() itself. consumeTrackingData() sends a single
@@ -11,7 +13,9 @@
 
 #include "framework/OVError.h"
 #include "framework/distribution/OVTrackingDataReceiver.h"
+#include "framework/net/OVDestination.h"
 #include "framework/osc/OVOSCServer.h"
+#include "framework/tuio/OVTUIOTargetAddress.h"
 
 #include <atomic>
 #include <cstdint>
@@ -34,8 +38,21 @@ public:
     static OVTUIOOSCTrackingDataReceiverRef createWithAddress(const std::string& host, std::uint16_t port,
                                                               std::uint32_t address);
 
-    // "<host as given>:<port>:TUIO:OSC:UDP"
+    // The same for a target in any form (transport, profile); no receiver
+    // for a port outside 1-65535. Nothing blocks.
+    static OVTUIOOSCTrackingDataReceiverRef createForTarget(const OVTUIOTargetAddress& target, std::uint32_t address);
+
+    // "<host as given>:<port>:TUIO:OSC:UDP" (":TCP" for a TCP target).
     static std::string receiverIDForHost(const std::string& host, std::uint16_t port);
+    static std::string receiverIDForTarget(const OVTUIOTargetAddress& target);
+
+    // How the target was named (host as given, port, transport, profile).
+    const OVTUIOTargetAddress& target() const { return _target; }
+    // What the resolved address was when the target was made.
+    const OVDestination& destination() const { return _destination; }
+    // True when `other` goes to the same resolved address and port by the
+    // same transport (whatever the host text was).
+    bool sendsToSameEndpointAs(const OVTUIOOSCTrackingDataReceiver& other) const;
 
     // The 16-byte sockaddr_in of the target.
     const OVEndpoint& peerSocketAddress() const { return _peerSA; }
@@ -53,15 +70,23 @@ public:
     int sendErrorCode() const { return _sendErrorCode; }
     int firstSendErrorCode() const { return _firstSendErrorCode; }
 
+    // The profile this target is written in (2Dcur unless set before the
+    // target is added; not changed afterwards).
+    OVTUIOProfile profile() const { return _target.profile; }
+    void setProfile(OVTUIOProfile profile) { _target.profile = profile; }
+
     // Records the result of one send to this target (0: sent); the first
     // hard error is logged once. Distribution thread.
     void noteSendResult(int errorCode);
 
-    explicit OVTUIOOSCTrackingDataReceiver(OVEndpoint peerSA) : _peerSA(std::move(peerSA)) {}
+    explicit OVTUIOOSCTrackingDataReceiver(OVEndpoint peerSA, OVTUIOTargetAddress target = {},
+                                           OVDestination destination = {})
+        : _peerSA(std::move(peerSA)), _target(std::move(target)), _destination(destination) {}
 
 private:
-
     const OVEndpoint _peerSA;
+    OVTUIOTargetAddress _target;   // its profile set only before the target is added
+    const OVDestination _destination;
     std::atomic<int> _sendErrorCode{0};
     std::atomic<int> _firstSendErrorCode{0};
 };

@@ -128,6 +128,13 @@ bool OVTUIOTrackingDataDistributor::distributeOnCallersThread(const OVTrackingDa
     if (!transport.owns_lock()) return false;   // the distribution thread is sending: it takes this next
     if (_run->ended || _run->stopping) return true;   // the last frame went out: nothing follows it
     std::vector<OVTrackingDataRef> waiting = _queue->takeAllWaiting();
+    if (waiting.empty()) {
+        // The usual case: nothing waited, so nothing is merged (and no array made).
+        distributeFrame(*data, *_blobPositions, *_run);
+        ++_run->frameNumber;
+        _run->lastFrameAt = platform::monotonicSeconds();
+        return true;
+    }
     waiting.push_back(data);
     distributeWaiting(waiting, *_blobPositions, *_run);
     return true;
@@ -157,8 +164,10 @@ void OVTUIOTrackingDataDistributor::runDistributionThread(const std::shared_ptr<
         } else if (interval > 0 && platform::monotonicSeconds() - run->lastFrameAt >= interval) {
             // Every living touch is resting here (nothing went out for an
             // interval), so all of them are repeated, once per interval.
-            if (receiverCount() > 0)
+            if (receiverCount() > 0) {
                 distributeTUIOKeepAliveWithLivingTouches(run->living, run->living, run->frameNumber - 1);
+                noteReported(run->living, *positions);
+            }
             run->lastFrameAt = platform::monotonicSeconds();
         }
     }
@@ -178,8 +187,9 @@ void OVTUIOTrackingDataDistributor::distributeFrame(const OVTrackingData& data, 
     const OVBlobArray& updatedTouches = data.updatedTouches;
     const OVBlobArray& endedTouches = data.endedTouches;
 
-    OVBlobArray living;
-    living.reserve(newTouches.size() + updatedTouches.size());
+    // The run's own arrays, refilled at every frame: their storage is reused.
+    OVBlobArray& living = run.scratchLiving;
+    living.clear();
     living.insert(living.end(), newTouches.begin(), newTouches.end());
     living.insert(living.end(), updatedTouches.begin(), updatedTouches.end());
 
@@ -187,29 +197,45 @@ void OVTUIOTrackingDataDistributor::distributeFrame(const OVTrackingData& data, 
     // the same frame keeps its new position.
     for (const OVBlobRef& blob : endedTouches) positions.erase(blob->label()->intLabel());
 
-    OVBlobArray moved;
-    moved.reserve(living.size());
+    OVBlobArray& moved = run.scratchMoved;
+    moved.clear();
+    const double now = platform::monotonicSeconds();
     moved.insert(moved.end(), newTouches.begin(), newTouches.end());
     for (const OVBlobRef& blob : newTouches)
-        positions[blob->label()->intLabel()] = Position{blob->center()->x(), blob->center()->y()};
+        positions[blob->label()->intLabel()] = Position{blob->center()->x(), blob->center()->y(), now};
 
+    // A resting touch is reported again once its last report is an interval
+    // old, so that a client that joined late or lost a datagram learns where
+    // it is while frames keep flowing (an idle run has the keep-alive).
+    const double interval = keepAliveInterval();
     const float threshold = motionThreshold();
     for (const OVBlobRef& blob : updatedTouches) {
         const OVBlobPoint& center = *blob->center();
         auto stored = positions.find(blob->label()->intLabel());
         if (stored != positions.end()) {
             OVBlobPoint last(stored->second.x, stored->second.y);
-            if (center.distanceFromBlobPoint(last) < threshold) continue;   // living, not moved
-            stored->second = Position{center.x(), center.y()};
+            const bool due = interval > 0 && now - stored->second.reportedAt >= interval;
+            if (!due && center.distanceFromBlobPoint(last) < threshold) continue;   // living, not moved
+            stored->second = Position{center.x(), center.y(), now};
         } else {
-            positions.emplace(blob->label()->intLabel(), Position{center.x(), center.y()});
+            positions.emplace(blob->label()->intLabel(), Position{center.x(), center.y(), now});
         }
         moved.push_back(blob);
     }
     distributeTUIODataWithLivingTouches(living, moved, run.frameNumber);
     notifyFrameObserver(living, moved, run.frameNumber);
     _framesDistributed.fetch_add(1, std::memory_order_relaxed);  // counted once fully handed on
-    run.living = std::move(living);
+    // The keep-alive's set; swapped, so both arrays keep their storage. What
+    // the scratch arrays still hold is released here, not at the next frame.
+    run.living.swap(living);
+    living.clear();
+    moved.clear();
+}
+
+void OVTUIOTrackingDataDistributor::noteReported(const OVBlobArray& touches, PositionMap& positions) {
+    const double now = platform::monotonicSeconds();
+    for (const OVBlobRef& blob : touches)
+        positions[blob->label()->intLabel()] = Position{blob->center()->x(), blob->center()->y(), now};
 }
 
 void OVTUIOTrackingDataDistributor::setFrameObserver(FrameObserver observer) {

@@ -19,12 +19,15 @@
 // Subclasses call endRunWithLastFrame() at the top of their stopDistributor(),
 // while their receivers and sockets are still there.
 //
-// Keep-alive: with an interval > 0, a run that hands the transport no frame
-// for that long hands it a keep-alive frame (the touches alive in the last
+// Keep-alive: with an interval > 0, every living touch's state goes out at
+// least once per interval, whether or not frames flow, so that a client that
+// joins late or loses a datagram learns where a resting finger is. While
+// frames flow, a resting touch whose last report is an interval old is
+// counted as moved in the next frame. A run that hands the transport no frame
+// for an interval hands it a keep-alive frame (the touches alive in the last
 // frame, all of them as resting touches to repeat), and again every interval
-// while nothing changes. Frames that flow reset the wait, so there is no
-// keep-alive between frames. The distribution thread's own timed wait does
-// this; no thread is added.
+// while nothing changes. The distribution thread's own timed wait does this;
+// no thread is added.
 //
 // Sending on the caller's thread (setSendsOnCallersThread(true)): a frame
 // that finds no transport call in progress is filtered, numbered and handed
@@ -158,6 +161,7 @@ private:
     using Queue = OVThreadMessagingQueue<OVTrackingDataRef>;
     struct Position {
         float x, y;
+        double reportedAt;   // monotonic seconds of the touch's last report
     };
     // Last reported center by label number (labels compare by number alone).
     using PositionMap = std::unordered_map<std::int32_t, Position>;
@@ -169,6 +173,10 @@ private:
         bool ended = false;            // guarded by transportGuard: the last frame went out
         std::uint32_t frameNumber = 0; // guarded by transportGuard: the next frame's number
         OVBlobArray living;            // guarded by transportGuard: alive in the last frame
+        // Guarded by transportGuard: one frame's living and moved arrays,
+        // empty between frames, kept for their storage.
+        OVBlobArray scratchLiving;
+        OVBlobArray scratchMoved;
         // Monotonic seconds of the last frame or keep-alive handed to the
         // transport (or of the start); written under transportGuard, read by
         // the distribution thread to time its wait.
@@ -184,6 +192,8 @@ private:
     bool distributeOnCallersThread(const OVTrackingDataRef& data);
     void distributeFrame(const OVTrackingData& data, PositionMap& positions, Run& run);
     void joinStoppedThreads(bool onlyFinished);
+    // Under the run's transport mutex: `touches` were reported now, where they are.
+    static void noteReported(const OVBlobArray& touches, PositionMap& positions);
 
     void notifyFrameObserver(const OVBlobArray& living, const OVBlobArray& moved, std::uint32_t frameNumber);
 

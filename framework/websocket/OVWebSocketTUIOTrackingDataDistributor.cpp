@@ -71,18 +71,35 @@ bool OVWebSocketTUIOTrackingDataDistributor::changeServerPortTo(std::uint16_t po
 void OVWebSocketTUIOTrackingDataDistributor::distributeTUIODataWithLivingTouches(const OVBlobArray& livingTouches,
                                                                                  const OVBlobArray& movedTouches,
                                                                                  std::uint32_t frameNumber) {
+    sendFrame(livingTouches, movedTouches, frameNumber, false);
+}
+
+void OVWebSocketTUIOTrackingDataDistributor::distributeTUIOKeepAliveWithLivingTouches(
+    const OVBlobArray& livingTouches, const OVBlobArray& restingTouches, std::uint32_t lastFrameNumber) {
+    sendFrame(livingTouches, restingTouches, lastFrameNumber, true);
+}
+
+void OVWebSocketTUIOTrackingDataDistributor::sendFrame(const OVBlobArray& livingTouches,
+                                                       const OVBlobArray& movedTouches, std::uint32_t frameNumber,
+                                                       bool keepAlive) {
     if (_server.clientCount() == 0) return;  // nobody to build it for
     // A client that joined since the last frame knows no position yet: the
     // motion filter would leave out every touch held still (its place was
     // reported before the client came), so this frame reports them all.
     const OVBlobArray& reported = _clientJoined.exchange(false) ? livingTouches : movedTouches;
     auto frame = std::make_shared<PostedFrame>();
-    _writer.write(livingTouches, reported, frameNumber, [&](const LWOSCData& bytes) {
-        frame->bytes.assign(bytes.begin(), bytes.end());
-    });
+    // A client that joins after this read gets its first frame with the next one.
+    const unsigned profiles = _profilesInUse.load();
+    for (OVTUIOProfile profile : kOVTUIOProfiles) {
+        if ((profiles & (1u << OVTUIOProfileIndex(profile))) == 0) continue;
+        _writer.write(profile, livingTouches, reported, frameNumber, keepAlive, [&](const LWOSCData& bytes) {
+            frame->bytes[OVTUIOProfileIndex(profile)].assign(bytes.begin(), bytes.end());
+        });
+    }
     frame->living = livingTouches;
     frame->moved = reported;
     frame->frameNumber = frameNumber;
+    frame->keepAlive = keepAlive;
     // The server's sockets live on the main thread, and so does the choice
     // between the shared bytes and a frame built for one client. A stop on the
     // main thread sends its last frame here at once, before it closes the
@@ -101,11 +118,14 @@ void OVWebSocketTUIOTrackingDataDistributor::distributeTUIODataWithLivingTouches
 
 // Main thread.
 void OVWebSocketTUIOTrackingDataDistributor::deliverOnMainThread(const PostedFrame& frame) {
-    const bool redundant = frame.frameNumber == OVTUIOOSCSharedWriter::kKeepAliveFrameNumber;
-    const OVSlowClientPolicy::Frame offered{frame.living, frame.moved, frame.frameNumber, platform::now(), redundant};
+    const OVSlowClientPolicy::Frame offered{frame.living, frame.moved, frame.frameNumber, platform::now(), frame.keepAlive};
     for (std::uint64_t id : _server.clientIDs()) {
-        OVSlowClientPolicy& policy = _policies.try_emplace(id, _server.options().deadClientSeconds).first->second;
-        act(id, policy, policy.offer(offered, _server.canTakeFrame(id), platform::monotonicSeconds()), &frame);
+        auto it = _clients.find(id);
+        if (it == _clients.end()) continue;
+        Client& client = it->second;
+        // Written before this client's profile was in use: its first frame is the next.
+        if (frame.bytes[OVTUIOProfileIndex(client.profile)].empty()) continue;
+        act(id, client, client.policy.offer(offered, _server.canTakeFrame(id), platform::monotonicSeconds()), &frame);
     }
 }
 
@@ -113,30 +133,37 @@ void OVWebSocketTUIOTrackingDataDistributor::setSourceName(const std::string& na
     OVTUIOTrackingDataDistributor::setSourceName(name);
     const std::string wire = sourceName();
     _writer.setSourceName(wire);
-    _catchUpWriter = OVTUIOOSCFrameWriter(wire);
+    _catchUpSourceName = wire;
+    for (auto& writer : _catchUpWriters) writer.reset();
 }
 
 // Main thread: the server's ready call for a client it refused.
 void OVWebSocketTUIOTrackingDataDistributor::deliverHeldBack(std::uint64_t clientID) {
-    auto it = _policies.find(clientID);
-    if (it == _policies.end() || !it->second.isHoldingBack()) return;
-    act(clientID, it->second, it->second.retry(_server.canTakeFrame(clientID), platform::monotonicSeconds()), nullptr);
+    auto it = _clients.find(clientID);
+    if (it == _clients.end() || !it->second.policy.isHoldingBack()) return;
+    Client& client = it->second;
+    act(clientID, client, client.policy.retry(_server.canTakeFrame(clientID), platform::monotonicSeconds()), nullptr);
 }
 
 // Main thread. A client that waits hears again through the server's ready
 // call, which canTakeFrame() arranged when it said no.
-void OVWebSocketTUIOTrackingDataDistributor::act(std::uint64_t clientID, OVSlowClientPolicy& policy,
+void OVWebSocketTUIOTrackingDataDistributor::act(std::uint64_t clientID, Client& client,
                                                  OVSlowClientPolicy::Decision decision, const PostedFrame* shared) {
     using Decision = OVSlowClientPolicy::Decision;
+    const std::size_t index = OVTUIOProfileIndex(client.profile);
     switch (decision) {
     case Decision::SendShared:
-        _server.sendTo(clientID, shared->bytes.data(), shared->bytes.size());
+        _server.sendTo(clientID, shared->bytes[index].data(), shared->bytes[index].size());
         break;
     case Decision::SendBuilt: {
-        const OVSlowClientPolicy::BuiltFrame built = policy.builtFrame();
-        const std::uint64_t timeTag = immediateTimeTags() ? OVTUIOOSCFrameWriter::kImmediateTimeTag
-                                                          : LWOSCDataUtilities::ntpTimeTagFromDate(platform::now());
-        const LWOSCData& bytes = _catchUpWriter.writeFrameWithTimeTag(built.living, built.moved, built.frameNumber, timeTag);
+        const OVSlowClientPolicy::BuiltFrame built = client.policy.builtFrame();
+        auto& writer = _catchUpWriters[index];
+        if (!writer) {
+            writer = _catchUpSourceName ? OVMakeTUIOFrameWriter(client.profile, *_catchUpSourceName)
+                                        : OVMakeTUIOFrameWriter(client.profile);
+        }
+        const std::uint32_t number = built.redundant ? writer->keepAliveFrameNumber(built.frameNumber) : built.frameNumber;
+        const LWOSCData& bytes = writer->writeFrameWithTimeTag(built.living, built.moved, number, _writer.timeTagNow());
         _server.sendTo(clientID, bytes.data(), bytes.size());
         break;
     }
@@ -148,12 +175,19 @@ void OVWebSocketTUIOTrackingDataDistributor::act(std::uint64_t clientID, OVSlowC
     }
 }
 
-void OVWebSocketTUIOTrackingDataDistributor::distributeTUIOKeepAliveWithLivingTouches(
-    const OVBlobArray& livingTouches, const OVBlobArray& restingTouches, std::uint32_t) {
-    distributeTUIODataWithLivingTouches(livingTouches, restingTouches, OVTUIOOSCSharedWriter::kKeepAliveFrameNumber);
+// Main thread.
+void OVWebSocketTUIOTrackingDataDistributor::noteProfilesInUse() {
+    unsigned profiles = 0;
+    for (const auto& [id, client] : _clients) profiles |= 1u << OVTUIOProfileIndex(client.profile);
+    _profilesInUse = profiles;
 }
 
 void OVWebSocketTUIOTrackingDataDistributor::clientConnected(std::uint64_t clientID, const std::string& peer) {
+    const std::string path = _server.clientPath(clientID);
+    const auto named = path.size() > 1 ? OVTUIOProfileNamed(std::string_view(path).substr(1)) : std::nullopt;
+    _clients.try_emplace(clientID, Client{named.value_or(OVTUIOProfile::cursor2D),
+                                          OVSlowClientPolicy(_server.options().deadClientSeconds)});
+    noteProfilesInUse();
     _clientJoined = true;
     addReceiver(OVWebSocketTUIOTrackingDataReceiver::create(clientID, peer));
 }
@@ -168,7 +202,8 @@ OVWebSocketTUIOTrackingDataReceiverRef OVWebSocketTUIOTrackingDataDistributor::r
 }
 
 void OVWebSocketTUIOTrackingDataDistributor::clientDisconnected(std::uint64_t clientID, bool died) {
-    _policies.erase(clientID);
+    _clients.erase(clientID);
+    noteProfilesInUse();
     auto receiver = receiverForClient(clientID);
     if (!receiver) return;
     receiver->markDisconnected();

@@ -3,6 +3,10 @@
 // output sends, and its bytes go to every WebSocket client as one binary
 // message. The server also answers "GET /" with the live touch page.
 //
+// A client chooses its profile by the path it connects to: "/" (and
+// "/2Dcur") 2Dcur, as the live page reads it; "/2Dcur+2Dblb"; "/tuio2". Any
+// other path gets 2Dcur. Each profile in use is written once per frame.
+//
 // It encodes its own bundles: its motion filter, frame numbers and keep-alive
 // are its own (the TUIO distributor base), and it sees frames only while a
 // client is connected. So its bytes equal the UDP datagram of the same frame
@@ -37,10 +41,12 @@
 #include "platform/WebSocketServer.h"
 
 #include <any>
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 inline constexpr std::uint16_t kOVWebSocketTUIODefaultPort = 3343;
@@ -106,16 +112,24 @@ private:
 
     // One frame on its way to the main thread.
     struct PostedFrame {
-        std::vector<std::uint8_t> bytes;  // the shared encoding
+        // The shared encoding in each profile in use when it was written
+        // (empty for the others).
+        std::array<std::vector<std::uint8_t>, kOVTUIOProfileCount> bytes;
         OVBlobArray living;
         OVBlobArray moved;
-        std::uint32_t frameNumber = 0;
+        std::uint32_t frameNumber = 0;  // a keep-alive's: the last frame's
+        bool keepAlive = false;
     };
+    struct Client {
+        OVTUIOProfile profile = OVTUIOProfile::cursor2D;
+        OVSlowClientPolicy policy;
+    };
+    void sendFrame(const OVBlobArray& living, const OVBlobArray& moved, std::uint32_t frameNumber, bool keepAlive);
+    void noteProfilesInUse();
     void deliverOnMainThread(const PostedFrame& frame);
     void deliverHeldBack(std::uint64_t clientID);
     // Main thread: carries out one client's decision.
-    void act(std::uint64_t clientID, OVSlowClientPolicy& policy, OVSlowClientPolicy::Decision decision,
-             const PostedFrame* shared);
+    void act(std::uint64_t clientID, Client& client, OVSlowClientPolicy::Decision decision, const PostedFrame* shared);
 
     std::uint16_t _nextPort = kOVWebSocketTUIODefaultPort;  // under lock(): the port of a later start
     // Set on the main thread when a client joins, taken by the next frame on
@@ -123,6 +137,9 @@ private:
     std::atomic<bool> _clientJoined{false};
     platform::WebSocketServer _server;  // its callbacks run on the main thread
     OVTUIOOSCSharedWriter _writer;      // every frame's bytes, made once for all clients
-    std::map<std::uint64_t, OVSlowClientPolicy> _policies;  // main thread: one per connected client
-    OVTUIOOSCFrameWriter _catchUpWriter;          // main thread: the bundles built for one client
+    std::map<std::uint64_t, Client> _clients;    // main thread: one per connected client
+    std::atomic<unsigned> _profilesInUse{0};     // bit per profile: set on the main thread, read by frames
+    // Main thread: the bundles built for one client, one writer per profile.
+    std::array<std::unique_ptr<OVTUIOFrameWriter>, kOVTUIOProfileCount> _catchUpWriters;
+    std::optional<std::string> _catchUpSourceName;   // main thread; unset: the application's
 };

@@ -575,5 +575,81 @@
         <source>%1 port %2 is a target already.</source>
         <translation>%1 Port %2 ist bereits ein Ziel.</translation>
     </message>
+    <message id="OSCTargetUnknownProtocol">
+        <source>The TUIO target %1 names a protocol this version does not know. Targets are HOST:PORT or osc.udp://HOST:PORT/2Dcur.</source>
+        <translation>Das TUIO-Ziel %1 nennt ein Protokoll, das diese Version nicht kennt. Ziele sind HOST:PORT oder osc.udp://HOST:PORT/2Dcur.</translation>
+    </message>
+    <message id="OSCTargetProtocolNotAvailable">
+        <source>TUIO cannot be sent to %1: %2 is not available in this version. Use osc.udp.</source>
+        <translation>TUIO kann nicht an %1 gesendet werden: %2 ist in dieser Version nicht verfügbar. Verwenden Sie osc.udp.</translation>
+    </message>
+    <message id="CLIFormOscTarget">
+        <source>HOST:PORT or osc.udp://HOST:PORT/PROFILE (2Dcur, 2Dcur+2Dblb or tuio2), a host name or IPv4 address and a port from 1 to 65535 (osc.tcp is not available in this version)</source>
+        <translation>HOST:PORT oder osc.udp://HOST:PORT/PROFIL (2Dcur, 2Dcur+2Dblb oder tuio2), ein Hostname oder eine IPv4-Adresse und ein Port von 1 bis 65535 (osc.tcp ist in dieser Version nicht verfügbar)</translation>
+    </message>
+    <message id="CLIHelpOscBundleSize">
+        <source>The largest bundle sent to an OSC target; a larger frame is split</source>
+        <translation>Das größte Bündel, das an ein OSC-Ziel geht; ein größeres Bild wird geteilt</translation>
+    </message>
+    <message id="CLIFormOscBundleSize">
+        <source>0 for 4096 bytes on this machine and 1472 for other hosts, or 548 to 65507 bytes</source>
+        <translation>0 für 4096 Bytes auf diesem Rechner und 1472 für andere Hosts, oder 548 bis 65507 Bytes</translation>
+    </message>
+    <message id="CLIHelpOscTTL">
+        <source>TTL of datagrams to multicast OSC targets</source>
+        <translation>TTL der Datagramme an Multicast-OSC-Ziele</translation>
+    </message>
+    <message id="CLIFormOscTTL">
+        <source>0 to 255; 1 keeps them on the local network</source>
+        <translation>0 bis 255; 1 hält sie im lokalen Netz</translation>
+    </message>
+    <message id="PrefOSCProtocolColumn">
+        <source>Protocol</source>
+        <translation>Protokoll</translation>
+    </message>
+    <message id="PrefOSCProtocolLabel">
+        <source>Protocol:</source>
+        <translation>Protokoll:</translation>
+    </message>
+    <message id="OVTUIOTargetNotSendableDescription">
+        <source>TUIO cannot be sent to %1 with %2 by this output.</source>
+        <translation>TUIO kann von dieser Ausgabe nicht mit %2 an %1 gesendet werden.</translation>
+    </message>
+    <message id="SetupTUIOTCPServerError">
+        <source>The TUIO/TCP server could not be started.</source>
+        <translation>Der TUIO/TCP-Server konnte nicht gestartet werden.</translation>
+    </message>
+    <message id="SetupTUIOTCPServerErrorDesc">
+        <source>Port %1 may be in use by another program. Choose another port (TUIOTCPServerPort, --tcp-port); the other outputs keep running.</source>
+        <translation>Port %1 wird vielleicht von einem anderen Programm benutzt. Wählen Sie einen anderen Port (TUIOTCPServerPort, --tcp-port); die anderen Ausgaben laufen weiter.</translation>
+    </message>
+    <message id="CLIHelpTcpPort">
+        <source>TCP port of the TUIO/TCP server (length-framed OSC bundles)</source>
+        <translation>TCP-Port des TUIO/TCP-Servers (OSC-Bundles mit Längenangabe)</translation>
+    </message>
+    <message id="OutputStateTUIOTCPTitle">
+        <source>TUIO over TCP (server)</source>
+        <translation>TUIO über TCP (Server)</translation>
+    </message>
+    <message id="OutputStateTUIOTCPPort">
+        <source>port %1</source>
+        <translation>Port %1</translation>
+    </message>
+    <message id="OutputStateTUIOTCPOff">
+        <source>Off (TUIOTCPServerPort is 0).</source>
+        <translation>Aus (TUIOTCPServerPort ist 0).</translation>
+    </message>
+    <message id="OVTUIOTCPClientName">
+        <source>TUIO/TCP client %1</source>
+        <translation>TUIO/TCP-Client %1</translation>
+    </message>
+    <message id="OVTUIOTCPServerListenError">
+        <source>The TUIO/TCP server cannot listen on port %1.</source>
+        <translation>Der TUIO/TCP-Server kann nicht auf Port %1 lauschen.</translation>
+    </message>
+    <message id="OVTUIOTCPTargetName">
+        <source>TUIO/TCP target %1</source>
+        <translation>TUIO/TCP-Ziel %1</translation>
+    </message>
 </context>
 </TS>

@@ -575,5 +575,81 @@
         <source>%1 port %2 is a target already.</source>
         <translation>%1 port %2 is a target already.</translation>
     </message>
+    <message id="OSCTargetUnknownProtocol">
+        <source>The TUIO target %1 names a protocol this version does not know. Targets are HOST:PORT or osc.udp://HOST:PORT/2Dcur.</source>
+        <translation>The TUIO target %1 names a protocol this version does not know. Targets are HOST:PORT or osc.udp://HOST:PORT/2Dcur.</translation>
+    </message>
+    <message id="OSCTargetProtocolNotAvailable">
+        <source>TUIO cannot be sent to %1: %2 is not available in this version. Use osc.udp.</source>
+        <translation>TUIO cannot be sent to %1: %2 is not available in this version. Use osc.udp.</translation>
+    </message>
+    <message id="CLIFormOscTarget">
+        <source>HOST:PORT or osc.udp://HOST:PORT/PROFILE (2Dcur, 2Dcur+2Dblb or tuio2), a host name or IPv4 address and a port from 1 to 65535 (osc.tcp is not available in this version)</source>
+        <translation>HOST:PORT or osc.udp://HOST:PORT/PROFILE (2Dcur, 2Dcur+2Dblb or tuio2), a host name or IPv4 address and a port from 1 to 65535 (osc.tcp is not available in this version)</translation>
+    </message>
+    <message id="CLIHelpOscBundleSize">
+        <source>The largest bundle sent to an OSC target; a larger frame is split</source>
+        <translation>The largest bundle sent to an OSC target; a larger frame is split</translation>
+    </message>
+    <message id="CLIFormOscBundleSize">
+        <source>0 for 4096 bytes on this machine and 1472 for other hosts, or 548 to 65507 bytes</source>
+        <translation>0 for 4096 bytes on this machine and 1472 for other hosts, or 548 to 65507 bytes</translation>
+    </message>
+    <message id="CLIHelpOscTTL">
+        <source>TTL of datagrams to multicast OSC targets</source>
+        <translation>TTL of datagrams to multicast OSC targets</translation>
+    </message>
+    <message id="CLIFormOscTTL">
+        <source>0 to 255; 1 keeps them on the local network</source>
+        <translation>0 to 255; 1 keeps them on the local network</translation>
+    </message>
+    <message id="PrefOSCProtocolColumn">
+        <source>Protocol</source>
+        <translation>Protocol</translation>
+    </message>
+    <message id="PrefOSCProtocolLabel">
+        <source>Protocol:</source>
+        <translation>Protocol:</translation>
+    </message>
+    <message id="OVTUIOTargetNotSendableDescription">
+        <source>TUIO cannot be sent to %1 with %2 by this output.</source>
+        <translation>TUIO cannot be sent to %1 with %2 by this output.</translation>
+    </message>
+    <message id="SetupTUIOTCPServerError">
+        <source>The TUIO/TCP server could not be started.</source>
+        <translation>The TUIO/TCP server could not be started.</translation>
+    </message>
+    <message id="SetupTUIOTCPServerErrorDesc">
+        <source>Port %1 may be in use by another program. Choose another port (TUIOTCPServerPort, --tcp-port); the other outputs keep running.</source>
+        <translation>Port %1 may be in use by another program. Choose another port (TUIOTCPServerPort, --tcp-port); the other outputs keep running.</translation>
+    </message>
+    <message id="CLIHelpTcpPort">
+        <source>TCP port of the TUIO/TCP server (length-framed OSC bundles)</source>
+        <translation>TCP port of the TUIO/TCP server (length-framed OSC bundles)</translation>
+    </message>
+    <message id="OutputStateTUIOTCPTitle">
+        <source>TUIO over TCP (server)</source>
+        <translation>TUIO over TCP (server)</translation>
+    </message>
+    <message id="OutputStateTUIOTCPPort">
+        <source>port %1</source>
+        <translation>port %1</translation>
+    </message>
+    <message id="OutputStateTUIOTCPOff">
+        <source>Off (TUIOTCPServerPort is 0).</source>
+        <translation>Off (TUIOTCPServerPort is 0).</translation>
+    </message>
+    <message id="OVTUIOTCPClientName">
+        <source>TUIO/TCP client %1</source>
+        <translation>TUIO/TCP client %1</translation>
+    </message>
+    <message id="OVTUIOTCPServerListenError">
+        <source>The TUIO/TCP server cannot listen on port %1.</source>
+        <translation>The TUIO/TCP server cannot listen on port %1.</translation>
+    </message>
+    <message id="OVTUIOTCPTargetName">
+        <source>TUIO/TCP target %1</source>
+        <translation>TUIO/TCP target %1</translation>
+    </message>
 </context>
 </TS>

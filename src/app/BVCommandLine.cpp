@@ -5,6 +5,7 @@
 #include "src/app/BVQtAlertPresenter.h"
 #include "src/app/BVPreferenceKeys.h"
 #include "src/app/BVSettings.h"
+#include "src/outputs/osc/BVOSCOutput.h"
 
 #include "platform/AppInfo.h"
 #include "platform/Log.h"
@@ -64,12 +65,34 @@ Check oneOf(QStringList words) {
     };
 }
 
-std::optional<platform::DefaultsValue> hostPortValue(const QString& text) {
+// HOST:PORT or a liblo URL of a transport and profile the OSC output sends.
+std::optional<BVSettings::OSCTarget> oscTarget(const QString& text) {
+    const auto target = OVTUIOTargetAddress::parse(text.toStdString());
+    if (!target || BVOSCTargetRefusal(*target) || !BVSettings::isPlausibleHostName(target->host)) return std::nullopt;
     const qsizetype colon = text.lastIndexOf(QLatin1Char(':'));
-    if (colon <= 0) return std::nullopt;
-    const std::string host = text.left(colon).toStdString();
-    if (!BVSettings::isPlausibleHostName(host) || !portValue(text.mid(colon + 1))) return std::nullopt;
-    return text.toStdString();
+    const qsizetype slash = text.indexOf(QLatin1Char('/'), colon);
+    if (colon <= 0 || !portValue(text.mid(colon + 1, slash < 0 ? -1 : slash - colon - 1))) return std::nullopt;
+    return target;
+}
+
+std::optional<platform::DefaultsValue> hostPortValue(const QString& text) {
+    if (!oscTarget(text)) return std::nullopt;
+    return text.trimmed().toStdString();
+}
+
+// 0 (by destination) or a bundle size the setting takes.
+std::optional<platform::DefaultsValue> bundleSizeValue(const QString& text) {
+    bool ok = false;
+    const int bytes = text.trimmed().toInt(&ok);
+    if (!ok || !BVSettings::isOSCMaxBundleSize(bytes)) return std::nullopt;
+    return std::int64_t{bytes};
+}
+
+std::optional<platform::DefaultsValue> ttlValue(const QString& text) {
+    bool ok = false;
+    const int ttl = text.trimmed().toInt(&ok);
+    if (!ok || ttl < 0 || ttl > 255) return std::nullopt;
+    return std::int64_t{ttl};
 }
 
 std::optional<platform::DefaultsValue> nonEmptyText(const QString& text) {
@@ -91,9 +114,13 @@ std::vector<OverrideRow> multiSourceRows() {
 
 const std::vector<OverrideRow>& overrideRows() {
     static const std::vector<OverrideRow> rows{
-        {"osc", "HOST:PORT", "CLIHelpOsc", "CLIFormHostPort", PrefKeyOSCTargets, hostPortValue, true},
+        {"osc", "HOST:PORT", "CLIHelpOsc", "CLIFormOscTarget", PrefKeyOSCTargets, hostPortValue, true},
+        {"osc-bundle-size", "BYTES", "CLIHelpOscBundleSize", "CLIFormOscBundleSize", PrefKeyOSCMaxBundleSize,
+         bundleSizeValue},
+        {"osc-ttl", "N", "CLIHelpOscTTL", "CLIFormOscTTL", PrefKeyOSCMulticastTTL, ttlValue},
         {"xml-port", "N", "CLIHelpXmlPort", "CLIFormPort", PrefKeyFlashXMLServerPort, portValue},
         {"ws-port", "N", "CLIHelpWsPort", "CLIFormPortOrOff", PrefKeyWebSocketServerPort, portOrOffValue},
+        {"tcp-port", "N", "CLIHelpTcpPort", "CLIFormPortOrOff", PrefKeyTUIOTCPServerPort, portOrOffValue},
         {"fps", "N", "CLIHelpFps", "CLIFormFps", PrefKeyFPS,
          numberIn(1.0, BVSettings::kMaxFramesPerSecond)},
         {"pacing", "reports|fixed", "CLIHelpPacing", "CLIFormPacing", PrefKeyFramePacing, oneOf({"reports", "fixed"})},
@@ -122,11 +149,12 @@ std::string badValue(const QString& option, const QString& value, const char* fo
 // --osc a:1 --osc b:2: the list as the settings file shows a list, and the
 // first target also as the single target of older settings.
 void addTargets(const QStringList& targets, platform::DefaultsDictionary* overrides) {
-    (*overrides)["OSCTargets"] = targets.join(QStringLiteral(", ")).toStdString();
-    const QString& first = targets.front();
-    const qsizetype colon = first.lastIndexOf(QLatin1Char(':'));
-    (*overrides)[PrefKeyOSCTargetHost] = first.left(colon).toStdString();
-    (*overrides)[PrefKeyOSCTargetPort] = std::get<std::int64_t>(*portValue(first.mid(colon + 1)));
+    QStringList texts;
+    for (const QString& target : targets) texts.push_back(target.trimmed());
+    (*overrides)["OSCTargets"] = texts.join(QStringLiteral(", ")).toStdString();
+    const BVSettings::OSCTarget first = *oscTarget(targets.front());
+    (*overrides)[PrefKeyOSCTargetHost] = first.host;
+    (*overrides)[PrefKeyOSCTargetPort] = first.port;
 }
 
 // Checks every value of one row; answers the error text of the first bad one.

@@ -6,12 +6,17 @@
 //   FlashXMLServerPort  integer: TCP port of the Flash XML socket server
 //   OSCTargetHost       string: host name or dotted IPv4 address of the OSC target
 //   OSCTargetPort       integer: UDP port of the OSC target (the first target)
-//   OSCTargets          string list "host:port, host:port": every OSC target;
-//                       made from the two keys above when absent
+//   OSCTargets          string list "host:port, osc.udp://host:port/2Dcur": every OSC
+//                       target, in liblo's URL form where it names its transport and
+//                       profile; made from the two keys above when absent
+//   OSCMaxBundleSize    integer, bytes: the largest bundle a UDP target is sent (a larger
+//                       frame is split); 0 (automatic): 4096 on this machine, 1472 otherwise
+//   OSCMulticastTTL     integer 0-255: the TTL of datagrams to multicast targets (1)
 //   OSCTimeTags         "frame" (the frame's time) or "immediate" (OSC's immediate tag)
 //   WebSocketServerPort integer: TCP port of the WebSocket server and live page; 0 turns it off
 //   WebSocketAllowedOrigins string list "origin, origin": web pages beyond the built-in ones
 //                       (loopback, the live page, "null") that may read the touches; "*": every page
+//   TUIOTCPServerPort   integer: TCP port of the TUIO/TCP server (length-framed bundles); 0 (default) turns it off
 //   FramePacing         "reports" (a cycle as soon as a report arrives, at most
 //                       FramesPerSecond) or "fixed" (a cycle every 1/FramesPerSecond)
 //   KeepAliveInterval   number, seconds: redundant alive bundles while idle; 0 turns it off
@@ -37,8 +42,11 @@ inline const std::string PrefKeyOSCTargetHost = "OSCTargetHost";
 inline const std::string PrefKeyOSCTargetPort = "OSCTargetPort";
 inline const std::string PrefKeyOSCTargets = "OSCTargets";
 inline const std::string PrefKeyOSCTimeTags = "OSCTimeTags";
+inline const std::string PrefKeyOSCMaxBundleSize = "OSCMaxBundleSize";
+inline const std::string PrefKeyOSCMulticastTTL = "OSCMulticastTTL";
 inline const std::string PrefKeyWebSocketServerPort = "WebSocketServerPort";
 inline const std::string PrefKeyWebSocketAllowedOrigins = "WebSocketAllowedOrigins";
+inline const std::string PrefKeyTUIOTCPServerPort = "TUIOTCPServerPort";
 inline const std::string PrefKeyFramePacing = "FramePacing";
 inline const std::string PrefKeyKeepAliveInterval = "KeepAliveInterval";
 inline const std::string PrefKeyTouchSource = "TouchSource";

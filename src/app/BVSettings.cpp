@@ -55,6 +55,10 @@ std::uint16_t BVSettings::flashXMLServerPort(const platform::UserDefaults& defau
     return portOrFallback(defaults, PrefKeyFlashXMLServerPort, 1, kBuiltInFlashXMLServerPort);
 }
 
+std::uint16_t BVSettings::tuioTCPServerPort(const platform::UserDefaults& defaults) {
+    return portOrFallback(defaults, PrefKeyTUIOTCPServerPort, 0, 0);
+}
+
 std::uint16_t BVSettings::webSocketServerPort(const platform::UserDefaults& defaults) {
     return portOrFallback(defaults, PrefKeyWebSocketServerPort, 0, kBuiltInWebSocketServerPort);
 }
@@ -173,7 +177,10 @@ std::vector<BVSettings::OSCTarget> BVSettings::oscTargets(const platform::UserDe
         const std::size_t first = entry.find_first_not_of(" \t");
         const std::size_t last = entry.find_last_not_of(" \t");
         entry = first == std::string::npos ? std::string() : entry.substr(first, last - first + 1);
-        if (!entry.empty()) {
+        if (entry.find("://") != std::string::npos) {
+            const auto target = OVTUIOTargetAddress::parse(entry);
+            targets.push_back(target ? *target : OSCTarget{entry, 0});
+        } else if (!entry.empty()) {
             // The port follows the last colon; an entry without one has no port.
             const std::size_t colon = entry.rfind(':');
             if (colon == std::string::npos) targets.push_back(OSCTarget{entry, 0});
@@ -188,7 +195,7 @@ std::string BVSettings::oscTargetsText(const std::vector<OSCTarget>& targets) {
     std::string text;
     for (const OSCTarget& target : targets) {
         if (!text.empty()) text += ", ";
-        text += target.host + ":" + std::to_string(target.port);
+        text += target.text();
     }
     return text;
 }
@@ -200,4 +207,26 @@ bool BVSettings::setOSCTargets(platform::UserDefaults& defaults, const std::vect
         saved = defaults.setInteger(PrefKeyOSCTargetPort, targets.front().port) && saved;
     }
     return saved;
+}
+
+bool BVSettings::isOSCMaxBundleSize(double value) {
+    return value == 0 || (value >= kMinOSCMaxBundleSize && value <= kMaxOSCMaxBundleSize && value == std::floor(value));
+}
+
+std::size_t BVSettings::oscMaxBundleSize(const platform::UserDefaults& defaults) {
+    for (const auto& value : {defaults.objectForKey(PrefKeyOSCMaxBundleSize), defaults.registeredDefault(PrefKeyOSCMaxBundleSize)}) {
+        if (!value) continue;
+        const auto number = numberInRange(*value, 0, kMaxOSCMaxBundleSize);
+        if (number && isOSCMaxBundleSize(*number)) return static_cast<std::size_t>(*number);
+    }
+    return 0;
+}
+
+int BVSettings::oscMulticastTTL(const platform::UserDefaults& defaults) {
+    for (const auto& value : {defaults.objectForKey(PrefKeyOSCMulticastTTL), defaults.registeredDefault(PrefKeyOSCMulticastTTL)}) {
+        if (!value) continue;
+        const auto number = numberInRange(*value, 0, 255);
+        if (number && *number == std::floor(*number)) return static_cast<int>(*number);
+    }
+    return kBuiltInOSCMulticastTTL;
 }

@@ -9,6 +9,7 @@
 // (the window offers 1-1000), ports 1-65535. Any thread (the store is
 // thread-safe).
 
+#include "framework/tuio/OVTUIOTargetAddress.h"
 #include "platform/UserDefaults.h"
 
 #include <cstddef>
@@ -54,6 +55,8 @@ public:
     static std::uint16_t webSocketServerPort(const platform::UserDefaults& defaults);
     // "WebSocketAllowedOrigins": its entries, split at commas and blanks.
     static std::vector<std::string> webSocketAllowedOrigins(const platform::UserDefaults& defaults);
+    // "TUIOTCPServerPort": 0 (off) unless a port is stored.
+    static std::uint16_t tuioTCPServerPort(const platform::UserDefaults& defaults);
     // Seconds between keep-alive bundles while idle, 0-60; 0 turns them off.
     static double keepAliveInterval(const platform::UserDefaults& defaults);
     // The word settings: the stored word when it is one of the choices, else
@@ -73,15 +76,13 @@ public:
 
     static bool isPort(std::int64_t value) { return value >= 1 && value <= 65535; }
 
-    // One OSC target as stored: the port as written (it may be no port at all).
-    struct OSCTarget {
-        std::string host;
-        std::int64_t port = 0;
-        bool operator==(const OSCTarget&) const = default;
-    };
-    // "OSCTargets" ("host:port, host:port", as the command line's --osc gives
-    // it too); while it was never set, the one target of "OSCTargetHost" and
-    // "OSCTargetPort", which older settings files hold.
+    // One OSC target as stored: host, the port as written (it may be no port
+    // at all), transport and profile. An entry in URL form whose scheme or
+    // profile is unknown is kept whole as the host, with port 0.
+    using OSCTarget = OVTUIOTargetAddress;
+    // "OSCTargets" ("host:port, osc.udp://host:port/2Dcur", as the command
+    // line's --osc gives it too); while it was never set, the one target of
+    // "OSCTargetHost" and "OSCTargetPort", which older settings files hold.
     static std::vector<OSCTarget> oscTargets(const platform::UserDefaults& defaults);
     static std::string oscTargetsText(const std::vector<OSCTarget>& targets);
     // Stores the list and the first target under the two older keys as well,
@@ -97,6 +98,19 @@ public:
     // letters, digits, '.', '-' and '_'. Anything else (blanks, non-ASCII
     // text, absurd lengths) is refused without asking the resolver.
     static bool isPlausibleHostName(const std::string& host);
+
+    // "OSCMaxBundleSize": the largest bundle a UDP target is sent, in bytes;
+    // 0 (the fallback) lets each target's destination decide (4,096 on this
+    // machine, 1,472 for other hosts). Else 548 (what every IPv4 path carries
+    // whole) up to 65,507 (the largest UDP payload).
+    static constexpr std::int64_t kMinOSCMaxBundleSize = 548;
+    static constexpr std::int64_t kMaxOSCMaxBundleSize = 65507;
+    static std::size_t oscMaxBundleSize(const platform::UserDefaults& defaults);
+    static bool isOSCMaxBundleSize(double value);
+    // "OSCMulticastTTL": routers a multicast datagram may cross, 0-255; 1 (the
+    // fallback) keeps it on the local network.
+    static constexpr int kBuiltInOSCMulticastTTL = 1;
+    static int oscMulticastTTL(const platform::UserDefaults& defaults);
 
 private:
     // The index of the stored (else the registered) word of `key` in `words`; 0 when neither is one.

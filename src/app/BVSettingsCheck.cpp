@@ -71,6 +71,14 @@ const std::vector<Rule>& rules() {
          [](D d) { return BVSettings::framePacing(d) == BVSettings::FramePacing::reports ? "reports" : "fixed"; }},
         {PrefKeyKeepAliveInterval, inRange(BVSettings::kMinKeepAliveInterval, BVSettings::kMaxKeepAliveInterval, false),
          [](D d) { return number(BVSettings::keepAliveInterval(d)); }},
+        {PrefKeyOSCMaxBundleSize,
+         [](const platform::DefaultsValue& value) {
+             auto n = BVSettings::numberInRange(value, 0, BVSettings::kMaxOSCMaxBundleSize);
+             return n && *n == std::floor(*n) && BVSettings::isOSCMaxBundleSize(*n);  // 0, or 548 to 65507
+         },
+         [](D d) { return std::to_string(BVSettings::oscMaxBundleSize(d)); }},
+        {PrefKeyOSCMulticastTTL, inRange(0, 255, true),
+         [](D d) { return std::to_string(BVSettings::oscMulticastTTL(d)); }},
         // The OSC output refuses a target without a port with an alert of its own.
         {PrefKeyOSCTargetPort, inRange(1, 65535, true), [](D) { return std::string(); }},
         {PrefKeyOSCTimeTags, oneOf({"frame", "immediate"}),

@@ -4,6 +4,18 @@
 #include <vector>
 
 OVBlobArray BVBlobLabelizer::labelizeBlobs(const OVBlobArray& blobs, OVBlobArray* unmatchedBlobs, bool, OVError*) {
+    OVBlobArray ended;
+    labelize(blobs, ended);
+    if (unmatchedBlobs != nullptr) *unmatchedBlobs = std::move(ended);
+    return blobs;
+}
+
+void BVBlobLabelizer::labelizeBlobsInto(const OVBlobArray& blobs, OVBlobArray& labelled, OVBlobArray& unmatched) {
+    labelize(blobs, unmatched);
+    if (&labelled != &blobs) labelled.assign(blobs.begin(), blobs.end());
+}
+
+void BVBlobLabelizer::labelize(const OVBlobArray& blobs, OVBlobArray& ended) {
     // Pass 1: continue or start every touch of this frame; the last blob of a
     // number wins, so a duplicate number continues the first blob.
     for (const auto& blob : blobs) {
@@ -15,20 +27,17 @@ OVBlobArray BVBlobLabelizer::labelizeBlobs(const OVBlobArray& blobs, OVBlobArray
     // giving back a label; that is done on the factory directly, because the
     // stored blob already belongs to an earlier frame's dictionary and must
     // not be written, not even for a moment.
-    OVBlobArray ended;
-    std::vector<OVBlobLabel> endedKeys;
+    ended.clear();
+    _endedKeys.clear();
     for (const auto& [label, stored] : _previousBlobs) {
         if (std::find(blobs.begin(), blobs.end(), stored) != blobs.end()) continue;
         labelFactory().freeLabel(labelFactory().claimLabel());
-        endedKeys.push_back(label);
+        _endedKeys.push_back(label);
         ended.push_back(stored);
     }
 
     // Pass 3: forget the ended numbers.
-    for (const auto& key : endedKeys) _previousBlobs.erase(key);
-
-    if (unmatchedBlobs != nullptr) *unmatchedBlobs = std::move(ended);
-    return blobs;
+    for (const auto& key : _endedKeys) _previousBlobs.erase(key);
 }
 
 void BVBlobLabelizer::continueOrStart(const OVBlobRef& blob) {

@@ -14,6 +14,7 @@
 #include "framework/blob/OVBlobLabelizer.h"
 
 #include <unordered_map>
+#include <vector>
 
 class BVBlobLabelizer : public OVBlobLabelizer {
 public:
@@ -23,6 +24,10 @@ public:
     // `ignoreErrors` and `error` are not used.
     OVBlobArray labelizeBlobs(const OVBlobArray& blobs, OVBlobArray* unmatchedBlobs, bool ignoreErrors,
                               OVError* error = nullptr) override;
+    // The same into the caller's arrays, without making one: `labelled`
+    // becomes a copy of `blobs`, `unmatched` the ended touches. (What the
+    // polling loop calls: a subclass that changes one changes both.)
+    void labelizeBlobsInto(const OVBlobArray& blobs, OVBlobArray& labelled, OVBlobArray& unmatched) override;
 
     // The numbers of the touches alive after the last call (unordered).
     std::size_t trackedTouchCount() const { return _previousBlobs.size(); }
@@ -30,8 +35,13 @@ public:
 
 private:
     void continueOrStart(const OVBlobRef& blob);
+    // Labels `blobs` and puts the previous frame's blobs that did not come
+    // back into `ended` (cleared first).
+    void labelize(const OVBlobArray& blobs, OVBlobArray& ended);
 
     // The last blob of every touch alive in the last frame; the map keeps its
     // own copy of each key.
     std::unordered_map<OVBlobLabel, OVBlobRef> _previousBlobs;
+    // Scratch of one call, kept for its storage: the ended numbers.
+    std::vector<OVBlobLabel> _endedKeys;
 };

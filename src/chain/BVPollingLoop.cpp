@@ -5,20 +5,37 @@
 
 #include "platform/Clock.h"
 
+#include <semaphore.h>
+
 #include <algorithm>
-#include <condition_variable>
+#include <cerrno>
 #include <utility>
 
 // What the polling thread parks on: a count of the reports (and nudges) seen
 // so far, the time of the latest real report, and the stop mark. Shared with
 // the source's report observer, which may outlive the loop. Any thread may
-// report; only the polling thread waits. _mutex is a leaf lock.
+// report; only the polling thread waits. _mutex is a leaf lock guarding the
+// fields, never held while waiting.
+//
+// The wait is a semaphore posted only while the polling thread says it waits
+// (`_waiting`), so a woken thread returns straight from the system call into
+// its cycle. (A condition variable's wait takes its mutex back in the
+// contended state, and the unlock then makes one more futex call before the
+// cycle can start; the standard atomic wait spins with sched_yield() calls
+// first.) A post that finds the thread not yet asleep leaves a token behind:
+// the next wait then returns at once and the loop looks again, so a wake-up
+// may be early but is never lost.
 class BVPollingLoop::ReportSignal {
 public:
     struct Seen {
         std::uint64_t count = 0;
         double reportTime = 0.0;  // platform::now() of the latest report; 0 before the first
     };
+
+    ReportSignal() { ::sem_init(&_wake, 0, 0); }
+    ~ReportSignal() { ::sem_destroy(&_wake); }
+    ReportSignal(const ReportSignal&) = delete;
+    ReportSignal& operator=(const ReportSignal&) = delete;
 
     // A new report from the source: counted and time-stamped.
     void report() { signal(true); }
@@ -30,7 +47,7 @@ public:
             std::scoped_lock guard(_mutex);
             _stopped = true;
         }
-        _changed.notify_all();
+        wake();
     }
     Seen latest() const {
         std::scoped_lock guard(_mutex);
@@ -39,11 +56,17 @@ public:
     // Parks until something newer than `count` arrives or the loop is stopped;
     // `parked` holds while it really waits.
     void waitForSignalAfter(std::uint64_t count, std::atomic<bool>& parked) {
-        std::unique_lock guard(_mutex);
-        auto due = [&] { return _stopped || _seen.count != count; };
-        if (due()) return;
-        parked = true;
-        _changed.wait(guard, due);
+        for (;;) {
+            // Said before the look: a signal after the look finds it and posts.
+            _waiting.store(true);
+            {
+                std::scoped_lock guard(_mutex);
+                if (_stopped || _seen.count != count) break;
+            }
+            parked = true;
+            while (::sem_wait(&_wake) != 0 && errno == EINTR) {}
+        }
+        _waiting.store(false);
         parked = false;
     }
 
@@ -54,13 +77,17 @@ private:
             ++_seen.count;
             if (stamped) _seen.reportTime = platform::now();
         }
-        _changed.notify_one();
+        wake();
+    }
+    void wake() {
+        if (_waiting.exchange(false)) ::sem_post(&_wake);
     }
 
-    mutable std::mutex _mutex;
-    std::condition_variable _changed;
+    mutable std::mutex _mutex;  // guards _seen and _stopped
     Seen _seen;
     bool _stopped = false;
+    std::atomic<bool> _waiting{false};  // the polling thread is in (or about to enter) its wait
+    sem_t _wake;
 };
 
 BVPollingLoop::BVPollingLoop(platform::UserDefaults& defaults)
@@ -167,35 +194,43 @@ bool BVPollingLoop::runCycle(double reportTime) {
     ++_cycles;
     Chain chain = chainForCycle();
     if (!chain.source || !chain.labelizer) return _touchesWereAlive;
+    // The cycle's arrays are the loop's, kept for their storage and emptied
+    // (every blob released) before the cycle returns.
+    CycleArrays& arrays = _cycleArrays;
+    struct Release {
+        CycleArrays& arrays;
+        ~Release() {
+            arrays.received.clear();
+            arrays.active.clear();
+            arrays.ended.clear();
+        }
+    } release{arrays};
     // A source that stops receiving (its device went away) has no touches: the
     // touches of the last frame end, once, in an empty frame, rather than
     // staying alive at every receiver until a device comes back. The source
     // itself is not asked.
-    OVBlobArray receivedTouches;
     if (chain.source->isReceivingTouchData()) {
-        receivedTouches = chain.source->currentLabelizedTouches();
+        chain.source->readLabelizedTouches(arrays.received);
         const BVTouchSurfaceRef surface = chain.source->touchSurface();
-        _mappingStage.mapTouches(receivedTouches, surface);
+        _mappingStage.mapTouches(arrays.received, surface);
     } else if (!_touchesWereAlive) {
         return false;
     }
     if (reportTime > 0) {
-        for (const OVBlobRef& blob : receivedTouches) {
+        for (const OVBlobRef& blob : arrays.received) {
             blob->setCreatedAt(reportTime);
             blob->setTrackedSince(reportTime);  // a continued touch gets its own from the labelizer
         }
     }
 
-    OVBlobArray activeBlobs;
-    OVBlobArray endedBlobs;
     {
         std::scoped_lock guard(chain.labelizer->lock());
-        activeBlobs = chain.labelizer->labelizeBlobs(receivedTouches, &endedBlobs, true, nullptr);
+        chain.labelizer->labelizeBlobsInto(arrays.received, arrays.active, arrays.ended);
     }
-    _touchesWereAlive = !activeBlobs.empty();
-    if ((activeBlobs.empty() && endedBlobs.empty()) || !chain.center) return _touchesWereAlive;  // an idle screen sends nothing
+    _touchesWereAlive = !arrays.active.empty();
+    if ((arrays.active.empty() && arrays.ended.empty()) || !chain.center) return _touchesWereAlive;  // an idle screen sends nothing
     std::scoped_lock guard(chain.center->lock());
-    chain.center->distributeTrackingDataForActiveBlobs(activeBlobs, endedBlobs);
+    chain.center->distributeTrackingDataForActiveBlobs(arrays.active, arrays.ended);
     return _touchesWereAlive;
 }
 

@@ -132,6 +132,14 @@ private:
     LoopTiming _timing;  // set before start, then only read by the polling thread
     // Polling thread only: the last labelled frame had touches alive.
     bool _touchesWereAlive = false;
+    // Polling thread only: one cycle's arrays, empty between cycles, kept so
+    // that a cycle reuses their storage.
+    struct CycleArrays {
+        OVBlobArray received;
+        OVBlobArray active;
+        OVBlobArray ended;
+    };
+    CycleArrays _cycleArrays;
 
     // Main thread only. The running polling thread; after a stop it moves to
     // the retired list, which join() and the destructor wait for.

@@ -67,7 +67,12 @@ public:
     // Called only after isReceivingTouchData() answered true. Each center (and
     // box) is counted in touchSurface(); the mapping stage places them.
     virtual OVBlobArray currentLabelizedTouches() = 0;
-    // The surface of the touches the latest currentLabelizedTouches() answered,
+    // The same touches into `touches`, which is cleared first, so a caller
+    // that keeps the array from cycle to cycle reuses its storage. The base
+    // assigns currentLabelizedTouches().
+    virtual void readLabelizedTouches(OVBlobArray& touches) { touches = currentLabelizedTouches(); }
+    // The surface of the touches the latest currentLabelizedTouches() (or
+    // readLabelizedTouches()) answered,
     // asked right after it on the same thread. The base answers null: the
     // blobs are screen pixels already and the stage leaves them alone.
     virtual BVTouchSurfaceRef touchSurface() const { return nullptr; }
@@ -92,6 +97,10 @@ public:
     void setReportObserver(BVTouchReportObserver observer);
 
 protected:
+    // Where the source makes its blobs (OVBlob::blobInPool): the memory of
+    // one frame's blobs is reused by later frames once every consumer has let
+    // them go. Any thread.
+    const OVBlockPoolRef& blobPool() const { return _blobPool; }
     // The source's own thread: calls the observer, if any.
     void reportArrived();
     // Stores the new sender information, then tells the delegate.
@@ -108,6 +117,7 @@ private:
     BVTouchReportObserver _reportObserver;
     mutable platform::RecursiveMutex _senderInfoLock;  // guards _senderInfoDict
     BVSenderInfoRef _senderInfoDict;
+    const OVBlockPoolRef _blobPool = OVBlockPool::create();
 };
 
 template <typename Delegate>

@@ -5,6 +5,7 @@
 #include "src/app/BVSettings.h"
 #include "src/outputs/flashxml/BVFlashXMLOutput.h"
 #include "src/outputs/osc/BVOSCOutput.h"
+#include "src/outputs/tcp/BVTUIOTCPOutput.h"
 #include "src/outputs/websocket/BVWebSocketOutput.h"
 
 // A new output is registered here, in the place of launch order it takes.
@@ -13,6 +14,7 @@ const std::vector<BVOutputRegistration>& BVBuiltInOutputs() {
         BVOSCOutput::registration(),
         BVFlashXMLOutput::registration(),
         BVWebSocketOutput::registration(),
+        BVTUIOTCPOutput::registration(),
     };
     return outputs;
 }

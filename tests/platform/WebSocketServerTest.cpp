@@ -359,6 +359,8 @@ TEST(WebSocketOriginTest, TheBuiltInOriginsTheListAndTheWildcard) {
         {true, "http://[fe80::1]:3343", "[fe80::1]:3343", {}, true},
         {true, "http://brenvo-box:3343", "brenvo-box:3343", {}, true},    // by the machine's name
         {true, "http://brenvo-box.local:3343", "BRENVO-BOX.local:3343", {}, true},
+        {true, "http://brenvo-box.lan:3343", "brenvo-box.lan:3343", {}, true},
+        {true, "http://brenvo-boxer.example:3343", "brenvo-boxer.example:3343", {}, false},
         {true, "http://evil.example", "127.0.0.1:3343", {}, false},
         {true, "http://evil.example:3343", "evil.example:3343", {}, false},  // a name pointed here
         {true, "http://192.168.1.5:3344", "192.168.1.5:3343", {}, false},    // another port

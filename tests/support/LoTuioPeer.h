@@ -36,8 +36,18 @@ struct DecodedBundle {
 // 127.0.0.1 and the port liblo picked.
 class LoTuioServer {
 public:
-    LoTuioServer() {
-        _server = lo_server_new(nullptr, &LoTuioServer::onError);
+    // `protocol` LO_TCP: a TCP server reading OSC 1.0 stream framing; `port`
+    // as liblo takes it (null: one it picks).
+    explicit LoTuioServer(int protocol = LO_UDP, const char* port = nullptr) {
+        _server = lo_server_new_with_proto(port, protocol, &LoTuioServer::onError);
+        if (_server == nullptr) return;
+        lo_server_add_bundle_handlers(_server, &LoTuioServer::onBundleStart, &LoTuioServer::onBundleEnd, this);
+        lo_server_add_method(_server, nullptr, nullptr, &LoTuioServer::onMessage, this);
+    }
+    // A server that has joined `group` (a multicast address) on `port`.
+    LoTuioServer(const char* group, std::uint16_t port) {
+        const std::string service = std::to_string(port);
+        _server = lo_server_new_multicast(group, service.c_str(), &LoTuioServer::onError);
         if (_server == nullptr) return;
         lo_server_add_bundle_handlers(_server, &LoTuioServer::onBundleStart, &LoTuioServer::onBundleEnd, this);
         lo_server_add_method(_server, nullptr, nullptr, &LoTuioServer::onMessage, this);

@@ -29,6 +29,8 @@ BVOSCPreferencesGroup::BVOSCPreferencesGroup(const BVPreferencesGroupContext& co
     QHeaderView* header = _ui->oscTargetsTable->horizontalHeader();
     header->setSectionResizeMode(0, QHeaderView::Stretch);
     header->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    setUpProtocols();
     connectControls();
     setUpTimeTags();
 }
@@ -52,6 +54,21 @@ void BVOSCPreferencesGroup::connectControls() {
     QObject::connect(_ui->oscRemoveButton, &QPushButton::clicked, receiver, [this] { removeOSCTarget(); });
     QObject::connect(_ui->oscTargetsTable, &QTableWidget::itemSelectionChanged, receiver,
                      [this] { selectedTargetChanged(); });
+}
+
+// Every transport and profile a target can name; the output refuses, with a
+// sheet that says so, those it cannot send yet.
+void BVOSCPreferencesGroup::setUpProtocols() {
+    for (OVTUIOTransport transport : {OVTUIOTransport::udp, OVTUIOTransport::tcp}) {
+        for (OVTUIOProfile profile : {OVTUIOProfile::cursor2D, OVTUIOProfile::cursorAndBlob2D, OVTUIOProfile::tuio2}) {
+            const OVTUIOTargetAddress target{{}, 0, transport, profile};
+            _ui->oscProtocolControl->addItem(qs(target.protocolText()), protocolIndex(target));
+        }
+    }
+}
+
+int BVOSCPreferencesGroup::protocolIndex(const OVTUIOTargetAddress& target) {
+    return static_cast<int>(target.transport) * 3 + static_cast<int>(target.profile);
 }
 
 void BVOSCPreferencesGroup::setUpTimeTags() {
@@ -81,7 +98,7 @@ void BVOSCPreferencesGroup::windowWillShow() {
 }
 
 std::vector<QLabel*> BVOSCPreferencesGroup::columnLabels() {
-    return {_ui->oscHostLabel, _ui->oscPortLabel, _ui->oscTimeTagsLabel};
+    return {_ui->oscHostLabel, _ui->oscProtocolLabel, _ui->oscPortLabel, _ui->oscTimeTagsLabel};
 }
 
 void BVOSCPreferencesGroup::setOscDistributor(OVTUIOOSCTrackingDataDistributorRef distributor) {
@@ -96,6 +113,7 @@ QPushButton* BVOSCPreferencesGroup::oscRemoveButton() const { return _ui->oscRem
 QTableWidget* BVOSCPreferencesGroup::oscTargetsTable() const { return _ui->oscTargetsTable; }
 QLabel* BVOSCPreferencesGroup::oscChangeCompleteLabel() const { return _ui->oscChangeCompleteLabel; }
 QComboBox* BVOSCPreferencesGroup::oscTimeTagsControl() const { return _ui->oscTimeTagsControl; }
+QComboBox* BVOSCPreferencesGroup::oscProtocolControl() const { return _ui->oscProtocolControl; }
 
 void BVOSCPreferencesGroup::_changeClientCompleteHideLabelTimerFired(platform::OneShotTimer& timer) {
     timer.stop();

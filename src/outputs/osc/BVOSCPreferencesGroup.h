@@ -1,10 +1,12 @@
 #pragma once
 // The OSC output's group in the Preferences window, "TUIO over OSC (UDP)":
-// the table of targets (Apply replaces the selected target, Add adds one,
-// Remove removes it) and the choice of time tags ("OSCTimeTags").
+// the table of targets (host, port and protocol: transport and profile;
+// Apply replaces the selected target, Add adds one, Remove removes it) and
+// the choice of time tags ("OSCTimeTags").
 //
 // A change is checked on the main thread (a plausible host, a port of
-// 1-65535, no duplicate of another row), then its host is looked up off the
+// 1-65535, a protocol the output sends, no other row of the same host, port
+// and transport), then its host is looked up off the
 // main thread: the old target keeps its frames until the new one is in place,
 // and stays when the lookup fails. One change at a time. A success is stored
 // and acknowledged by an "OK" for one second; a refusal is an error sheet on
@@ -17,6 +19,7 @@
 // (the store outlives the group) but no longer touches the window.
 
 #include "src/outputs/BVOutput.h"
+#include "src/app/BVSettings.h"
 
 #include "framework/net/OVNameResolver.h"
 #include "framework/osc/OVTUIOOSCTrackingDataDistributor.h"
@@ -66,10 +69,16 @@ public:
     QTableWidget* oscTargetsTable() const;
     QLabel* oscChangeCompleteLabel() const;
     QComboBox* oscTimeTagsControl() const;
+    QComboBox* oscProtocolControl() const;
 
 private:
     void connectControls();
     void setUpTimeTags();
+    void setUpProtocols();
+    // The protocol choice's item data of a target's transport and profile.
+    static int protocolIndex(const OVTUIOTargetAddress& target);
+    // What the fields say: host, port, transport and profile.
+    BVSettings::OSCTarget fieldsTarget() const;
     void showTimeTags();
     void showTargets(int selectedRow);
     void selectedTargetChanged();

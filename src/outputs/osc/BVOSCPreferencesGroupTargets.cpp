@@ -7,11 +7,13 @@
 #include "src/outputs/osc/BVOSCPreferencesGroup.h"
 
 #include "src/ui/BVPreferencesControllerSupport.h"
+#include "src/outputs/osc/BVOSCOutput.h"
 #include "ui_BVOSCPreferencesGroup.h"
 
 #include "framework/osc/OVTUIOOSCTargetLookup.h"
 #include "framework/osc/OVTUIOOSCTrackingDataReceiver.h"
 
+#include <QComboBox>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,12 +29,21 @@ using Target = BVSettings::OSCTarget;
 
 namespace {
 
-// The running target of a stored one, found by its id (host text and port).
+OVError duplicateError(const Target& wanted) {
+    return OVError::make(kBVErrorDomain, kBVPreferencesErrorCode,
+                         BVLocalizedFormat("PrefOSCTargetDuplicate", {wanted.host, std::to_string(wanted.port)}));
+}
+
+// Two rows for one endpoint: the same host text, port and transport.
+bool sameEndpoint(const Target& a, const Target& b) {
+    return a.host == b.host && a.port == b.port && a.transport == b.transport;
+}
+
+// The running target of a stored one, found by its id (host text, port, transport).
 OVTUIOOSCTrackingDataReceiverRef receiverFor(const OVTUIOOSCTrackingDataDistributor& distributor,
                                              const Target& target) {
     if (!BVSettings::isPort(target.port)) return nullptr;
-    const std::string id =
-        OVTUIOOSCTrackingDataReceiver::receiverIDForHost(target.host, static_cast<std::uint16_t>(target.port));
+    const std::string id = OVTUIOOSCTrackingDataReceiver::receiverIDForTarget(target);
     for (const auto& receiver : distributor.receivers()) {
         if (receiver && receiver->receiverID() == id)
             return std::dynamic_pointer_cast<OVTUIOOSCTrackingDataReceiver>(receiver);
@@ -40,8 +51,12 @@ OVTUIOOSCTrackingDataReceiverRef receiverFor(const OVTUIOOSCTrackingDataDistribu
     return nullptr;
 }
 
-OVError lookupError(const OVError& error) {
-    const bool unresolved = error.domain == kOVErrorDomain && error.code == OVErrorTUIOTargetHostDidNotResolve;
+// A target whose address and port are a target already (under another
+// name) gets the same words as a row that repeats another.
+OVError lookupError(const OVError& error, const Target& wanted) {
+    const bool known = error.domain == kOVErrorDomain;
+    if (known && error.code == OVErrorTUIOTargetAlreadyThere) return duplicateError(wanted);
+    const bool unresolved = known && error.code == OVErrorTUIOTargetHostDidNotResolve;
     return preferencesError(unresolved ? "OVTUIOAddClientInvalidHost" : "OVTUIOAddClientAlreadyExists");
 }
 
@@ -72,6 +87,7 @@ void BVOSCPreferencesGroup::showTargets(int selectedRow) {
             const int row = static_cast<int>(i);
             table->setItem(row, 0, new QTableWidgetItem(qs(targets[i].host)));
             table->setItem(row, 1, new QTableWidgetItem(QString::number(targets[i].port)));
+            table->setItem(row, 2, new QTableWidgetItem(qs(targets[i].protocolText())));
         }
         table->clearSelection();
         if (!targets.empty()) table->selectRow(std::clamp(selectedRow, 0, static_cast<int>(targets.size()) - 1));
@@ -87,6 +103,16 @@ void BVOSCPreferencesGroup::restoreOSCFields() {
     const bool shown = row >= 0 && row < static_cast<int>(targets.size());
     _ui->oscHostField->setText(shown ? qs(targets[row].host) : QString());
     _ui->oscPortField->setText(shown ? QString::number(targets[row].port) : QString());
+    const Target protocol = shown ? targets[row] : Target{};
+    _ui->oscProtocolControl->setCurrentIndex(_ui->oscProtocolControl->findData(protocolIndex(protocol)));
+}
+
+Target BVOSCPreferencesGroup::fieldsTarget() const {
+    Target target{fieldText(_ui->oscHostField), fieldInteger(_ui->oscPortField)};
+    const int index = _ui->oscProtocolControl->currentData().toInt();
+    target.transport = index >= 3 ? OVTUIOTransport::tcp : OVTUIOTransport::udp;
+    target.profile = static_cast<OVTUIOProfile>(std::clamp(index % 3, 0, 2));
+    return target;
 }
 
 void BVOSCPreferencesGroup::selectedTargetChanged() {
@@ -104,7 +130,7 @@ void BVOSCPreferencesGroup::commitOSCTargetChange(const void*) {
     const std::vector<Target> targets = BVSettings::oscTargets(_defaults);
     const int row = selectedRowOf(_ui->oscTargetsTable);
     const std::size_t index = row < 0 ? targets.size() : static_cast<std::size_t>(row);
-    const Target wanted{fieldText(_ui->oscHostField), fieldInteger(_ui->oscPortField)};
+    const Target wanted = fieldsTarget();
     if (index < targets.size() && targets[index] == wanted) return;
     startTargetChange(index);
 }
@@ -132,17 +158,16 @@ void BVOSCPreferencesGroup::removeOSCTarget(const void*) {
 
 void BVOSCPreferencesGroup::startTargetChange(std::size_t row) {
     const std::vector<Target> targets = BVSettings::oscTargets(_defaults);
-    const Target wanted{fieldText(_ui->oscHostField), fieldInteger(_ui->oscPortField)};
+    const Target wanted = fieldsTarget();
     stopCompletion(_ui->oscChangeCompleteLabel, _changeOSCCompleteLabelHideTimer);
     std::optional<OVError> refusal;
     if (!BVSettings::isPlausibleHostName(wanted.host)) refusal = preferencesError("OVTUIOAddClientInvalidHost");
     else if (!BVSettings::isPort(wanted.port)) refusal = preferencesError("OVTUIOAddClientInvalidPort");
+    else if (auto why = BVOSCTargetRefusal(wanted))
+        refusal = OVError::make(kBVErrorDomain, kBVPreferencesErrorCode, *why);
     else if (!_oscDistributor) refusal = preferencesError("OVTUIOAddClientAlreadyExists");
     for (std::size_t i = 0; !refusal && i < targets.size(); ++i) {
-        if (i != row && targets[i] == wanted) {
-            refusal = OVError::make(kBVErrorDomain, kBVPreferencesErrorCode,
-                                    BVLocalizedFormat("PrefOSCTargetDuplicate", {wanted.host, std::to_string(wanted.port)}));
-        }
+        if (i != row && sameEndpoint(targets[i], wanted)) refusal = duplicateError(wanted);
     }
     if (refusal) {
         _presenter->presentErrorSheet(_window, *refusal);
@@ -166,15 +191,13 @@ void BVOSCPreferencesGroup::startTargetChange(std::size_t row) {
         _targetLookup.reset();
         showTargets(added ? static_cast<int>(row) : selected);
         if (!added) {
-            _presenter->presentErrorSheet(_window, lookupError(error));
+            _presenter->presentErrorSheet(_window, lookupError(error, next[row]));
             return;
         }
         showCompletion(_ui->oscChangeCompleteLabel, _changeOSCCompleteLabelHideTimer, _alive,
                        [this](platform::OneShotTimer& timer) { _changeClientCompleteHideLabelTimerFired(timer); });
         if (!saved) _presenter->presentErrorSheet(_window, notSavedError(*store));
     };
-    const auto port = static_cast<std::uint16_t>(wanted.port);
-    _targetLookup = row < targets.size()
-                        ? OVReplaceTUIOClientAsync(_oscDistributor, previous, wanted.host, port, completion)
-                        : OVAddTUIOClientAtHostAsync(_oscDistributor, wanted.host, port, completion);
+    _targetLookup = row < targets.size() ? OVReplaceTUIOTargetAsync(_oscDistributor, previous, wanted, completion)
+                                         : OVAddTUIOTargetAsync(_oscDistributor, wanted, completion);
 }

@@ -380,15 +380,18 @@ OVBlobArray BVEvdevTouchInputSource::currentLabelizedTouches() {
     blobs.reserve(touches.size());
     // Fractions of the device's area, y down: the mapping stage places them.
     for (const BVEvdevContact& touch : touches) {
-        OVBlobRef blob = OVBlob::blob();
+        // Every part of a pooled blob is its own fresh object: written in place.
+        OVBlobRef blob = OVBlob::blobInPool(blobPool());
         blob->center()->setX(static_cast<float>(touch.x));
         blob->center()->setY(static_cast<float>(touch.y));
         if (touch.width > 0 || touch.height > 0) {
-            blob->setBoundingBox(OVBlobBox::box(
-                OVBlobPoint::pointWithX(static_cast<float>(touch.x - touch.width / 2), static_cast<float>(touch.y - touch.height / 2)),
-                OVBlobSize::sizeWithWidth(static_cast<float>(touch.width), static_cast<float>(touch.height))));
+            const OVBlobBox& box = *blob->boundingBox();
+            box.origin()->setX(static_cast<float>(touch.x - touch.width / 2));
+            box.origin()->setY(static_cast<float>(touch.y - touch.height / 2));
+            box.size()->setWidth(static_cast<float>(touch.width));
+            box.size()->setHeight(static_cast<float>(touch.height));
         }
-        blob->setLabel(OVBlobLabel::labelWithInteger(touch.label));
+        blob->label()->setIntLabel(touch.label);
         blobs.push_back(std::move(blob));
     }
     // Touches that have already ended go out alive once; a loop paced by

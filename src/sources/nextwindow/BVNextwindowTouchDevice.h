@@ -40,6 +40,10 @@ struct BVNextwindowTouchDevice {
     uint32_t slotsSinceSnapshot = 0;
     uint32_t firstPacketSinceSnapshot[32] = {};
     uint32_t slotsInLastSnapshot = 0;  // slots the last snapshot handed out
+    // The label of each slot's contact (0: none yet) and the packet it was
+    // given at; written by the polling thread's snapshots.
+    int32_t slotLabels[32] = {};
+    uint32_t labelPackets[32] = {};
     NWDeviceInfo deviceInfo{};
     platform::Semaphore lock;
     BVNextwindowTouchDeviceRef next;

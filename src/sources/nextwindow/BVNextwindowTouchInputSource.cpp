@@ -464,66 +464,102 @@ bool BVNextwindowTouchInputSource::isReceivingTouchData() {
 }
 
 OVBlobArray BVNextwindowTouchInputSource::currentLabelizedTouches() {
+    OVBlobArray blobs;
+    readLabelizedTouches(blobs);
+    return blobs;
+}
+
+void BVNextwindowTouchInputSource::readLabelizedTouches(OVBlobArray& blobs) {
     auto current = currentDevice();
     if (!sameRecord(_lastDevice, current)) _handleCurrentDeviceChanged(current);
     _lastDevice = current;
-    OVBlobArray blobs;
-    if (!current) return blobs;
+    blobs.clear();
+    if (!current) return;
     bool tapsHandedOut = false;
     {
         // The whole report and every touch of its packet are read under the
         // record's lock, so a report arriving meanwhile cannot mix two packets.
         std::scoped_lock guard(current->lock);
-        uint32_t taken = 0;
-        if (current->lastDeviceStatus.load() == DS_TOUCH_INFO)
-            taken = readTouches(*current, current->lastTouches, nullptr, blobs);
-        // A touch that went down and came up since the last snapshot (named by
-        // a report, in neither snapshot) is read from its first packet: it is
-        // handed out alive once, and ends in the next cycle.
-        uint32_t taps = current->slotsSinceSnapshot & ~current->slotsInLastSnapshot & ~taken;
-        for (uint32_t rest = taps; rest != 0; rest &= rest - 1) {  // the latest packet was read already
-            const auto slot = static_cast<uint32_t>(__builtin_ctz(rest));
-            if (current->firstPacketSinceSnapshot[slot] == current->lastPacketID) taps &= ~(1u << slot);
-        }
-        const uint32_t tapsTaken = taps ? readTouches(*current, taps, current->firstPacketSinceSnapshot, blobs) : 0;
-        if (tapsTaken) {
-            std::sort(blobs.begin(), blobs.end(),
-                      [](const OVBlobRef& a, const OVBlobRef& b) { return a->label()->intLabel() < b->label()->intLabel(); });
-        }
-        current->slotsInLastSnapshot = taken | tapsTaken;
+        const uint32_t down = current->lastDeviceStatus.load() == DS_TOUCH_INFO ? current->lastTouches : 0;
+        uint32_t tapsTaken = 0;
+        const uint32_t taken = readTouches(*current, down, blobs, tapsTaken);
+        current->slotsInLastSnapshot = taken;
         current->slotsSinceSnapshot = 0;
         tapsHandedOut = tapsTaken != 0;
     }
     // Nothing may report again, yet the tap must still end: ask for a cycle.
     if (tapsHandedOut) reportArrived();
-    return blobs;
 }
 
-// Under the record's lock: appends one blob per slot of `slots` that is down or
-// touching, read from the latest packet (or from each slot's entry of
-// `packets`), in slot order, and answers the slots it took.
-uint32_t BVNextwindowTouchInputSource::readTouches(const BVNextwindowTouchDevice& device, uint32_t slots,
-                                                   const uint32_t* packets, OVBlobArray& blobs) {
+// Under the record's lock: appends one blob per slot that is down or touching
+// in the latest packet (of the slots `latest` names), in slot order. A slot
+// that is not, but that a report named since the last snapshot, may hold a
+// touch that went down and came up in between (a tap): it is read from the
+// first packet that named it since then, and handed out alive once (it ends
+// in the next cycle). Such a packet must say "down" for a slot the last
+// snapshot had (a new contact after a lost lift); for another slot,
+// "touching" will do. Answers the slots taken, and in `tapsTaken` those read
+// as taps. Each blob is labelled by its contact (contactLabel()).
+uint32_t BVNextwindowTouchInputSource::readTouches(BVNextwindowTouchDevice& device, uint32_t latest,
+                                                   OVBlobArray& blobs, uint32_t& tapsTaken) {
     uint32_t taken = 0;
     blobs.reserve(32);
     for (uint32_t slot = 0; slot < 32; ++slot) {
         const uint32_t mask = 1u << slot;
-        if (!(slots & mask)) continue;
         NWTouchPoint point{};
-        const uint32_t packetID = packets ? packets[slot] : device.lastPacketID;
-        if (g_nw.GetTouch(device.deviceID, packetID, &point, mask, 0) != SUCCESS) continue;
-        if (point.touchEventType != TE_TOUCH_DOWN && point.touchEventType != TE_TOUCHING) continue;
-        OVBlobRef blob = OVBlob::blob();
+        uint32_t packetID = device.lastPacketID;
+        bool read = (latest & mask) && readPoint(device, packetID, mask, point);
+        if (!read && (device.slotsSinceSnapshot & mask) && device.firstPacketSinceSnapshot[slot] != device.lastPacketID) {
+            packetID = device.firstPacketSinceSnapshot[slot];
+            read = readPoint(device, packetID, mask, point) &&
+                   (!(device.slotsInLastSnapshot & mask) || point.touchEventType == TE_TOUCH_DOWN);
+            if (read) tapsTaken |= mask;
+        }
+        if (!read) continue;
+        OVBlobRef blob = OVBlob::blobInPool(blobPool());
         // The library's pixels of its display, y down: the mapping stage places them.
         blob->center()->setX(point.touchPos.x);
         blob->center()->setY(point.touchPos.y);
-        // Labelled by slot: a touch keeps its number while it stays in its slot,
-        // however the touches in lower slots come and go.
-        blob->setLabel(OVBlobLabel::labelWithInteger(static_cast<int32_t>(slot + 1)));
+        // The blob's label is its own fresh one from the pool: numbered in place.
+        blob->label()->setIntLabel(contactLabel(device, slot, packetID, point.touchEventType));
         blobs.push_back(std::move(blob));
         taken |= mask;
     }
     return taken;
+}
+
+// A touch of `packetID` that is down or touching.
+bool BVNextwindowTouchInputSource::readPoint(const BVNextwindowTouchDevice& device, uint32_t packetID, uint32_t mask,
+                                             NWTouchPoint& point) {
+    if (g_nw.GetTouch(device.deviceID, packetID, &point, mask, 0) != SUCCESS) return false;
+    return point.touchEventType == TE_TOUCH_DOWN || point.touchEventType == TE_TOUCHING;
+}
+
+// Under the record's lock: the label of the contact read from `slot` in
+// `packetID`. The slot links the reports of one contact; a contact the last
+// snapshot did not hand out, or one that went down (or whose slot was lifted)
+// since the slot's label was given, is a new contact and takes the next label
+// of the run, so that two taps in one slot never read as one touch jumping
+// across the screen, even when the lift between them was lost.
+int32_t BVNextwindowTouchInputSource::contactLabel(BVNextwindowTouchDevice& device, uint32_t slot, uint32_t packetID,
+                                                   int eventType) {
+    const uint32_t mask = 1u << slot;
+    bool continuing = (device.slotsInLastSnapshot & mask) && device.slotLabels[slot] != 0;
+    if (continuing && eventType == TE_TOUCH_DOWN && device.labelPackets[slot] != packetID) continuing = false;
+    const uint32_t first = device.firstPacketSinceSnapshot[slot];
+    if (continuing && (device.slotsSinceSnapshot & mask) && first != packetID && first != device.labelPackets[slot]) {
+        NWTouchPoint earlier{};
+        if (g_nw.GetTouch(device.deviceID, first, &earlier, mask, 0) == SUCCESS &&
+            (earlier.touchEventType == TE_TOUCH_DOWN || earlier.touchEventType == TE_TOUCH_UP))
+            continuing = false;
+    }
+    if (!continuing) {
+        device.slotLabels[slot] = _nextLabel;
+        device.labelPackets[slot] = packetID;
+        // Positive labels only: the nil label is -1 and 0 is never handed out.
+        _nextLabel = _nextLabel == INT32_MAX ? 1 : _nextLabel + 1;
+    }
+    return device.slotLabels[slot];
 }
 
 // Announces `device` (the current device the snapshot saw) to the delegate,

@@ -13,8 +13,9 @@
 // Threads: creation and cleanUp() on the main thread; isReceivingTouchData()
 // and currentLabelizedTouches() (and so the delegate's announcement) on the
 // polling thread; the library's callbacks on the library's own thread.
-// Blob labels: each touch is labelled by its slot (bit index + 1), so a touch
-// keeps its label for as long as it stays in its slot.
+// Blob labels: every new contact takes the next label of the run (1, 2, 3 ...,
+// as TUIO's session ids count up); the slot links the reports of one contact,
+// so a touch keeps its label for as long as it stays in its slot.
 
 #include "nwsim/NWMultiTouch.h"
 #include "src/sources/nextwindow/BVNextwindowTouchDevice.h"
@@ -46,11 +47,12 @@ public:
     // A current device whose latest status is not DS_DISCONNECTED.
     bool isReceivingTouchData() override;
     // One blob per touch that is down or touching in the current device's
-    // latest report, in slot order, labelled slot + 1; announces a change of
+    // latest report, in slot order, labelled by contact; announces a change of
     // the current device to the delegate first. A touch that began and ended
     // since the previous snapshot is in it once (then tells the observer, so
     // that a next cycle ends it).
     OVBlobArray currentLabelizedTouches() override;
+    void readLabelizedTouches(OVBlobArray& touches) override;
     // Records every opened device and each of its reports (read on the
     // library's thread as it arrives, also for devices that are not current).
     bool setRecorder(const BVTouchRecorderRef& recorder) override;
@@ -73,8 +75,10 @@ private:
     friend struct BVNWReportRelay;  // lets the library's report callback tell the observer
     BVNextwindowTouchInputSource();  // the one-time set-up of the shared source
     void _handleCurrentDeviceChanged(const BVNextwindowTouchDeviceRef& device);
-    static uint32_t readTouches(const BVNextwindowTouchDevice& device, uint32_t slots, const uint32_t* packets,
-                                OVBlobArray& blobs);
+    uint32_t readTouches(BVNextwindowTouchDevice& device, uint32_t latest, OVBlobArray& blobs,
+                         uint32_t& tapsTaken);
+    static bool readPoint(const BVNextwindowTouchDevice& device, uint32_t packetID, uint32_t mask, NWTouchPoint& point);
+    int32_t contactLabel(BVNextwindowTouchDevice& device, uint32_t slot, uint32_t packetID, int eventType);
     static BVTouchSurfaceRef surfaceOf(const std::map<int, NWDisplayInfo>& displays, const std::string& identity);
 
     std::map<int, NWDisplayInfo> _displayInfoDict;  // by display number; read at set-up
@@ -84,4 +88,6 @@ private:
     // The current device as seen by the previous snapshot; identity only
     // (a weak reference, so a new record never passes for a freed one).
     std::weak_ptr<BVNextwindowTouchDevice> _lastDevice;
+    // The next contact's label; polling thread only (under a record's lock).
+    int32_t _nextLabel = 1;
 };

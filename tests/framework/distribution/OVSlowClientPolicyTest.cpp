@@ -142,6 +142,7 @@ TEST_P(SlowClientPolicyTest, DecidesEachStep) {
             EXPECT_EQ(labelsOf(frame.living), step.builtLiving);
             EXPECT_EQ(labelsOf(frame.moved), step.builtMoved);
             EXPECT_EQ(frame.frameNumber, step.builtFrameNumber);
+            EXPECT_EQ(frame.redundant, step.builtFrameNumber == 0xFFFFFFFFu);
         }
     }
     EXPECT_EQ(policy.framesHeldBack(), GetParam().heldBack);

@@ -10,6 +10,7 @@
 #include "tests/support/LoTuioPeer.h"
 #include "tests/framework/osc/OutputTestSupport.h"
 #include "tests/support/MainLoopSpin.h"
+#include "tests/support/NetworkNamespace.h"
 
 #include <gtest/gtest.h>
 
@@ -154,6 +155,11 @@ TEST_F(OutputFaultTest, TwoThousandClientsInBurstsLeaveNoFilesOrThreadsBehindAnd
 }
 
 TEST(OSCOutputFaultTest, ATargetThatAlwaysFailsKeepsTheGoodTargetsFramesComing) {
+    // In a namespace with nothing but the loopback, the broadcast address and
+    // another host have no route: every datagram to them fails at once, and
+    // nothing can leave the machine.
+    testing_support::NetworkNamespace network;
+    if (!network.active()) GTEST_SKIP() << network.whyNot();
     ScopedScreen screen;
     OVTrackingDataDistributionCenter center;
     auto osc = OVTUIOOSCTrackingDataDistributor::create();
@@ -166,11 +172,9 @@ TEST(OSCOutputFaultTest, ATargetThatAlwaysFailsKeepsTheGoodTargetsFramesComing) 
     ASSERT_TRUE(good.isValid());
     size_t seenBundles = 0;
     platform::ScopedLogCapture log;
-    // Sending to the broadcast address fails every time (the socket has no
-    // broadcast permission), so nothing leaves the machine.
     ASSERT_TRUE(osc->addTUIOClientAtHost(std::string("255.255.255.255"), 3333));
     ASSERT_TRUE(osc->addTUIOClientAtHost(std::string("127.0.0.1"), good.port()));
-    ASSERT_TRUE(osc->addTUIOClientAtHost(std::string("255.255.255.255"), 3334));
+    ASSERT_TRUE(osc->addTUIOClientAtHost(std::string("10.255.0.1"), 3334));
 
     // A loaded machine may starve this thread long enough for the good
     // target's receive buffer to overflow, so loopback can drop here: what
@@ -201,14 +205,14 @@ TEST(OSCOutputFaultTest, ATargetThatAlwaysFailsKeepsTheGoodTargetsFramesComing) 
     // Each failing target says so once, in the log and in its state; the
     // good one carries no error.
     auto messages = log.messages();
-    for (const char* id : {"255.255.255.255:3333:TUIO:OSC:UDP", "255.255.255.255:3334:TUIO:OSC:UDP"}) {
+    for (const char* id : {"255.255.255.255:3333:TUIO:OSC:UDP", "10.255.0.1:3334:TUIO:OSC:UDP"}) {
         SCOPED_TRACE(id);
         EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
                                 [&](const std::string& m) { return m.find(id) != std::string::npos; }), 1);
         auto target = std::static_pointer_cast<OVTUIOOSCTrackingDataReceiver>(osc->receiverWithID(id));
         ASSERT_NE(target, nullptr);
-        EXPECT_EQ(target->sendErrorCode(), EACCES);
-        EXPECT_EQ(target->firstSendErrorCode(), EACCES);
+        EXPECT_EQ(target->sendErrorCode(), ENETUNREACH);
+        EXPECT_EQ(target->firstSendErrorCode(), ENETUNREACH);
     }
     auto goodTarget = std::static_pointer_cast<OVTUIOOSCTrackingDataReceiver>(
         osc->receiverWithID("127.0.0.1:" + std::to_string(good.port()) + ":TUIO:OSC:UDP"));

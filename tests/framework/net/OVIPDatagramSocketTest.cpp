@@ -168,6 +168,53 @@ TEST_F(UdpFixture, AHardSendErrorIsReportedAndDroppedWhileOtherDestinationsAreSe
     EXPECT_EQ(socket->queuedDatagramCount(), 0u);
 }
 
+// One datagram to many endpoints in sendmmsg() batches: a refused endpoint in
+// the middle of a batch is told apart by its own code and does not keep the
+// datagram from the endpoints after it, in this batch or the next.
+TEST_F(UdpFixture, SendingToEachTellsEveryRefusedEndpointApart) {
+    listen();
+    RawUdp first, second;
+    const OVEndpoint broadcast = OVEndpointMake(htonl(INADDR_BROADCAST), first.port());
+    const OVEndpoint a = first.endpoint(), b = second.endpoint();
+    struct Case {
+        const char* name;
+        std::vector<const OVEndpoint*> endpoints;
+    };
+    const Case cases[] = {
+        {"refused in the middle", {&a, &broadcast, &b}},
+        {"refused first and last", {&broadcast, &a, &b, &broadcast}},
+        {"only refused", {&broadcast, &broadcast}},
+        // More than one batch, the refused ones at both sides of its border.
+        {"across batches", [&] {
+             std::vector<const OVEndpoint*> many(OVIPDatagramSocket::kBatch + 3, &a);
+             many[OVIPDatagramSocket::kBatch - 1] = &broadcast;
+             many[OVIPDatagramSocket::kBatch] = &broadcast;
+             many.back() = &b;
+             return many;
+         }()},
+    };
+    const std::vector<uint8_t> bytes{7, 8, 9};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int errorsBefore = recorder->errors;
+        std::vector<int> errors(c.endpoints.size(), -1);
+        socket->sendToEach(bytes.data(), bytes.size(), c.endpoints, errors);
+        size_t toFirst = 0, toSecond = 0, refused = 0;
+        for (size_t i = 0; i < c.endpoints.size(); ++i) {
+            const bool isRefused = c.endpoints[i] == &broadcast;
+            EXPECT_EQ(errors[i], isRefused ? EACCES : 0) << "endpoint " << i;
+            refused += isRefused;
+            toFirst += c.endpoints[i] == &a;
+            toSecond += c.endpoints[i] == &b;
+        }
+        EXPECT_EQ(recorder->errors - errorsBefore, static_cast<int>(refused));
+        EXPECT_EQ(socket->queuedDatagramCount(), 0u);
+        for (size_t i = 0; i < toFirst; ++i) ASSERT_EQ(first.receive(), bytes);
+        for (size_t i = 0; i < toSecond; ++i) ASSERT_EQ(second.receive(), bytes);
+    }
+    EXPECT_EQ(writeMask(), 0u);
+}
+
 TEST(UdpThreads, SendsFromAnOwnerThreadWhileEventsArriveOnTheMainThread) {
     auto recorder = std::make_shared<Recorder>();
     OVIPUDPSocketRef receiver = OVIPUDPSocket::socket();

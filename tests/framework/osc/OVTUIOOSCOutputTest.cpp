@@ -17,7 +17,10 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
+#include <memory>
 
 using namespace output_test;
 using osc_test::DecodedBundle;
@@ -153,7 +156,8 @@ TEST_F(OSCOutputTest, AddingTargetsAnswersWhetherOneWasAdded) {
     const Case cases[] = {
         {std::string("127.0.0.1"), 3333, true, "a new target"},
         {std::string("127.0.0.1"), 3333, false, "the same target again"},
-        {std::string("localhost"), 3333, true, "another host text for the same address"},
+        {std::string("localhost"), 3333, false, "another host text for the same address and port"},
+        {std::string("localhost"), 3334, true, "the same address, another port"},
         {std::string("127.0.0.1"), 0, false, "port 0"},
         {std::string("no-such-host.invalid"), 3333, false, "a host that does not resolve"},
         {std::nullopt, 3333, false, "no host"},
@@ -165,7 +169,7 @@ TEST_F(OSCOutputTest, AddingTargetsAnswersWhetherOneWasAdded) {
         EXPECT_EQ(distributor->receiverCount(), expectedTargets) << c.why;
     }
     EXPECT_EQ(delegate.connected(),
-              (std::vector<std::string>{"127.0.0.1:3333:TUIO:OSC:UDP", "localhost:3333:TUIO:OSC:UDP"}));
+              (std::vector<std::string>{"127.0.0.1:3333:TUIO:OSC:UDP", "localhost:3334:TUIO:OSC:UDP"}));
 }
 
 TEST(OSCTargetTest, ReceiverIdInfoAndAddressOfLocalhost) {
@@ -281,4 +285,63 @@ TEST_F(OSCOutputTest, ForeignReceiversAndOtherObjectsAreIgnored) {
     EXPECT_EQ(distributor->receiverCount(), 0u);
     distributor->removeTUIOClient(mine);  // already gone
     EXPECT_EQ(delegate.disconnected().size(), 1u);
+}
+
+// One target per profile: each gets its own profile's bundle of every frame
+// (liblo decodes each), with the same session id and position, and a
+// keep-alive in each profile's own mark (fseq -1; the last frame id again).
+TEST_F(OSCOutputTest, EachTargetGetsItsProfileOfEveryFrameAndKeepAlive) {
+    std::map<OVTUIOProfile, std::unique_ptr<osc_test::LoTuioServer>> peers;
+    for (OVTUIOProfile profile : kOVTUIOProfiles) {
+        auto& peer = peers[profile] = std::make_unique<osc_test::LoTuioServer>();
+        auto target = OVTUIOOSCTrackingDataReceiver::create(std::string("127.0.0.1"), peer->port());
+        ASSERT_TRUE(target);
+        target->setProfile(profile);
+        ASSERT_TRUE(distributor->addTUIOClient(target));
+    }
+    feed({touch(OVBlobLabel::labelWithInteger(9), 250, 100, false)});
+    auto received = [&](std::size_t count) {
+        return spinUntil([&] {
+            bool all = true;
+            for (auto& entry : peers) {
+                entry.second->poll();
+                all = all && entry.second->bundles().size() >= count;
+            }
+            return all;
+        });
+    };
+    ASSERT_TRUE(received(1));
+    distributor->setKeepAliveInterval(0.05);
+    ASSERT_TRUE(received(2));   // the keep-alive of the resting touch
+
+    std::map<OVTUIOProfile, std::vector<std::string>> paths;
+    for (auto& [profile, peer] : peers) {
+        SCOPED_TRACE(std::string(OVTUIOProfileName(profile)));
+        ASSERT_EQ(peer->looseMessages(), 0);
+        for (const DecodedBundle& bundle : {peer->bundles()[0], peer->bundles()[1]}) {
+            bool sawSet = false;
+            for (const DecodedMessage& m : bundle.messages) {
+                const bool set = m.path == "/tuio2/ptr" || (m.path.starts_with("/tuio/") && stringArg(m, 0) == "set");
+                if (!set) continue;
+                sawSet = true;
+                const std::size_t first = m.path == "/tuio2/ptr" ? 0 : 1;
+                EXPECT_EQ(intArg(m, first), 9);
+                EXPECT_FLOAT_EQ(floatArg(m, first + (m.path == "/tuio2/ptr" ? 3 : 1)), 0.25f);
+            }
+            EXPECT_TRUE(sawSet);
+        }
+        const DecodedBundle& frame = peer->bundles()[0];
+        const DecodedBundle& keepAlive = peer->bundles()[1];
+        if (profile == OVTUIOProfile::tuio2) {
+            EXPECT_EQ(frame.messages.front().path, "/tuio2/frm");
+            EXPECT_EQ(frame.messages.back().path, "/tuio2/alv");
+            EXPECT_EQ(intArg(keepAlive.messages.front(), 0), intArg(frame.messages.front(), 0));
+        } else {
+            EXPECT_EQ(stringArg(keepAlive.messages.back(), 0), "fseq");
+            EXPECT_EQ(intArg(keepAlive.messages.back(), 1), -1);
+            const bool blobs = std::any_of(frame.messages.begin(), frame.messages.end(),
+                                           [](const DecodedMessage& m) { return m.path == "/tuio/2Dblb"; });
+            EXPECT_EQ(blobs, profile == OVTUIOProfile::cursorAndBlob2D);
+        }
+    }
 }

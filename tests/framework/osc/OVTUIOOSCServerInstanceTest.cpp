@@ -11,8 +11,11 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <QCoreApplication>
 
 #include <atomic>
 #include <mutex>
@@ -93,6 +96,42 @@ TEST(OVTUIOOSCServerInstanceTest, SendsEachPacketAsOneDatagramFromASystemChosenP
     EXPECT_EQ(peer.datagrams().size(), 2u);
     EXPECT_EQ(peer.datagrams().at(1), message(44)->packetizedData());
     other->invalidate();
+}
+
+// The sender never reads what arrives at its own port: a flood of datagrams
+// to it costs the main thread nothing (they stay in the kernel's small
+// buffer, which drops the rest), and its frames still go out.
+TEST(OVTUIOOSCServerInstanceTest, DatagramsArrivingAtTheSendersPortAreNotRead) {
+    auto server = OVTUIOOSCServer::create();
+    ASSERT_TRUE(server);
+    auto socket = server->socket();
+    osc_test::RawUdpReceiver peer;
+    server->sendOSCPacket(*message(1), loopback(peer.port()));
+    ASSERT_TRUE(spinUntil([&] {
+        peer.poll();
+        return peer.datagrams().size() == 1;
+    }));
+    const int flooder = ::socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(flooder, 0);
+    const OVEndpoint target = loopback(socket->sockPort());
+    const char datagram[64] = {};
+    for (int i = 0; i < 1000; ++i)
+        ::sendto(flooder, datagram, sizeof datagram, 0, reinterpret_cast<const sockaddr*>(target.data()), target.size());
+    for (int pass = 0; pass < 200; ++pass) QCoreApplication::processEvents();
+    int unread = 0;
+    ASSERT_EQ(::ioctl(socket->nativeSocketHandle(), FIONREAD, &unread), 0);
+    EXPECT_EQ(unread, static_cast<int>(sizeof datagram)) << "what arrived was read (or not kept at all)";
+    int kept = 0;
+    socklen_t length = sizeof kept;
+    ASSERT_EQ(::getsockopt(socket->nativeSocketHandle(), SOL_SOCKET, SO_RCVBUF, &kept, &length), 0);
+    EXPECT_LE(kept, 8192) << "the kernel keeps a full receive buffer for a socket nobody reads";
+    server->sendOSCPacket(*message(2), loopback(peer.port()));
+    EXPECT_TRUE(spinUntil([&] {
+        peer.poll();
+        return peer.datagrams().size() == 2;
+    }));
+    ::close(flooder);
+    server->invalidate();
 }
 
 TEST(OVTUIOOSCServerInstanceTest, ASendErrorReachesTheDelegateWithoutAnErrorAndLaterSendsGoOut) {

@@ -3,15 +3,16 @@
 // bytes (decoded by oscpack) that reached a socket on 127.0.0.1. A frame with
 // fseq <= 0 is always applied and leaves the highest number alone; a frame
 // with fseq > 0 is applied when it is >= the highest seen or more than 100
-// below it, and dropped as late otherwise.
+// below it, and dropped as late otherwise. A cursor is added by its first set
+// in an applied frame (an alive id alone adds nothing) and removed by the
+// first applied alive list without it.
 
 #include "framework/osc/OVTUIOOSCTrackingDataDistributor.h"
 #include "platform/Clock.h"
 #include "tests/framework/osc/OutputTestSupport.h"
 #include "tests/support/LoTuioPeer.h"
 #include "tests/support/MainLoopSpin.h"
-
-#include <osc/OscReceivedElements.h>
+#include "tests/support/TUIOClientModel.h"
 
 #include <gtest/gtest.h>
 
@@ -21,67 +22,10 @@
 #include <optional>
 
 using namespace output_test;
+using testing_support::TUIOClientModel;
 using testing_support::spinUntil;
 
 namespace {
-
-class TUIOClientModel {
-public:
-    // One datagram as it arrived; answers whether the frame was applied.
-    bool receive(const std::vector<std::uint8_t>& bytes) {
-        osc::ReceivedPacket packet(reinterpret_cast<const char*>(bytes.data()),
-                                   static_cast<osc::osc_bundle_element_size_t>(bytes.size()));
-        if (!packet.IsBundle()) return false;
-        std::vector<std::int32_t> alive;
-        std::map<std::int32_t, std::pair<float, float>> sets;
-        std::int32_t fseq = 0;
-        osc::ReceivedBundle bundle(packet);
-        for (auto e = bundle.ElementsBegin(); e != bundle.ElementsEnd(); ++e) {
-            osc::ReceivedMessage message(*e);
-            auto arg = message.ArgumentsBegin();
-            const std::string command = arg->AsString();
-            ++arg;
-            if (command == "alive") {
-                for (; arg != message.ArgumentsEnd(); ++arg) alive.push_back(arg->AsInt32());
-            } else if (command == "set") {
-                const std::int32_t id = (arg++)->AsInt32();
-                const float x = (arg++)->AsFloat();
-                sets[id] = {x, arg->AsFloat()};
-            } else if (command == "fseq") {
-                fseq = arg->AsInt32();
-            }
-        }
-        if (fseq > 0 && highest && fseq < *highest && fseq >= *highest - 100) {
-            ++dropped;
-            return false;
-        }
-        if (fseq > 0) highest = fseq;
-        apply(alive, sets);
-        return true;
-    }
-
-    std::map<std::int32_t, std::pair<float, float>> cursors;   // alive now, with their positions
-    int added = 0, removed = 0, dropped = 0;
-    std::optional<std::int32_t> highest;
-
-private:
-    void apply(const std::vector<std::int32_t>& alive, const std::map<std::int32_t, std::pair<float, float>>& sets) {
-        for (auto it = cursors.begin(); it != cursors.end();) {
-            if (std::find(alive.begin(), alive.end(), it->first) == alive.end()) {
-                it = cursors.erase(it);
-                ++removed;
-            } else {
-                ++it;
-            }
-        }
-        for (std::int32_t id : alive) {
-            if (cursors.count(id) == 0) ++added;
-            auto set = sets.find(id);
-            if (set != sets.end()) cursors[id] = set->second;
-            else cursors.try_emplace(id, std::make_pair(0.0f, 0.0f));
-        }
-    }
-};
 
 bool isKeepAlive(const std::vector<std::uint8_t>& bytes) {
     const std::uint8_t* p = bytes.data() + bytes.size() - 4;
@@ -251,6 +195,88 @@ TEST_F(TUIOClientModelTest, AnIdleOutputSendsOnlyKeepAlives) {
     const auto& last = target.datagrams().back();
     const std::vector<std::uint8_t> immediate = {0, 0, 0, 0, 0, 0, 0, 1};
     EXPECT_EQ(std::vector<std::uint8_t>(last.begin() + 8, last.begin() + 16), immediate) << "OSC's immediate time tag";
+}
+
+// A client that joins while a finger rests (it never saw the touch's first
+// set), or one that lost the datagram of that first set, learns where the
+// finger rests while frames keep flowing (one every millisecond or so, so
+// there is never an idle keep-alive): the resting touch's set is repeated
+// every keep-alive interval in the ordinary frames.
+TEST_F(TUIOClientModelTest, AClientThatJoinsLateOrLosesTheFirstSetLearnsWhereAFingerRests) {
+    constexpr double kInterval = 0.2;
+    distributor->setKeepAliveInterval(kInterval);
+    distributor->setMotionThreshold(3);   // the finger rests: its set is not repeated for motion
+    struct Case {
+        const char* name;
+        std::size_t unseen;   // datagrams the client never gets
+    };
+    const Case cases[] = {{"the first set is lost", 1}, {"the client joins 20 frames late", 20}};
+    std::int32_t label = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        client = TUIOClientModel{};
+        auto finger = OVBlobLabel::labelWithInteger(++label);
+        frame({touch(finger, 250, 125, false)});
+        for (std::size_t i = 1; i < c.unseen; ++i) frame({touch(finger, 250, 125, true)});
+        target.poll();
+        delivered = target.datagrams().size();   // what came so far never reaches the client
+        const std::size_t joined = delivered;
+        frame({touch(finger, 250, 125, true)});
+        deliver();
+        EXPECT_EQ(client.cursors.count(label), 0u) << "alive only: not a cursor yet";
+        ASSERT_TRUE(spinUntil([&] {
+            frame({touch(finger, 250, 125, true)});
+            deliver();
+            return client.cursors.count(label) == 1;
+        }, kInterval + 5.0)) << "the resting finger never reached the client";
+        EXPECT_FLOAT_EQ(client.cursors[label].first, 0.25f);
+        EXPECT_FLOAT_EQ(client.cursors[label].second, 0.75f) << "TUIO's y runs downward";
+        for (std::size_t i = joined; i < target.datagrams().size(); ++i)
+            EXPECT_FALSE(isKeepAlive(target.datagrams()[i])) << "frames flowed: no idle keep-alive";
+        frame({}, {touch(finger, 250, 125, true)});
+        deliver();
+        EXPECT_TRUE(client.cursors.empty());
+    }
+}
+
+// A frame of 72 moving touches: the parts of the split frame each fit the
+// reference client's receive buffer, share one fseq and together bring every
+// cursor where it is. As one bundle (a limit raised above the buffer) the
+// same frame ends that client.
+TEST_F(TUIOClientModelTest, A72TouchFrameReachesTheClientWholeInPartsThatFitItsBuffer) {
+    OVBlobArray touches;
+    for (std::int32_t i = 0; i < 72; ++i) {
+        touches.push_back(touch(OVBlobLabel::labelWithInteger(100 + i), 10.0f * static_cast<float>(i + 1),
+                                5.0f * static_cast<float>(i + 1), false));
+    }
+    frame(touches);
+    ASSERT_TRUE(spinUntil([&] {
+        target.poll();
+        return target.datagrams().size() >= 2;
+    }));
+    EXPECT_EQ(deliver(), 2) << "two parts, both applied";
+    EXPECT_EQ(client.tooLong, 0);
+    EXPECT_EQ(client.dropped, 0);
+    ASSERT_EQ(client.cursors.size(), 72u);
+    for (std::int32_t i = 0; i < 72; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(client.cursors.count(100 + i), 1u);
+        EXPECT_FLOAT_EQ(client.cursors[100 + i].first, 0.01f * static_cast<float>(i + 1));
+        EXPECT_FLOAT_EQ(client.cursors[100 + i].second, 1.0f - 0.01f * static_cast<float>(i + 1));
+    }
+    frame({}, touches);
+    deliver();
+    ASSERT_TRUE(client.cursors.empty());
+
+    distributor->setMaxBundleSize(65507);
+    TUIOClientModel other;
+    for (auto& blob : touches) blob = touch(OVBlobLabel::labelWithInteger(blob->label()->intLabel() + 100), 10, 10, false);
+    frame(touches);
+    target.poll();
+    const auto& whole = target.datagrams().back();
+    EXPECT_GT(whole.size(), TUIOClientModel::kReceiveBufferSize);
+    EXPECT_FALSE(other.receive(whole));
+    EXPECT_EQ(other.tooLong, 1) << "one bundle of " << whole.size() << " bytes";
 }
 
 } // namespace

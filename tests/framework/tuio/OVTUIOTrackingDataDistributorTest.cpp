@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -330,6 +331,35 @@ TEST_F(TUIODistributorFixture, KeepAliveWhileIdleOnly) {
     EXPECT_EQ(frames[start + 1].number, frames[start].number + 1) << "one frame number for the whole burst";
     EXPECT_EQ(frames[start + 1].living, Labels{1});
     EXPECT_GE(keepAlives(frames), 3);
+}
+
+// While frames flow (touch 2 moves in every one), a resting touch is reported
+// again once its last report is an interval old, in an ordinary frame, so a
+// client that joined late learns where it rests; with the keep-alive off it
+// is never repeated.
+TEST_F(TUIODistributorFixture, ARestingTouchIsReportedAgainEveryIntervalWhileFramesFlow) {
+    auto restingReportsWithin = [&](std::size_t frameCount, const std::function<bool(std::size_t)>& enough) {
+        const std::size_t before = distributor->frames().size();
+        std::size_t reports = 0;
+        for (std::size_t i = 0; i < frameCount && !enough(reports); ++i) {
+            send({.updated = {{1, 10, 10}, {2, 50.0f + 10.0f * static_cast<float>(before + i), 50}}});
+            if (!distributor->waitForFrames(before + i + 1)) return reports;
+            const ObservedFrame frame = distributor->frames().back();
+            EXPECT_FALSE(frame.keepAlive) << "frames flow: no idle keep-alive";
+            if (std::count(frame.moved.begin(), frame.moved.end(), 1) == 1) ++reports;
+        }
+        return reports;
+    };
+    send({.added = {{1, 10, 10}, {2, 50, 50}}});
+    ASSERT_TRUE(distributor->waitForFrames(1));
+
+    EXPECT_EQ(restingReportsWithin(300, [](std::size_t) { return false; }), 0u) << "off: the resting touch stays quiet";
+
+    distributor->setKeepAliveInterval(0.02);
+    // Frames at the transport's pace, for as long as it takes (a generous cap).
+    EXPECT_EQ(restingReportsWithin(200000, [](std::size_t reports) { return reports >= 3; }), 3u);
+    const ObservedFrame last = distributor->frames().back();
+    EXPECT_EQ(last.living, (Labels{1, 2}));
 }
 
 // A transport that falls behind finds everything that waited merged: the

@@ -23,10 +23,10 @@ using testing_support::spinUntil;
 namespace {
 
 struct WsClient {
-    explicit WsClient(std::uint16_t port) {
+    explicit WsClient(std::uint16_t port, const QString& path = "") {
         QObject::connect(&socket, &QWebSocket::binaryMessageReceived,
                          [this](const QByteArray& m) { messages.emplace_back(m.begin(), m.end()); });
-        socket.open(QUrl(QString("ws://127.0.0.1:%1").arg(port)));
+        socket.open(QUrl(QString("ws://127.0.0.1:%1%2").arg(port).arg(path)));
     }
     QWebSocket socket;
     std::vector<std::vector<std::uint8_t>> messages;
@@ -396,4 +396,34 @@ TEST_F(WebSocketOutputTest, AClientThatStallsWhileTouchesMoveCatchesUpWithTheirR
         ASSERT_TRUE(packet.IsBundle());
     }
     EXPECT_LT(stalled.frames().size(), reader.messages.size()) << "frames were held back, not queued";
+}
+
+// The path chooses the profile: every client gets each frame in its own,
+// each profile written once; the 2Dcur clients' bytes are the same whichever
+// path named 2Dcur.
+TEST_F(WebSocketOutputTest, ThePathChoosesTheProfile) {
+    WsClient root(ws->port()), cursors(ws->port(), "/2Dcur"), blobs(ws->port(), "/2Dcur+2Dblb"),
+        tuio2(ws->port(), "/tuio2"), other(ws->port(), "/unknown");
+    ASSERT_TRUE(spinUntil([&] { return ws->receiverCount() == 5; }));
+    auto label = OVBlobLabel::labelWithInteger(6);
+    feed({touch(label, 250, 100, false)});
+    std::vector<WsClient*> all = {&root, &cursors, &blobs, &tuio2, &other};
+    ASSERT_TRUE(spinUntil([&] {
+        return std::all_of(all.begin(), all.end(), [](WsClient* c) { return !c->messages.empty(); });
+    }));
+    auto addresses = [](const std::vector<std::uint8_t>& bytes) {
+        std::set<std::string> seen;
+        osc::ReceivedPacket packet(reinterpret_cast<const char*>(bytes.data()),
+                                   static_cast<osc::osc_bundle_element_size_t>(bytes.size()));
+        osc::ReceivedBundle bundle(packet);
+        for (auto e = bundle.ElementsBegin(); e != bundle.ElementsEnd(); ++e)
+            seen.insert(osc::ReceivedMessage(*e).AddressPattern());
+        return seen;
+    };
+    using Set = std::set<std::string>;
+    EXPECT_EQ(addresses(root.messages[0]), Set{"/tuio/2Dcur"});
+    EXPECT_EQ(withoutTimeTag(cursors.messages[0]), withoutTimeTag(root.messages[0]));
+    EXPECT_EQ(withoutTimeTag(other.messages[0]), withoutTimeTag(root.messages[0]));
+    EXPECT_EQ(addresses(blobs.messages[0]), (Set{"/tuio/2Dcur", "/tuio/2Dblb"}));
+    EXPECT_EQ(addresses(tuio2.messages[0]), (Set{"/tuio2/frm", "/tuio2/ptr", "/tuio2/alv"}));
 }

@@ -212,6 +212,26 @@ TEST_F(AppDelegateApplicationTest, ATakenFlashPortAtLaunchGivesItsAlertAndOSCSti
     EXPECT_TRUE(_presenter->sheets().empty());
 }
 
+// Under a task limit: the Flash server's socket thread and the WebSocket
+// output's thread refused at launch. Each alert says a thread was refused,
+// not that a port may be in use; the OSC output runs.
+TEST_F(AppDelegateApplicationTest, ThreadsRefusedAtLaunchAreSaidAsThatAndOSCStillWorks) {
+    platform::Thread::setStartFailureHookForTesting(
+        [](const std::string& name) { return name == "xml-server" || name == "ws-out"; });
+    _app->applicationDidFinishLaunching();
+    platform::Thread::setStartFailureHookForTesting(nullptr);
+    auto alerts = _presenter->alerts();
+    ASSERT_EQ(alerts.size(), 2u);
+    EXPECT_EQ(alerts[0].messageText, BVLocalized("SetupFlashXMLSocketError"));
+    EXPECT_EQ(alerts[0].informativeText,
+              BVLocalizedFormat("SetupOutputThreadRefusedDesc", {BVLocalized("OutputStateFlashTitle")}));
+    EXPECT_EQ(alerts[1].messageText, BVLocalized("SetupWebSocketServerError"));
+    EXPECT_EQ(alerts[1].informativeText,
+              BVLocalizedFormat("SetupOutputThreadRefusedDesc", {BVLocalized("OutputStateWebSocketTitle")}));
+    for (const auto& alert : alerts) EXPECT_EQ(alert.informativeText.find("in use"), std::string::npos);
+    EXPECT_TRUE(targetReceivesFrames(_target));
+}
+
 // The WebSocket server's port taken at launch: its alert, the other outputs
 // run, and its Preferences group brings it up on another port (the refusals
 // first: a taken port and a number that is no port give sheets and change

@@ -34,6 +34,12 @@ TEST(BVCommandLine, EachSettingOptionSetsItsKeyForThisRun) {
         {{"--osc", "localhost:4444"}, "OSCTargetPort", std::int64_t{4444}},
         {{"--osc", "a.example:1", "--osc", "10.0.0.5:65535"}, "OSCTargets", std::string("a.example:1, 10.0.0.5:65535")},
         {{"--osc", "a.example:1", "--osc", "10.0.0.5:65535"}, "OSCTargetHost", std::string("a.example")},
+        {{"--osc", "osc.udp://239.255.0.1:3333/2Dcur"}, "OSCTargets", std::string("osc.udp://239.255.0.1:3333/2Dcur")},
+        {{"--osc", "osc.udp://239.255.0.1:3333/2Dcur"}, "OSCTargetHost", std::string("239.255.0.1")},
+        {{"--osc", "osc.udp://h.example:3334"}, "OSCTargetPort", std::int64_t{3334}},
+        {{"--osc-bundle-size", "1472"}, "OSCMaxBundleSize", std::int64_t{1472}},
+        {{"--osc-bundle-size", "0"}, "OSCMaxBundleSize", std::int64_t{0}},
+        {{"--osc-ttl", "4"}, "OSCMulticastTTL", std::int64_t{4}},
         {{"--xml-port", "3001"}, "FlashXMLServerPort", std::int64_t{3001}},
         {{"--ws-port", "8080"}, "WebSocketServerPort", std::int64_t{8080}},
         {{"--ws-port", "0"}, "WebSocketServerPort", std::int64_t{0}},   // off, as the setting
@@ -92,6 +98,12 @@ TEST(BVCommandLine, BadValuesNameTheOptionAndTheAcceptedFormAndExitWith2) {
         {{"--osc", "127.0.0.1:0"}, "--osc"},
         {{"--osc", "127.0.0.1:3333", "--osc", "bad host:1"}, "bad host:1"},
         {{"--osc", ":3333"}, "HOST:PORT"},
+        {{"--osc", "osc.tcp://127.0.0.1:3333/2Dcur"}, "osc.tcp is not available"},
+        {{"--osc", "osc.udp://127.0.0.1:3333/2Dobj"}, "osc.udp://HOST:PORT/PROFILE"},
+        {{"--osc", "osc.udp://127.0.0.1:3333/2Dobj"}, "--osc"},
+        {{"--osc", "osc.udp://127.0.0.1:0/2Dcur"}, "--osc"},
+        {{"--osc-bundle-size", "100"}, "548 to 65507"},
+        {{"--osc-ttl", "256"}, "0 to 255"},
         {{"--xml-port", "70000"}, "1 to 65535"},
         {{"--xml-port", "30x"}, "--xml-port"},
         {{"--ws-port", "-1"}, "--ws-port"},
@@ -126,7 +138,7 @@ TEST(BVCommandLine, HelpListsEveryOptionAndVersionShowsTheBuildsVersion) {
     BVCommandLineOptions options;
     std::string help;
     ASSERT_EQ(parse({"--help"}, &options, &help), std::optional<int>(0));
-    for (const char* option : {"--help", "--version", "--osc", "--xml-port", "--ws-port", "--fps", "--pacing",
+    for (const char* option : {"--help", "--version", "--osc", "--osc-bundle-size", "--osc-ttl", "--xml-port", "--ws-port", "--fps", "--pacing",
                                "--keepalive", "--threshold", "--source", "--device", "--scenario", "--config",
                                "--headless", "--verbose", "--source-name", "--record", "HOST:PORT", "reports|fixed", "auto|evdev|nextwindow"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;

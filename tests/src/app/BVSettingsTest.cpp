@@ -128,7 +128,8 @@ TEST(BVLocalized, EveryKeyOfTheBridgeHasAnEnglishText) {
                           "SetupFlashXMLSocketErrorDesc", "SetupTUIOTargetError", "SetupTUIOTargetErrorDesc", "Alright",
                           "NotImplementedExceptionReason", "NextwindowCompatibleDevice", "OVTUIOClientName",
                           "OVTUIOXMLFlashServerAnyAddressName", "OVTUIOXMLFlashServerListenSocketErrorDescription",
-                          "OVTUIOXMLFlashClientName", "MenuPreferences", "MenuQuit", "PreferencesWindowTitle"};
+                          "OVTUIOXMLFlashClientName", "MenuPreferences", "MenuQuit", "PreferencesWindowTitle",
+                          "SetupOutputThreadRefusedDesc", "SettingsFileTooLarge", "SettingsValueUsedInstead"};
     // ("OK", "N/A" and "unknown" read as their keys in English.)
     for (const char* key : keys) EXPECT_NE(BVLocalized(key), key) << key;
     EXPECT_EQ(BVLocalized("NextwindowCompatibleDevice"), "NextWindow-compatible touch screen");
@@ -159,6 +160,8 @@ TEST(BVSettings, ChoicesPortsAndIntervalsFallBackWhenNotUsable) {
         }
         if (key == PrefKeyWebSocketServerPort) return std::to_string(BVSettings::webSocketServerPort(store));
         if (key == PrefKeyKeepAliveInterval) return std::to_string(BVSettings::keepAliveInterval(store));
+        if (key == PrefKeyOSCMaxBundleSize) return std::to_string(BVSettings::oscMaxBundleSize(store));
+        if (key == PrefKeyOSCMulticastTTL) return std::to_string(BVSettings::oscMulticastTTL(store));
         return BVSettings::touchDevice(store);
     };
     const Case cases[] = {
@@ -178,6 +181,15 @@ TEST(BVSettings, ChoicesPortsAndIntervalsFallBackWhenNotUsable) {
         {PrefKeyKeepAliveInterval.c_str(), std::int64_t{0}, std::to_string(0.0)},
         {PrefKeyKeepAliveInterval.c_str(), -1.0, std::to_string(1.0)},
         {PrefKeyKeepAliveInterval.c_str(), std::string("often"), std::to_string(1.0)},
+        {PrefKeyOSCMaxBundleSize.c_str(), std::int64_t{1472}, "1472"},
+        {PrefKeyOSCMaxBundleSize.c_str(), std::int64_t{0}, "0"},
+        {PrefKeyOSCMaxBundleSize.c_str(), std::int64_t{547}, "0"},
+        {PrefKeyOSCMaxBundleSize.c_str(), std::int64_t{65508}, "0"},
+        {PrefKeyOSCMaxBundleSize.c_str(), 1000.5, "0"},
+        {PrefKeyOSCMulticastTTL.c_str(), std::int64_t{0}, "0"},
+        {PrefKeyOSCMulticastTTL.c_str(), std::int64_t{255}, "255"},
+        {PrefKeyOSCMulticastTTL.c_str(), std::int64_t{256}, "1"},
+        {PrefKeyOSCMulticastTTL.c_str(), std::string("far"), "1"},
         {PrefKeyTouchDevice.c_str(), std::string("/dev/input/event3"), "/dev/input/event3"},
         {PrefKeyTouchDevice.c_str(), std::int64_t{3}, ""},
     };
@@ -206,6 +218,11 @@ TEST(BVSettings, OSCTargetsReadTheListInEveryFormAndFallBackOnTheOlderKeys) {
         {"OSCTargets=a.example:1, b.example:2\n", {{"a.example", 1}, {"b.example", 2}}},
         {"OSCTargets=\" host-only ,, x:abc \"\n", {{"host-only", 0}, {"x", 0}}},
         {"OSCTargets=\n", {}},
+        {"OSCTargets=\"osc.udp://h:1/2Dcur, osc.tcp://h:2/tuio2, osc.udp://239.255.0.1:3/2Dcur+2Dblb, osc.udp://h:4/2Dobj\"\n",
+         {{"h", 1},
+          {"h", 2, OVTUIOTransport::tcp, OVTUIOProfile::tuio2},
+          {"239.255.0.1", 3, OVTUIOTransport::udp, OVTUIOProfile::cursorAndBlob2D},
+          {"osc.udp://h:4/2Dobj", 0}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -220,8 +237,8 @@ TEST(BVSettings, OSCTargetsReadTheListInEveryFormAndFallBackOnTheOlderKeys) {
     }
     // The command line's override, and a list written back the way it reads.
     TempDefaults defaults;
-    defaults.store().setOverride(PrefKeyOSCTargets, std::string("h1:5, h2:6"));
-    const Targets overridden{{"h1", 5}, {"h2", 6}};
+    defaults.store().setOverride(PrefKeyOSCTargets, std::string("h1:5, osc.udp://h2:6/tuio2"));
+    const Targets overridden{{"h1", 5}, {"h2", 6, OVTUIOTransport::udp, OVTUIOProfile::tuio2}};
     EXPECT_EQ(BVSettings::oscTargets(defaults.store()), overridden);
     ASSERT_TRUE(BVSettings::setOSCTargets(defaults.store(), overridden));
     platform::UserDefaults reread(defaults.path());

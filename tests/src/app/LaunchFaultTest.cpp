@@ -182,11 +182,12 @@ TEST_F(LaunchFaultTest, UnpluggedWithTwoFingersDownThenAnotherDevicePluggedIn) {
     ASSERT_EQ(NWSimAddDevice(2, &second, 1), 1);
     ASSERT_EQ(NWSimWaitUntilIdle(20), 1);
 
-    // The new device: its touch goes out, and the table shows it. Nothing was
-    // sent in between: the first frame after the end is the new touch's.
+    // The new device: its touch goes out as a new touch (the run's next
+    // session id), and the table shows it. Nothing was sent in between: the
+    // first frame after the end is the new touch's.
     deliver(2, fingers({0}, 700.0f));
     seen.clear();
-    ASSERT_TRUE(receiveAlive({1}, seen));
+    ASSERT_TRUE(receiveAlive({3}, seen));
     EXPECT_EQ(seen.size(), 1u) << "frames were sent while no touch was down";
     EXPECT_TRUE(spinUntil([&] { return cell(1) == "2002"; })) << "the device table still shows " << cell(1);
     EXPECT_EQ(cell(2), "3.0");

@@ -85,11 +85,12 @@ private:
     int _touchesAsked = 0;
 };
 
+// Counts the loop's calls (it labels each frame into arrays it keeps).
 class CountingLabelizer : public BVBlobLabelizer {
 public:
-    OVBlobArray labelizeBlobs(const OVBlobArray& blobs, OVBlobArray* ended, bool ignore, OVError* error) override {
+    void labelizeBlobsInto(const OVBlobArray& blobs, OVBlobArray& labelled, OVBlobArray& ended) override {
         ++calls;
-        return BVBlobLabelizer::labelizeBlobs(blobs, ended, ignore, error);
+        BVBlobLabelizer::labelizeBlobsInto(blobs, labelled, ended);
     }
     std::atomic<int> calls{0};
 };

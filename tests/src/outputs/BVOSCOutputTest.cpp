@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -70,4 +71,36 @@ TEST(BVOSCOutputTest, QuittingDuringALookupCancelsItWithoutWaitingOrAlerting) {
     EXPECT_TRUE(spinUntil([] { return OVPendingLookupThreads() == 0; }));
     testing_support::drainMainLoop();
     EXPECT_TRUE(launch.alerts.empty());
+}
+
+// Targets in every form at launch: liblo's URL of UDP and 2Dcur is a target
+// like HOST:PORT, and so is one in another profile; a second name for an
+// address and port already a target, a transport this version cannot send
+// by this output, and a URL of an unknown
+// profile each get an alert that says which it is; the stored settings of
+// bundle size and multicast TTL reach the distributor.
+TEST(BVOSCOutputTest, TargetFormsDuplicatesAndProtocolsAtLaunch) {
+    UdpReceiver first, second;
+    Launch launch;
+    launch.defaults.store().setInteger(PrefKeyOSCMaxBundleSize, 1472);
+    launch.defaults.store().setInteger(PrefKeyOSCMulticastTTL, 3);
+    const std::string one = std::to_string(first.port());
+    launch.start("127.0.0.1:" + one + ", osc.udp://127.0.0.1:" + std::to_string(second.port()) + "/2Dcur, localhost:" +
+                 one + ", osc.tcp://127.0.0.1:4000/2Dcur, osc.udp://127.0.0.1:4001/tuio2, osc.udp://h:1/2Dobj");
+    ASSERT_TRUE(spinUntil([&] { return !launch.output->isLookingUp() && launch.alerts.size() == 3; }));
+    EXPECT_EQ(launch.targetCount(), 3u) << "the tuio2 target is one";
+    std::vector<std::string> texts;
+    for (const auto& alert : launch.alerts) texts.push_back(alert.second);
+    std::sort(texts.begin(), texts.end());
+    std::vector<std::string> expected{
+        BVLocalizedFormat("PrefOSCTargetDuplicate", {"localhost", one}),
+        BVLocalizedFormat("OSCTargetProtocolNotAvailable", {"osc.tcp://127.0.0.1:4000/2Dcur", "osc.tcp 2Dcur"}),
+        BVLocalizedFormat("OSCTargetUnknownProtocol", {"osc.udp://h:1/2Dobj"}),
+    };
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(texts, expected);
+    EXPECT_EQ(launch.output->oscDistributor()->maxBundleSize(), 1472u);
+    EXPECT_EQ(launch.output->oscDistributor()->multicastTTL(), 3);
+    launch.defaults.store().setInteger(PrefKeyOSCMaxBundleSize, 100);   // not a size the setting takes
+    EXPECT_EQ(launch.output->oscDistributor()->maxBundleSize(), 0u) << "the fallback: by destination";
 }

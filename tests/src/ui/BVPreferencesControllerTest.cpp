@@ -373,6 +373,54 @@ TEST_F(BVPreferencesControllerTest, TheTargetTableAddsRemovesRefusesDuplicatesAn
     EXPECT_EQ(BVSettings::oscTargets(reread), expected);
 }
 
+// The Protocol column and choice: a target keeps the transport and profile
+// it was stored with, one the output cannot send yet is refused with a sheet
+// that names it, and another name for an address and port that is a target
+// already ("localhost" for "127.0.0.1") is refused with the duplicate text,
+// while putting it in place of that very target is a change like any other.
+TEST_F(BVPreferencesControllerTest, ProtocolsAndAnotherNameForATargetThatIsThere) {
+    auto& store = _defaults.store();
+    QTableWidget* table = _rig.oscGroup()->oscTargetsTable();
+    QComboBox* protocol = _rig.oscGroup()->oscProtocolControl();
+    const std::string port = std::to_string(_first.port());
+    ASSERT_EQ(table->columnCount(), 3);
+    EXPECT_EQ(table->item(0, 2)->text().toStdString(), "osc.udp 2Dcur");
+    EXPECT_EQ(protocol->currentText().toStdString(), "osc.udp 2Dcur");
+    ASSERT_EQ(protocol->count(), 6);
+
+    UdpReceiver second;
+    for (const char* refused : {"osc.tcp 2Dcur"}) {   // a refusal puts the fields back
+        _rig.oscGroup()->oscPortField()->setText(QString::number(second.port()));
+        protocol->setCurrentIndex(protocol->findText(refused));
+        _rig.oscGroup()->addOSCTarget();
+        EXPECT_EQ(protocol->currentText().toStdString(), "osc.udp 2Dcur") << refused;
+    }
+    protocol->setCurrentIndex(protocol->findText("osc.udp 2Dcur"));
+    _rig.oscGroup()->oscHostField()->setText("localhost");
+    _rig.oscGroup()->oscPortField()->setText(QString::fromStdString(port));
+    _rig.oscGroup()->addOSCTarget();
+    ASSERT_TRUE(waitForTargetChange());
+    auto shown = _presenter->sheets();
+    ASSERT_EQ(shown.size(), 2u);
+    const std::string secondPort = std::to_string(second.port());
+    EXPECT_EQ(shown[0].error.localizedDescription(),
+              BVLocalizedFormat("OSCTargetProtocolNotAvailable",
+                                {"osc.tcp://127.0.0.1:" + secondPort + "/2Dcur", "osc.tcp 2Dcur"}));
+    EXPECT_EQ(shown[1].error.localizedDescription(), BVLocalizedFormat("PrefOSCTargetDuplicate", {"localhost", port}));
+    EXPECT_EQ(table->rowCount(), 1);
+    EXPECT_EQ(_rig.osc->receiverCount(), 1u);
+
+    // In place of the same endpoint's row: accepted, and frames keep coming.
+    table->selectRow(0);
+    commitTarget("localhost", port);
+    ASSERT_TRUE(waitForTargetChange());
+    EXPECT_EQ(_presenter->sheets().size(), 2u);
+    EXPECT_EQ(store.stringForKey(PrefKeyOSCTargets), "localhost:" + port);
+    EXPECT_EQ(_rig.osc->receiverCount(), 1u);
+    _first.drain();
+    EXPECT_TRUE(receivesFrames(_first));
+}
+
 // A name server that takes its time: the window stays usable, the old target
 // keeps every frame while the new host is looked up, and the change lands
 // when the lookup answers.

@@ -247,20 +247,49 @@ TEST_F(BVNextwindowTouchInputSourceTest, OnlyTouchInfoReportsWithTouchesYieldTou
     }
 }
 
-// Each touch is labelled by its slot, so a touch that stays keeps its label
-// while touches in lower slots lift and come.
-TEST_F(BVNextwindowTouchInputSourceTest, TouchesAreLabelledBySlot) {
+// Every new contact takes the next label of the run, and a touch that stays
+// keeps its label while touches in other slots lift and come. A new touch in
+// a slot whose last touch was in the last snapshot still gets a new label when
+// the lift between them was lost (the next report says "down"), or when the
+// lift and the new touch both came between two snapshots; a snapshot that
+// reads the same packet again changes nothing. A new touch that also lifted
+// before the next snapshot is handed out once.
+TEST_F(BVNextwindowTouchInputSourceTest, EveryNewContactTakesTheNextLabelAndTheSlotLinksItsReports) {
     addDevice(1, deviceInfo(1, 2));
     start();
     deliver(1, report(DS_TOUCH_INFO, 1, {{1, 10, 80, TE_TOUCH_DOWN}, {3, 30, 80, TE_TOUCH_DOWN}}));
-    EXPECT_EQ(poll(), (std::vector<Seen>{{2, 10, 1000}, {4, 30, 1000}}));
-    EXPECT_EQ(poll(), (std::vector<Seen>{{2, 10, 1000}, {4, 30, 1000}})) << "the latest report, again";
+    EXPECT_EQ(poll(), (std::vector<Seen>{{1, 10, 1000}, {2, 30, 1000}}));
+    EXPECT_EQ(poll(), (std::vector<Seen>{{1, 10, 1000}, {2, 30, 1000}})) << "the latest report, again";
     deliver(1, report(DS_TOUCH_INFO, 2, {{1, 10, 80, TE_TOUCH_UP}, {3, 31, 80, TE_TOUCHING}}));
-    EXPECT_EQ(poll(), (std::vector<Seen>{{4, 31, 1000}}));
+    EXPECT_EQ(poll(), (std::vector<Seen>{{2, 31, 1000}}));
     deliver(1, report(DS_TOUCH_INFO, 3, {{0, 5, 80, TE_TOUCH_DOWN}, {3, 32, 80, TE_TOUCHING}}));
-    EXPECT_EQ(poll(), (std::vector<Seen>{{1, 5, 1000}, {4, 32, 1000}}));
+    EXPECT_EQ(poll(), (std::vector<Seen>{{3, 5, 1000}, {2, 32, 1000}})) << "slot order, new label";
     deliver(1, report(DS_TOUCH_INFO, 4, {{31, 7, 80, TE_TOUCH_DOWN}}));
-    EXPECT_EQ(poll(), (std::vector<Seen>{{32, 7, 1000}})) << "the highest slot";
+    EXPECT_EQ(poll(), (std::vector<Seen>{{4, 7, 1000}})) << "the highest slot";
+    // The lift of slot 31 is lost: the next touch there says "down".
+    deliver(1, report(DS_TOUCH_INFO, 5, {{31, 900, 80, TE_TOUCH_DOWN}}));
+    EXPECT_EQ(poll(), (std::vector<Seen>{{5, 900, 1000}}));
+    EXPECT_EQ(poll(), (std::vector<Seen>{{5, 900, 1000}})) << "the same down again is the same touch";
+    deliver(1, report(DS_TOUCH_INFO, 6, {{31, 901, 80, TE_TOUCHING}}));
+    EXPECT_EQ(poll(), (std::vector<Seen>{{5, 901, 1000}}));
+    // A lift and a new touch in slot 31 between two snapshots.
+    deliver(1, report(DS_TOUCH_INFO, 7, {{31, 901, 80, TE_TOUCH_UP}}));
+    deliver(1, report(DS_TOUCH_INFO, 8, {{31, 20, 80, TE_TOUCH_DOWN}}));
+    deliver(1, report(DS_TOUCH_INFO, 9, {{31, 21, 80, TE_TOUCHING}}));
+    EXPECT_EQ(poll(), (std::vector<Seen>{{6, 21, 1000}}));
+    // The lift is lost, and the next touch goes down and up between two
+    // snapshots: it is handed out once, as a tap of its own.
+    deliver(1, report(DS_TOUCH_INFO, 10, {{31, 500, 80, TE_TOUCH_DOWN}}));
+    deliver(1, report(DS_TOUCH_INFO, 11, {{31, 500, 80, TE_TOUCH_UP}}));
+    EXPECT_EQ(poll(), (std::vector<Seen>{{7, 500, 1000}}));
+    EXPECT_EQ(poll(), std::vector<Seen>{});
+    deliver(1, report(DS_TOUCH_INFO, 12, {{31, 600, 80, TE_TOUCH_DOWN}}));
+    EXPECT_EQ(poll(), (std::vector<Seen>{{8, 600, 1000}}));
+    deliver(1, report(DS_TOUCH_INFO, 13, {{31, 700, 80, TE_TOUCH_DOWN}}));
+    deliver(1, report(DS_TOUCH_INFO, 14, {{31, 700, 80, TE_TOUCHING}}));
+    deliver(1, report(DS_TOUCH_INFO, 15, {{31, 700, 80, TE_TOUCH_UP}}));
+    deliver(1, report(DS_TOUCH_INFO, 16, {}));
+    EXPECT_EQ(poll(), (std::vector<Seen>{{9, 700, 1000}})) << "down, touching, up and an empty report in between";
 }
 
 // The report observer hears every report of an opened device (on the
@@ -288,15 +317,15 @@ TEST_F(BVNextwindowTouchInputSourceTest, ATapBetweenTwoSnapshotsIsHandedOutOnceT
     std::atomic<int> reports{0};
     source->setReportObserver([&] { ++reports; });
     deliver(1, report(DS_TOUCH_INFO, 1, {{2, 40, 80, TE_TOUCHING}}));
-    EXPECT_EQ(poll(), (std::vector<Seen>{{3, 40, 1000}}));
+    EXPECT_EQ(poll(), (std::vector<Seen>{{1, 40, 1000}}));
     // Between two snapshots: slot 0 taps (down, up, gone), slot 2 stays.
     deliver(1, report(DS_TOUCH_INFO, 2, {{0, 10, 80, TE_TOUCH_DOWN}, {2, 41, 80, TE_TOUCHING}}));
     deliver(1, report(DS_TOUCH_INFO, 3, {{0, 11, 80, TE_TOUCH_UP}, {2, 42, 80, TE_TOUCHING}}));
     deliver(1, report(DS_TOUCH_INFO, 4, {{2, 43, 80, TE_TOUCHING}}));
     ASSERT_EQ(reports.load(), 4);
-    EXPECT_EQ(poll(), (std::vector<Seen>{{1, 10, 1000}, {3, 43, 1000}})) << "the tap where it went down";
+    EXPECT_EQ(poll(), (std::vector<Seen>{{2, 10, 1000}, {1, 43, 1000}})) << "the tap where it went down";
     EXPECT_EQ(reports.load(), 5) << "asked for the cycle that ends the tap";
-    EXPECT_EQ(poll(), (std::vector<Seen>{{3, 43, 1000}}));
+    EXPECT_EQ(poll(), (std::vector<Seen>{{1, 43, 1000}}));
     EXPECT_EQ(reports.load(), 5);
     // The lift of a touch that the last snapshot had is an ordinary end.
     deliver(1, report(DS_TOUCH_INFO, 5, {{2, 43, 80, TE_TOUCH_UP}}));
@@ -311,7 +340,7 @@ TEST_F(BVNextwindowTouchInputSourceTest, LiftingAndUnreadableTouchesAreLeftOut) 
     ASSERT_EQ(NWSimSetFailure(NWSIM_GET_TOUCH, 1, 1u << 5, -4), 1);
     deliver(1, report(DS_TOUCH_INFO, 9, {{0, 1, 80, TE_TOUCH_DOWN}, {1, 2, 80, TE_TOUCH_UP},
                                          {2, 3, 80, TE_TOUCHING}, {5, 6, 80, TE_TOUCHING}, {6, 7, 80, 0}}));
-    EXPECT_EQ(poll(), (std::vector<Seen>{{1, 1, 1000}, {3, 3, 1000}}));
+    EXPECT_EQ(poll(), (std::vector<Seen>{{1, 1, 1000}, {2, 3, 1000}}));
     EXPECT_EQ(NWSimCallCount(NWSIM_GET_TOUCH, 1), 5u) << "one read per touch of the report";
 }
 
@@ -346,7 +375,7 @@ TEST_F(BVNextwindowTouchInputSourceTest, WhenTheCurrentDeviceIsUnpluggedTheNextO
     EXPECT_EQ(modes(30), std::vector<uint32_t>{RM_MULTITOUCH});
     ASSERT_TRUE(source->isReceivingTouchData());
     deliver(30, report(DS_TOUCH_INFO, 1, {{2, 30, 80, TE_TOUCHING}}));
-    EXPECT_EQ(poll(), (std::vector<Seen>{{3, 30, 1000}}));
+    EXPECT_EQ(poll(), (std::vector<Seen>{{1, 30, 1000}})) << "the first contact of this source";
     ASSERT_EQ(announcements(), 2u);
     EXPECT_EQ(serialOfAnnounced(1), "300");
     std::scoped_lock guard(delegate.mutex);
@@ -396,7 +425,7 @@ TEST_F(BVNextwindowTouchInputSourceTest, AReportArrivingDuringTeardownIsDroppedA
     EXPECT_TRUE(BVNextwindowTouchInputSource::isLibraryLoaded());
     EXPECT_EQ(NWSimIsDeviceOpen(1), 1);
     deliver(1, report(DS_TOUCH_INFO, 78, {{3, 4, 80, TE_TOUCHING}}));
-    EXPECT_EQ(poll(), (std::vector<Seen>{{4, 4, 1000}}));
+    EXPECT_EQ(poll(), (std::vector<Seen>{{1, 4, 1000}})) << "labels count from 1 again";
 }
 
 // Reports and plug events keep coming from the library's thread while the
@@ -407,9 +436,13 @@ TEST_F(BVNextwindowTouchInputSourceTest, ReportsAndUnplugsRaceThePollingThread) 
     std::atomic<bool> stop{false};
     std::atomic<size_t> polls{0};
     std::thread poller([&] {
+        std::int32_t last = 1;   // a re-plugged device's touch is a new contact: labels only count up
         while (!stop) {
             if (source->isReceivingTouchData()) {
-                for (const auto& blob : source->currentLabelizedTouches()) EXPECT_EQ(blob->label()->intLabel(), 1);
+                for (const auto& blob : source->currentLabelizedTouches()) {
+                    EXPECT_GE(blob->label()->intLabel(), last);
+                    last = blob->label()->intLabel();
+                }
             }
             ++polls;
         }
@@ -451,10 +484,10 @@ TEST_F(BVNextwindowTouchInputSourceTest, AScenarioPlayedThroughTheSourceGivesThe
     start();
     ASSERT_EQ(modes(1), std::vector<uint32_t>{RM_SLOPESMODE});
     const std::vector<std::vector<Seen>> perPoll = {
-        {{2, 100, 1000}},                  // report of 0.0
-        {{2, 100, 1000}, {4, 200, 900}},   // 0.1
-        {{2, 200, 1000}, {4, 200, 900}},   // 0.2: halfway along the glide
-        {{4, 200, 900}},                   // 0.3: slot 1 lifting
+        {{1, 100, 1000}},                  // report of 0.0
+        {{1, 100, 1000}, {2, 200, 900}},   // 0.1
+        {{1, 200, 1000}, {2, 200, 900}},   // 0.2: halfway along the glide
+        {{2, 200, 900}},                   // 0.3: slot 1 lifting
         {},                                // 0.4: slot 3 lifting
         {},                                // 0.5: the empty report
     };

@@ -143,19 +143,20 @@ TEST_F(DeviceReplugFaultTest, UnplugEndsTheTouchesOnceAndTheNewDeviceStartsAfres
     const size_t framesAtEnd = recorder->frames().size();
 
     // Another device is plugged in and touched: it is announced, and its
-    // touches are new touches, not continuations of the ended ones.
+    // touches are new touches, not continuations of the ended ones: the
+    // run's next label.
     const NWDeviceInfo second{2002, 3, 2, 1, 1, 0x1926};
     ASSERT_EQ(NWSimAddDevice(2, &second, 1), 1);
     ASSERT_EQ(NWSimWaitUntilIdle(20), 1);
     deliver(2, fingers({0}, 700.0f));
-    const size_t resumed = waitForFrame([](const Frame& f) { return f.started == std::set<int>{1}; }, framesAtEnd);
+    const size_t resumed = waitForFrame([](const Frame& f) { return f.started == std::set<int>{3}; }, framesAtEnd);
     ASSERT_NE(resumed, SIZE_MAX) << "touches did not resume with the new device";
     EXPECT_TRUE(spinUntil([&] {
         auto serials = senders.announced();
         return !serials.empty() && serials.back() == "2002";
     }));
     deliver(2, fingers({0}, 720.0f));
-    EXPECT_NE(waitForFrame([](const Frame& f) { return f.updated == std::set<int>{1}; }, resumed + 1), SIZE_MAX);
+    EXPECT_NE(waitForFrame([](const Frame& f) { return f.updated == std::set<int>{3}; }, resumed + 1), SIZE_MAX);
 
     // Nothing between the end and the resumption, and each touch ended once.
     auto frames = recorder->frames();

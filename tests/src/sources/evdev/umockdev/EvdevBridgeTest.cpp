@@ -18,6 +18,8 @@
 #include "tests/support/LoTuioPeer.h"
 #include "tests/support/Loopback.h"
 #include "tests/support/MainLoopSpin.h"
+#include "tests/support/QtTuioClient.h"
+#include "tests/support/TUIOClientModel.h"
 
 #include "platform/Log.h"
 #include "platform/Screen.h"
@@ -29,8 +31,10 @@
 #include <gtest/gtest.h>
 
 
+#include <cmath>
 #include <map>
 #include <mutex>
+#include <set>
 
 using testing_support::spinUntil;
 
@@ -264,4 +268,147 @@ TEST_F(EvdevUmockdevBridge, ARefusedDeviceIsInTheLogAndTheDeviceTable) {
     EXPECT_NE(app->deviceInfo()->at(kTISSenderName).find("touchpad"), std::string::npos);
     EXPECT_EQ(app->deviceInfo()->at(kBVSenderDeviceNode), touchpad.node());
     EXPECT_NE(table()[BVLocalized("SenderNameLabel")].find("touchpad"), std::string::npos);
+}
+
+// Many fingers in one report: a frame over a target's bundle limit is split
+// into bundles within that limit, every part read by liblo (the whole alive
+// list, the same fseq, each set once), by the reference client's rules (every
+// cursor where it is) and by Qt's TUIO plugin (every point down, each where
+// its finger is); ten fingers stay one bundle. The 40 fingers go to a limit
+// of 1,472 bytes ("OSCMaxBundleSize", as for another host): umockdev hands
+// the events through a pseudo-terminal, whose 4 KiB buffer tears a report of
+// more than 170 events, so 72 fingers (289 events) cannot come this way; the
+// framework's tests split 72 touches at the 4,096-byte limit of this machine.
+TEST_F(EvdevUmockdevBridge, AFrameOfManyFingersIsSplitAndEveryClientGetsEveryTouch) {
+    MockInputDevice screen = mockTouchScreen(6, 64);
+    bed->add(screen, false);
+    testing_support::UdpPeer raw;
+    std::uint16_t qtPort = 0;
+    {
+        testing_support::UdpPeer probe;   // a UDP port free a moment ago, for the Qt client
+        qtPort = probe.port();
+    }
+#if defined(__SANITIZE_THREAD__)
+    const bool withQt = false;   // ThreadSanitizer cannot follow a child process
+#else
+    const bool withQt = true;
+#endif
+    testing_support::QtTuioClient qt;
+    std::string why;
+    if (withQt) {
+        ASSERT_TRUE(qt.start(BRENVO_QT_TUIO_CLIENT_PATH, qtPort, &why)) << why;
+    }
+    store->setString(PrefKeyOSCTargets, "127.0.0.1:" + std::to_string(receiver.port()) + ", 127.0.0.1:" +
+                                            std::to_string(raw.port()) + ", 127.0.0.1:" + std::to_string(qtPort));
+    launch();
+    ASSERT_NE(evdev(), nullptr);
+    ASSERT_EQ(app->chain().output<BVOSCOutput>()->oscDistributor()->receiverCount(), 3u);
+
+    struct Case {
+        int fingers;
+        std::int64_t maxBundleSize;   // "OSCMaxBundleSize"; 0: by destination (4,096 here)
+        std::size_t bundles;
+    };
+    testing_support::TUIOClientModel reference;
+    std::size_t rawSeen = 0;
+    int trackingID = 100;
+    for (const Case& c : {Case{10, 0, 1}, Case{40, 1472, 2}}) {
+        SCOPED_TRACE(std::to_string(c.fingers) + " fingers");
+        store->setInteger(PrefKeyOSCMaxBundleSize, c.maxBundleSize);
+        const std::size_t limit = c.maxBundleSize > 0 ? static_cast<std::size_t>(c.maxBundleSize)
+                                                      : OVTUIOOSCTrackingDataDistributor::kLocalMaxBundleSize;
+        // Finger i at x = (i + 1) / 80, y = (i + 1) / 100 of the axes.
+        std::vector<input_event> down;
+        for (int i = 0; i < c.fingers; ++i) {
+            down.push_back(ev(EV_ABS, ABS_MT_SLOT, i));
+            down.push_back(ev(EV_ABS, ABS_MT_TRACKING_ID, ++trackingID));
+            down.push_back(ev(EV_ABS, ABS_MT_POSITION_X, static_cast<int>(std::lround(4095.0 * (i + 1) / 80))));
+            down.push_back(ev(EV_ABS, ABS_MT_POSITION_Y, static_cast<int>(std::lround(4095.0 * (i + 1) / 100))));
+        }
+        down.push_back(ev(EV_SYN, SYN_REPORT, 0));
+        bed->write(screen, down);
+
+        // liblo: the parts of the frame with all the fingers alive.
+        std::vector<osc_test::DecodedBundle> parts;
+        ASSERT_TRUE(spinUntil([&] {
+            receiver.poll();
+            for (; seen < receiver.bundles().size(); ++seen) {
+                std::size_t alive = 0, sets = 0;
+                for (const auto& message : receiver.bundles()[seen].messages) {
+                    const auto& command = std::get<std::string>(message.args.at(0));
+                    if (command == "alive") alive = message.args.size() - 1;
+                    if (command == "set") ++sets;
+                }
+                if (alive == static_cast<std::size_t>(c.fingers) && sets > 0) parts.push_back(receiver.bundles()[seen]);
+            }
+            std::size_t sets = 0;
+            for (const auto& part : parts)
+                for (const auto& message : part.messages) sets += std::get<std::string>(message.args.at(0)) == "set";
+            return sets >= static_cast<std::size_t>(c.fingers);
+        })) << parts.size() << " parts";
+        EXPECT_EQ(parts.size(), c.bundles);
+        std::set<std::int32_t> ids;
+        std::set<std::int32_t> fseqs;
+        for (const auto& part : parts) {
+            for (const auto& message : part.messages) {
+                const auto& command = std::get<std::string>(message.args.at(0));
+                if (command == "set") {
+                    EXPECT_TRUE(ids.insert(std::get<std::int32_t>(message.args.at(1))).second);
+                }
+                if (command == "fseq") fseqs.insert(std::get<std::int32_t>(message.args.at(1)));
+            }
+        }
+        EXPECT_EQ(ids.size(), static_cast<std::size_t>(c.fingers)) << "every touch once";
+        EXPECT_EQ(fseqs.size(), 1u) << "one fseq for every part";
+
+        // The raw bytes: each bundle within the limit; the reference client's rules.
+        raw.poll();
+        std::string sizes;
+        for (; rawSeen < raw.datagrams().size(); ++rawSeen) {
+            const auto& datagram = raw.datagrams()[rawSeen];
+            EXPECT_LE(datagram.size(), limit);
+            sizes += (sizes.empty() ? "" : ", ") + std::to_string(datagram.size());
+            reference.receive(datagram);
+        }
+        RecordProperty("bundleBytes" + std::to_string(c.fingers), sizes);
+        std::printf("%d fingers: bundles of %s bytes\n", c.fingers, sizes.c_str());
+        EXPECT_EQ(reference.tooLong, 0);
+        EXPECT_EQ(reference.cursors.size(), static_cast<std::size_t>(c.fingers));
+        for (const auto& [id, position] : reference.cursors) {
+            const auto& first = reference.cursors.begin()->first;
+            const int i = id - first;
+            EXPECT_NEAR(position.first, (i + 1) / 80.0, 0.001) << id;
+            EXPECT_NEAR(position.second, (i + 1) / 100.0, 0.001) << id;
+        }
+
+        if (withQt) {
+            EXPECT_TRUE(spinUntil([&] {
+                auto now = qt.down();
+                if (now.size() != static_cast<std::size_t>(c.fingers)) return false;
+                std::multiset<long> xs;
+                for (const auto& [id, p] : now) xs.insert(std::lround(p.x * 80) - 1);
+                for (int i = 0; i < c.fingers; ++i)
+                    if (xs.count(i) != 1) return false;
+                return true;
+            })) << qt.down().size() << " points down at Qt";
+        }
+
+        // Every finger lifts.
+        std::vector<input_event> up;
+        for (int i = 0; i < c.fingers; ++i) {
+            up.push_back(ev(EV_ABS, ABS_MT_SLOT, i));
+            up.push_back(ev(EV_ABS, ABS_MT_TRACKING_ID, -1));
+        }
+        up.push_back(ev(EV_SYN, SYN_REPORT, 0));
+        bed->write(screen, up);
+        ASSERT_TRUE(receiveAlive(0));
+        ASSERT_TRUE(spinUntil([&] {
+            raw.poll();
+            for (; rawSeen < raw.datagrams().size(); ++rawSeen) reference.receive(raw.datagrams()[rawSeen]);
+            return reference.cursors.empty();
+        }));
+        if (withQt) {
+            EXPECT_TRUE(spinUntil([&] { return qt.down().empty(); }));
+        }
+    }
 }
