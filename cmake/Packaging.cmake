@@ -1,6 +1,13 @@
 # Installation of the service files and the Debian package. The version is the
 # project's VERSION, the one --version and the TUIO source name show.
-configure_file(${PROJECT_SOURCE_DIR}/resources/brenvo-tuio.1 ${CMAKE_BINARY_DIR}/brenvo-tuio.1 @ONLY)
+# The man page's OPTIONS come from the command line's rows: the template's
+# line '.\" OPTIONS-FROM-THE-COMMAND-LINE' is replaced by what
+# brenvo-tuio-manpage writes.
+configure_file(${PROJECT_SOURCE_DIR}/resources/brenvo-tuio.1 ${CMAKE_BINARY_DIR}/brenvo-tuio.1.in @ONLY)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/brenvo-tuio.1
+  COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=offscreen
+          $<TARGET_FILE:brenvo-tuio-manpage> ${CMAKE_BINARY_DIR}/brenvo-tuio.1.in ${CMAKE_BINARY_DIR}/brenvo-tuio.1
+  DEPENDS brenvo-tuio-manpage ${CMAKE_BINARY_DIR}/brenvo-tuio.1.in)
 find_program(GZIP_PROGRAM gzip REQUIRED)
 set(_man ${CMAKE_BINARY_DIR}/brenvo-tuio.1.gz)
 set(_changelog ${CMAKE_BINARY_DIR}/changelog.gz)

@@ -31,6 +31,20 @@ void record(const std::string& message) {
 
 std::atomic<bool> g_verbose{false};
 
+// Leaf lock: held only while the list is copied or changed, never around a call.
+std::mutex g_listenersMutex;
+std::vector<std::pair<int, LogListener>> g_listeners;
+int g_nextListener = 1;
+
+void tellListeners(LogLevel level, const std::string& line) {
+    std::vector<LogListener> listeners;
+    {
+        std::scoped_lock guard(g_listenersMutex);
+        for (const auto& entry : g_listeners) listeners.push_back(entry.second);
+    }
+    for (const LogListener& listener : listeners) listener(level, line);
+}
+
 const char* levelName(LogLevel level) {
     switch (level) {
     case LogLevel::Error: return "error";
@@ -52,11 +66,19 @@ LogLevel levelOf(QtMsgType type) {
     return LogLevel::Warning;
 }
 
+// Qt's warnings that a user of the bridge cannot act on: shown with --verbose only.
+bool isUnactionable(const QString& message) {
+    return message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"));
+}
+
 // One fputs per line, so that lines of several threads never interleave.
 void writeLine(QtMsgType type, const QMessageLogContext&, const QString& message) {
     LogLevel level = levelOf(type);
+    if (isUnactionable(message)) level = LogLevel::Debug;
     if (level == LogLevel::Debug && !g_verbose.load()) return;
-    std::string line = logLine(level, message.toStdString()) + "\n";
+    std::string line = logLine(level, message.toStdString());
+    tellListeners(level, line);
+    line += "\n";
     std::fputs(line.c_str(), stderr);
     std::fflush(stderr);
 }
@@ -76,6 +98,19 @@ std::string logLine(LogLevel level, const std::string& message) {
 }
 
 void installLogLineFormat() { qInstallMessageHandler(writeLine); }
+
+int addLogListener(LogListener listener) {
+    std::scoped_lock guard(g_listenersMutex);
+    g_listeners.emplace_back(g_nextListener, std::move(listener));
+    return g_nextListener++;
+}
+
+void removeLogListener(int id) {
+    std::scoped_lock guard(g_listenersMutex);
+    g_listeners.erase(std::remove_if(g_listeners.begin(), g_listeners.end(),
+                                     [id](const auto& entry) { return entry.first == id; }),
+                      g_listeners.end());
+}
 void setVerboseLogging(bool verbose) { g_verbose.store(verbose); }
 bool isVerboseLogging() { return g_verbose.load(); }
 

@@ -29,6 +29,13 @@ bool isVerboseLogging();
 // The line written for a message: level first, inner line breaks as spaces.
 std::string logLine(LogLevel level, const std::string& message);
 
+// Every line written to standard error (ours and Qt's own, once
+// installLogLineFormat() has run) is also handed to each listener, on the
+// thread that logged it: the main window's log view. Listeners must not log.
+using LogListener = std::function<void(LogLevel level, const std::string& line)>;
+int addLogListener(LogListener listener);   // answers its id
+void removeLogListener(int id);
+
 // While alive, every message logged through this module is also recorded here
 // (after formatting). Captures may nest; any thread may log meanwhile.
 class ScopedLogCapture {

@@ -174,7 +174,8 @@ struct UserDefaults::Impl {
         else settings.remove(qs(key));
         settings.sync();
         bool ok = settings.status() == QSettings::NoError;
-        if (!ok && !writeFailed) logf("UserDefaults: cannot write the settings file %s\n", path.c_str());
+        // Every time: each change that is not stored is said where the user looks.
+        if (!ok) logf("UserDefaults: cannot write the settings file %s: %s is in effect for this run only\n", path.c_str(), key.c_str());
         writeFailed = !ok;
         return ok;
     }

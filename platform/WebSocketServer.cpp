@@ -160,6 +160,7 @@ struct WebSocketServer::Impl {
     std::set<const QTcpSocket*> requests;  // connections still sending their request
     std::set<std::string> originsLogged;   // refused origins already in the log
     bool acceptRefused = false;            // accepting failed and was not yet followed by a success
+    QByteArray icon;  // empty: none (404)
     std::atomic<std::size_t> clientCount{0};
     std::atomic<std::uint16_t> port{0};
 
@@ -168,7 +169,7 @@ struct WebSocketServer::Impl {
     bool moveTo(std::uint16_t wanted, std::string* errorMessage);
     void stop();
     void onTcpConnection();
-    void onAcceptError(QAbstractSocket::SocketError error);
+    void onAcceptError();
     void watchRequest(QTcpSocket* socket);
     void requestDone(QTcpSocket* socket);
     void inspectRequest(QTcpSocket* socket);
@@ -194,6 +195,8 @@ bool WebSocketServer::Impl::listen(std::uint16_t wanted, std::string* errorMessa
     page = pageFile.open(QIODevice::ReadOnly) ? pageFile.readAll() : QByteArray("<!doctype html><p>No page.</p>");
     hostName = machineName();
     loadTlsBackendOnce();
+    QFile iconFile(QString::fromStdString(options.iconPath));
+    icon = iconFile.open(QIODevice::ReadOnly) ? iconFile.readAll() : QByteArray();
     context = std::make_unique<QObject>();
     tcp = openListener(wanted, errorMessage);
     if (!tcp) {
@@ -214,14 +217,17 @@ std::unique_ptr<QTcpServer> WebSocketServer::Impl::openListener(std::uint16_t wa
     listener->setListenBacklogSize(systemMaxBacklog());
     if (!listener->listen(QHostAddress::Any, wanted)) {
         if (errorMessage) {
-            *errorMessage =
-                "Cannot listen on port " + std::to_string(wanted) + ": " + listener->errorString().toStdString();
+            // "...: the bound address is already in use."
+            QString reason = listener->errorString();
+            if (!reason.isEmpty()) reason[0] = reason[0].toLower();
+            *errorMessage = "The WebSocket server could not listen on port " + std::to_string(wanted) + ": " +
+                            reason.toStdString() + ".";
         }
         return nullptr;
     }
     QObject::connect(listener.get(), &QTcpServer::newConnection, context.get(), [this] { onTcpConnection(); });
     QObject::connect(listener.get(), &QTcpServer::acceptError, context.get(),
-                     [this](QAbstractSocket::SocketError error) { onAcceptError(error); });
+                     [this](QAbstractSocket::SocketError) { onAcceptError(); });
     return listener;
 }
 
@@ -280,7 +286,7 @@ void WebSocketServer::Impl::onTcpConnection() {
 // QTcpServer stops accepting after an error it cannot get past, such as
 // running out of descriptors, and never starts again by itself: the queued
 // connection waits while accepting rests, then it is tried again.
-void WebSocketServer::Impl::onAcceptError(QAbstractSocket::SocketError error) {
+void WebSocketServer::Impl::onAcceptError() {
     if (!tcp) return;
     // Once an accept has failed, Qt reports that error again after every
     // later round that merely found the queue empty; with a descriptor to be
@@ -294,7 +300,6 @@ void WebSocketServer::Impl::onAcceptError(QAbstractSocket::SocketError error) {
         logf("WebSocket clients are being refused: %s; retrying every %.2f s",
              tcp->errorString().toUtf8().constData(), kAcceptBackOffMs / 1000.0);
     }
-    (void)error;
     tcp->pauseAccepting();
     QTimer::singleShot(kAcceptBackOffMs, context.get(), [this, listener = QPointer<QTcpServer>(tcp.get())] {
         if (listener && listener == tcp.get()) tcp->resumeAccepting();
@@ -347,7 +352,13 @@ void WebSocketServer::Impl::inspectRequest(QTcpSocket* socket) {
     // The WebSocket takes the connection over; it must not also go with the
     // listening server.
     socket->setParent(nullptr);
-    handedOver[peerKey(*socket)] = HandedOver{socket->socketDescriptor(), socket};
+    const std::string peer = peerKey(*socket);
+    handedOver[peer] = HandedOver{socket->socketDescriptor(), socket};
+    // A connection whose handshake Qt refuses never becomes a WebSocket: its
+    // entry goes with it (one that became a client was taken already).
+    QObject::connect(socket, &QObject::destroyed, context.get(), [this, peer] {
+        if (auto it = handedOver.find(peer); it != handedOver.end() && !it->second.tcp) handedOver.erase(it);
+    });
     ws->handleConnection(socket);
 }
 
@@ -378,6 +389,8 @@ void WebSocketServer::Impl::answerHttp(QTcpSocket* socket, const QByteArray& hea
         socket->write(httpResponse("405 Method Not Allowed\r\nAllow: GET", "text/plain", "Only GET is served\n"));
     } else if (path == "/") {
         socket->write(httpResponse("200 OK", "text/html; charset=utf-8", page));
+    } else if (path == "/favicon.ico" && !icon.isEmpty()) {
+        socket->write(httpResponse("200 OK", "image/png", icon));
     } else {
         socket->write(httpResponse("404 Not Found", "text/plain", "Not found\n"));
     }

@@ -58,6 +58,8 @@ public:
         std::vector<std::string> allowedOrigins;
         std::size_t maxPendingRequests = 256;
         double requestTimeoutSeconds = 5.0;
+        // The icon served for "GET /favicon.ico" (a PNG): a Qt resource path.
+        std::string iconPath = ":/images/brenvo-tuio.png";
     };
     struct ClientStatistics {
         std::uint64_t id = 0;

@@ -3,17 +3,17 @@
 // layout-loaded preparation, and launches once the event loop runs. Quitting
 // (the Quit menu item, closing the main window, or SIGINT/SIGTERM/SIGHUP)
 // runs the termination; the controller's teardown follows when the loop ends.
-// The command line is read before anything starts (a bad one exits with 2);
-// --headless runs on Qt's offscreen platform with no window shown, and alerts
-// become log lines.
+// The command line is read before any platform starts (a bad one exits with
+// 2, --help and --version print only their answer); --headless, or a machine
+// without a display, runs on Qt's offscreen platform with no window shown,
+// and alerts become log lines.
 
 #include "src/app/AppDelegate.h"
 #include "src/app/BVCommandLine.h"
-#include "src/sources/evdev/BVEvdevTouchInputSource.h"
 #include "src/app/BVPreferenceKeys.h"
 #include "src/app/BVSettingsCheck.h"
 #include "src/ui/BVMainWindow.h"
-#include "src/sources/nextwindow/BVNextwindowTouchInputSource.h"
+#include "src/sources/BVTouchSources.h"
 #include "src/app/BVQtTranslations.h"
 #include "src/app/BVQuitOnSignal.h"
 
@@ -23,6 +23,7 @@
 #include "platform/Screen.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QApplication>
 #include <QTimer>
 
@@ -30,32 +31,33 @@
 #include <memory>
 
 int main(int argc, char** argv) {
-    BVCommandLine::prepareProcess(argc, argv);
     platform::installLogLineFormat();
+    BVCommandLineOptions options;
+    if (auto status = BVCommandLine::readBeforeAnyPlatform(argc, argv, &options)) return *status;
+    BVCommandLine::choosePlatform(&options);
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Brenvo"));
     QApplication::setApplicationName(QStringLiteral("BrenvoTUIO"));
     QApplication::setApplicationVersion(QString::fromStdString(platform::infoValue("CFBundleShortVersionString")));
     platform::installTranslations();
     BVInstallQtTranslations();
-    BVCommandLineOptions options;
-    if (auto status = BVCommandLine::parseAndApply(&options)) return *status;
+    BVCommandLine::apply(options);
     platform::startScreenTracking();
     BVQuitOnSignal quitOnSignal;
 
     BVMainWindow window;
     BVAlertPresenterRef presenter = BVCommandLine::makePresenter(options);
     auto appDelegate = std::make_unique<AppDelegate>(platform::UserDefaults::standard(), presenter);
-    // The touch sources the bridge can read, tried in this order at launch
-    // ("TouchSource" = "auto"): a Linux touch screen, else the NextWindow library.
     // A scenario to play means the simulated NextWindow screen, for this run.
     const char* scenarioFromScript = std::getenv("NWSIM_SCENARIO");  // scripts/run passes it so
     if (!options.scenarioFile.empty() || (scenarioFromScript != nullptr && *scenarioFromScript != '\0')) {
         platform::UserDefaults::standard().setOverride(PrefKeyTouchSource, std::string("nextwindow"));
     }
-    appDelegate->addTouchSource(BVEvdevTouchInputSource::registration(platform::UserDefaults::standard()));
-    appDelegate->addTouchSource(BVNextwindowTouchInputSource::registration());
+    for (const BVTouchSourceRegistration& source : BVBuiltInTouchSources()) appDelegate->addTouchSource(source);
     appDelegate->setDeviceInfoTableView(window.deviceInfoTableView());
+    appDelegate->setDeviceShownHandler([&window](const BVSenderInfoRef& inUse) { window.showDevice(inUse); });
+    if (const char* scenario = std::getenv("NWSIM_SCENARIO"); scenario != nullptr && *scenario != '\0')
+        window.showSimulatedScenario(QFileInfo(QString::fromLocal8Bit(scenario)).fileName().toStdString());
     appDelegate->prepareAfterLayoutLoaded();
     QApplication::setWindowIcon(window.windowIcon());
     QApplication::setQuitOnLastWindowClosed(AppDelegate::applicationShouldTerminateAfterLastWindowClosed());

@@ -13,12 +13,18 @@ void prepareClassOnce() {
 }
 } // namespace
 
-OVError OVFlashXMLTUIOServer::listenError(const std::optional<std::string>& localAddress, std::uint16_t port) {
+// With the system's reason in words when there is one ("address already in use").
+OVError OVFlashXMLTUIOServer::listenError(const std::optional<std::string>& localAddress, std::uint16_t port,
+                                          int systemError) {
     std::string address = localAddress ? *localAddress
                                        : platform::localizedString("OVTUIOXMLFlashServerAnyAddressName", "any address");
-    std::string description = OVLocalizedFormat("OVTUIOXMLFlashServerListenSocketErrorDescription",
-                                                "The Flash XML server could not listen on %1, port %2.",
-                                                {address, std::to_string(port)});
+    std::string description =
+        systemError != 0 ? OVLocalizedFormat("OVTUIOXMLFlashServerListenSocketErrorReason",
+                                             "The Flash XML server could not listen on %1, port %2: %3.",
+                                             {address, std::to_string(port), OVSystemErrorText(systemError)})
+                         : OVLocalizedFormat("OVTUIOXMLFlashServerListenSocketErrorDescription",
+                                             "The Flash XML server could not listen on %1, port %2.",
+                                             {address, std::to_string(port)});
     return OVError::make(kOVErrorDomain, OVErrorCouldNotCreateTUIOXMLFlashServer, description);
 }
 
@@ -28,8 +34,9 @@ OVFlashXMLTUIOServerRef OVFlashXMLTUIOServer::create(std::uint16_t port, const s
     auto socket = OVIPTCPSocket::socket();
     if (!socket->listenAt(localAddress, port)) {
         // A socket that could not listen may be half opened: close it.
+        const int reason = socket->lastErrorCode();
         socket->close();
-        OVSetError(error, listenError(localAddress, port));
+        OVSetError(error, listenError(localAddress, port, reason));
         return nullptr;
     }
     OVFlashXMLTUIOServerRef server(new OVFlashXMLTUIOServer());

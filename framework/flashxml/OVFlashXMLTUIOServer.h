@@ -45,7 +45,8 @@ public:
                                           OVError* error = nullptr);
     // The record of a server that cannot listen on `localAddress` (any address
     // when absent) and `port`.
-    static OVError listenError(const std::optional<std::string>& localAddress, std::uint16_t port);
+    static OVError listenError(const std::optional<std::string>& localAddress, std::uint16_t port,
+                               int systemError = 0);
     ~OVFlashXMLTUIOServer() override;
     OVFlashXMLTUIOServer(const OVFlashXMLTUIOServer&) = delete;
     OVFlashXMLTUIOServer& operator=(const OVFlashXMLTUIOServer&) = delete;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <climits>
 #include <cstdio>
 
@@ -22,6 +23,15 @@ OVIPSocket::~OVIPSocket() {
     // Destroying an open socket would otherwise leak its handle and leave its
     // registration behind.
     if (cfSocketCreated()) close();
+}
+
+std::string OVSystemErrorText(int code) {
+    char buffer[256] = {};
+    // The GNU strerror_r answers a pointer, which may or may not be `buffer`.
+    std::string text = ::strerror_r(code, buffer, sizeof buffer);
+    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z' && (text.size() < 2 || !(text[1] >= 'A' && text[1] <= 'Z')))
+        text[0] = static_cast<char>(text[0] - 'A' + 'a');
+    return text;
 }
 
 int OVIPSocket::lastErrorCode() const { Guard g(lock()); return _lastErrorCode; }
@@ -63,7 +73,12 @@ bool OVIPSocket::bindToPort(uint16_t port, uint32_t address) {
     sa.sin_port = htons(port);
     sa.sin_addr.s_addr = address;
     if (::bind(native, reinterpret_cast<const sockaddr*>(&sa), sizeof(sa)) != 0) {
-        platform::logf("errno: %d\n", errno);
+        // The caller says the failure to the user, with the reason in words
+        // (OVSystemErrorText(lastErrorCode())); the number is for debugging.
+        _lastErrorCode = errno;
+        platform::log(platform::LogLevel::Debug, "bind to port " + std::to_string(port) + ": " +
+                                                     OVSystemErrorText(_lastErrorCode) + " (errno " +
+                                                     std::to_string(_lastErrorCode) + ")");
         return false;
     }
     _socketBound = true;
@@ -74,7 +89,10 @@ bool OVIPSocket::listenWithMaxPendingConnections(int backlog) {
     Guard guard(lock());
     const int native = nativeSocketHandle();
     if (native < 0 || !_socketBound || _socketConnected || _socketListening) return false;
-    if (::listen(native, backlog) != 0) return false;
+    if (::listen(native, backlog) != 0) {
+        _lastErrorCode = errno;
+        return false;
+    }
     _socketListening = true;
     return true;
 }

@@ -5,8 +5,9 @@
 //
 // Addresses are 32-bit values in network order; ports are host order.
 // Threading: any thread; every operation takes the socket's lock (see OVSocket).
-// Failures are results (false, nothing, 0 or a negative count); only a failed
-// bind is logged ("errno: %d\n").
+// Failures are results (false, nothing, 0 or a negative count) with the
+// system's error number in lastErrorCode(); a failed bind is also logged at
+// debug level, with the reason in words.
 
 #include "framework/net/OVEndpoint.h"
 #include "framework/net/OVSocket.h"
@@ -15,6 +16,10 @@
 
 #include <optional>
 #include <string>
+
+// The system's words for an error number, lower case as they continue a
+// sentence ("address already in use").
+std::string OVSystemErrorText(int code);
 
 class OVIPSocket : public OVSocket {
 public:

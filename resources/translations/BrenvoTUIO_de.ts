@@ -56,24 +56,24 @@
         <translation>Das System hat für die Ausgabe %1 keinen Thread gestartet (eine Grenze für Tasks); sie läuft nicht. Die anderen Ausgaben laufen weiter.</translation>
     </message>
     <message id="SetupFlashXMLSocketErrorDesc">
-        <source>Port %1 may be in use by another program. Choose another port in the Preferences window; TUIO over OSC keeps running.</source>
-        <translation>Port %1 wird vielleicht von einem anderen Programm belegt. Wählen Sie im Fenster „Einstellungen“ einen anderen Port; TUIO über OSC läuft weiter.</translation>
+        <source>%1 %2 The other outputs are sending meanwhile.</source>
+        <translation>%1 %2 Die anderen Ausgaben senden inzwischen.</translation>
     </message>
     <message id="SetupWebSocketServerError">
         <source>The WebSocket server could not be started.</source>
         <translation>Der WebSocket-Server konnte nicht gestartet werden.</translation>
     </message>
     <message id="SetupWebSocketServerErrorDesc">
-        <source>Port %1 may be in use by another program. Choose another port in the Preferences window; the other outputs keep running.</source>
-        <translation>Port %1 wird möglicherweise von einem anderen Programm verwendet. Wählen Sie im Fenster „Einstellungen“ einen anderen Port; die anderen Ausgaben laufen weiter.</translation>
+        <source>%1 %2 The other outputs are sending meanwhile.</source>
+        <translation>%1 %2 Die anderen Ausgaben senden inzwischen.</translation>
     </message>
     <message id="SetupTUIOTargetError">
         <source>The TUIO target could not be set.</source>
         <translation>Das TUIO-Ziel konnte nicht eingerichtet werden.</translation>
     </message>
     <message id="SetupTUIOTargetErrorDesc">
-        <source>TUIO cannot be sent to %1 on port %2. Set another target in the Preferences window.</source>
-        <translation>TUIO kann nicht an %1 auf Port %2 gesendet werden. Legen Sie im Fenster „Einstellungen“ ein anderes Ziel fest.</translation>
+        <source>TUIO cannot be sent to %1 on port %2. %3 TUIO over OSC is not sending to it.</source>
+        <translation>TUIO kann nicht an %1 auf Port %2 gesendet werden. %3 TUIO über OSC sendet nicht dorthin.</translation>
     </message>
     <message id="Alright">
         <source>OK</source>
@@ -196,12 +196,12 @@
         <translation> Pixel</translation>
     </message>
     <message id="PrefFramesPerSecondLabel">
-        <source>Polling rate:</source>
-        <translation>Abfragerate:</translation>
+        <source>Frame rate:</source>
+        <translation>Bildrate:</translation>
     </message>
     <message id="PrefFramesPerSecondSuffix">
-        <source> frames per second</source>
-        <translation> Bilder pro Sekunde</translation>
+        <source> frames/s</source>
+        <translation> Bilder/s</translation>
     </message>
     <message id="EvdevRefusedNoMultitouch">
         <source>it reports no multitouch positions</source>
@@ -264,8 +264,8 @@
         <translation>Achsenbereiche</translation>
     </message>
     <message id="CLIDescription">
-        <source>Sends the touches of a touch screen as TUIO 1.0 cursor events: OSC over UDP and Flash XML over TCP. The setting options apply to this run only and are never stored.</source>
-        <translation>Sendet die Berührungen eines Touchscreens als TUIO-1.0-Cursorereignisse: OSC über UDP und Flash-XML über TCP. Die Einstellungsoptionen gelten nur für diesen Lauf und werden nie gespeichert.</translation>
+        <source>Sends the touches of a touch screen as TUIO 1.0 cursor events.</source>
+        <translation>Sendet die Berührungen eines Touchscreens als TUIO-1.0-Cursorereignisse.</translation>
     </message>
     <message id="CLIHelpOsc">
         <source>Send TUIO over OSC to this target; repeat for several targets</source>
@@ -300,20 +300,20 @@
         <translation>Woher die Berührungen kommen</translation>
     </message>
     <message id="CLIHelpDevice">
-        <source>The touch device to read</source>
-        <translation>Das zu lesende Touch-Gerät</translation>
+        <source>The Linux touch screen to read</source>
+        <translation>Der zu lesende Linux-Touchscreen</translation>
     </message>
     <message id="CLIHelpScenario">
-        <source>Play this scenario on the simulated touch screen</source>
-        <translation>Dieses Szenario auf dem simulierten Touchscreen abspielen</translation>
+        <source>Play this scenario on the simulated NextWindow touch screen (the touch source is then nextwindow)</source>
+        <translation>Dieses Szenario auf dem simulierten NextWindow-Touchscreen abspielen (die Berührungsquelle ist dann nextwindow)</translation>
     </message>
     <message id="CLIHelpConfig">
         <source>Read and store the settings in this file</source>
         <translation>Die Einstellungen in dieser Datei lesen und speichern</translation>
     </message>
     <message id="CLIHelpHeadless">
-        <source>Run without a window; alerts and state changes go to the log</source>
-        <translation>Ohne Fenster laufen; Meldungen und Zustandswechsel gehen ins Protokoll</translation>
+        <source>Run without a window, as without a display; alerts and state changes go to the log</source>
+        <translation>Ohne Fenster laufen, wie ohne Bildschirm; Meldungen und Zustandswechsel gehen ins Protokoll</translation>
     </message>
     <message id="CLIHelpVerbose">
         <source>Also log the outputs and client events</source>
@@ -332,8 +332,8 @@
         <translation>ein Port von 1 bis 65535, oder 0 für aus</translation>
     </message>
     <message id="CLIFormFps">
-        <source>a number from 1 to 1000</source>
-        <translation>eine Zahl von 1 bis 1000</translation>
+        <source>a number from 0.1 to 1000</source>
+        <translation>eine Zahl von 0,1 bis 1000</translation>
     </message>
     <message id="CLIFormPacing">
         <source>reports or fixed</source>
@@ -481,7 +481,7 @@
     </message>
     <message id="OutputStateRate">
         <source>%1 frames/s</source>
-        <translation>%1 Frames/s</translation>
+        <translation>%1 Bilder/s</translation>
     </message>
     <message id="OutputStateSeparator">
         <source> · </source>
@@ -496,8 +496,8 @@
         <translation>WebSocket (TCP)</translation>
     </message>
     <message id="OutputStateWebSocketPort">
-        <source>port %1 · live page http://localhost:%1/</source>
-        <translation>Port %1 · Live-Seite http://localhost:%1/</translation>
+        <source>port %1 · http://localhost:%1/</source>
+        <translation>Port %1 · http://localhost:%1/</translation>
     </message>
     <message id="OutputStateWebSocketOff">
         <source>Off (WebSocketServerPort is 0).</source>
@@ -650,6 +650,202 @@
     <message id="OVTUIOTCPTargetName">
         <source>TUIO/TCP target %1</source>
         <translation>TUIO/TCP-Ziel %1</translation>
+    </message>
+    <message id="CLIOutputs">
+        <source>Outputs: %1.</source>
+        <translation>Ausgaben: %1.</translation>
+    </message>
+    <message id="CLISources">
+        <source>Touch sources: %1.</source>
+        <translation>Berührungsquellen: %1.</translation>
+    </message>
+    <message id="CLIRunOnly">
+        <source>The setting options apply to this run only and are never stored.</source>
+        <translation>Die Einstellungsoptionen gelten nur für diesen Lauf und werden nie gespeichert.</translation>
+    </message>
+    <message id="CLIManHelp">
+        <source>Show the options and exit</source>
+        <translation>Die Optionen zeigen und beenden</translation>
+    </message>
+    <message id="CLIManVersion">
+        <source>Show the version and exit</source>
+        <translation>Die Version zeigen und beenden</translation>
+    </message>
+    <message id="CLIFormChoice">
+        <source>%1 or %2</source>
+        <translation>%1 oder %2</translation>
+    </message>
+    <message id="CLIFormDevice">
+        <source>its name, its node (/dev/input/event5) or vendor:product in hex (0eef:7224); see the device table</source>
+        <translation>sein Name, sein Knoten (/dev/input/event5) oder Hersteller:Produkt hexadezimal (0eef:7224); siehe die Gerätetabelle</translation>
+    </message>
+    <message id="SourceEvdevDescription">
+        <source>any Linux touch screen, read through the kernel</source>
+        <translation>jeder Linux-Touchscreen, über den Kernel gelesen</translation>
+    </message>
+    <message id="SourceNextwindowDescription">
+        <source>NextWindow touch screens through the vendor's library, or its simulated stand-in</source>
+        <translation>NextWindow-Touchscreens über die Bibliothek des Herstellers oder ihren simulierten Ersatz</translation>
+    </message>
+    <message id="OVTUIOXMLFlashServerListenSocketErrorReason">
+        <source>The Flash XML server could not listen on %1, port %2: %3.</source>
+        <translation>Der Flash-XML-Server konnte nicht auf %1, Port %2 lauschen: %3.</translation>
+    </message>
+    <message id="OutputStateNotSending">
+        <source>not sending: %1</source>
+        <translation>sendet nicht: %1</translation>
+    </message>
+    <message id="OutputStateLookingUp">
+        <source>looking up its target…</source>
+        <translation>sucht sein Ziel…</translation>
+    </message>
+    <message id="OutputStateFlashOff">
+        <source>Off (FlashXMLServerPort is 0).</source>
+        <translation>Aus (FlashXMLServerPort ist 0).</translation>
+    </message>
+    <message id="SetupTUIOTargetBadHost">
+        <source>"%1" cannot name a host.</source>
+        <translation>„%1“ kann keinen Host bezeichnen.</translation>
+    </message>
+    <message id="SetupTUIOTargetBadPort">
+        <source>%1 is not a port from 1 to 65535.</source>
+        <translation>%1 ist kein Port von 1 bis 65535.</translation>
+    </message>
+    <message id="SetupTUIOTargetRemedyWindow">
+        <source>Set another target in the Preferences window (File → Preferences…).</source>
+        <translation>Legen Sie ein anderes Ziel im Einstellungsfenster fest (Datei → Einstellungen…).</translation>
+    </message>
+    <message id="SetupTUIOTargetRemedyHeadless">
+        <source>Give another target with --osc HOST:PORT, or set OSCTargets in %1.</source>
+        <translation>Geben Sie ein anderes Ziel mit --osc HOST:PORT an oder setzen Sie OSCTargets in %1.</translation>
+    </message>
+    <message id="SetupPortRemedyWindow">
+        <source>Choose another port in the Preferences window (0 turns the output off).</source>
+        <translation>Wählen Sie im Einstellungsfenster einen anderen Port (0 schaltet die Ausgabe aus).</translation>
+    </message>
+    <message id="SetupPortRemedyHeadless">
+        <source>Choose another port with %1 or the setting %2 (0 turns the output off).</source>
+        <translation>Wählen Sie einen anderen Port mit %1 oder der Einstellung %2 (0 schaltet die Ausgabe aus).</translation>
+    </message>
+    <message id="OVTUIOTargetHostDidNotResolveDescription">
+        <source>The host %1 could not be found.</source>
+        <translation>Der Host %1 wurde nicht gefunden.</translation>
+    </message>
+    <message id="PrefOSCHostNotFound">
+        <source>The host %1 could not be found. Check the name, or give an IPv4 address; the other targets keep their frames.</source>
+        <translation>Der Host %1 wurde nicht gefunden. Prüfen Sie den Namen oder geben Sie eine IPv4-Adresse an; die anderen Ziele erhalten weiter ihre Bilder.</translation>
+    </message>
+    <message id="PrefOSCHostInvalid">
+        <source>"%1" cannot name a host: give a host name (letters, digits, dots and hyphens) or an IPv4 address.</source>
+        <translation>„%1“ kann keinen Host bezeichnen: Geben Sie einen Hostnamen (Buchstaben, Ziffern, Punkte und Bindestriche) oder eine IPv4-Adresse an.</translation>
+    </message>
+    <message id="PrefOSCHostMissing">
+        <source>Type the target's host first: a host name or an IPv4 address.</source>
+        <translation>Geben Sie zuerst den Host des Ziels ein: einen Hostnamen oder eine IPv4-Adresse.</translation>
+    </message>
+    <message id="PrefUnappliedEdits">
+        <source>Some changes are typed but not applied.</source>
+        <translation>Einige Änderungen sind eingegeben, aber nicht übernommen.</translation>
+    </message>
+    <message id="PrefUnappliedEditsDesc">
+        <source>Apply them with their Apply button, or discard them and close the window.</source>
+        <translation>Übernehmen Sie sie mit ihrer Schaltfläche „Übernehmen“, oder verwerfen Sie sie und schließen Sie das Fenster.</translation>
+    </message>
+    <message id="PrefDiscardEdits">
+        <source>Discard and Close</source>
+        <translation>Verwerfen und schließen</translation>
+    </message>
+    <message id="PrefKeepEditing">
+        <source>Keep Editing</source>
+        <translation>Weiter bearbeiten</translation>
+    </message>
+    <message id="MenuView">
+        <source>&amp;View</source>
+        <translation>&amp;Ansicht</translation>
+    </message>
+    <message id="MenuLog">
+        <source>&amp;Log</source>
+        <translation>&amp;Protokoll</translation>
+    </message>
+    <message id="MenuHelp">
+        <source>&amp;Help</source>
+        <translation>&amp;Hilfe</translation>
+    </message>
+    <message id="MenuOpenLivePage">
+        <source>Open the &amp;Live Page</source>
+        <translation>&amp;Live-Seite öffnen</translation>
+    </message>
+    <message id="MenuShortcuts">
+        <source>&amp;Keyboard Shortcuts</source>
+        <translation>&amp;Tastenkürzel</translation>
+    </message>
+    <message id="MenuAbout">
+        <source>&amp;About Brenvo TUIO</source>
+        <translation>&amp;Über Brenvo TUIO</translation>
+    </message>
+    <message id="LogWindowTitle">
+        <source>Log — Brenvo TUIO</source>
+        <translation>Protokoll — Brenvo TUIO</translation>
+    </message>
+    <message id="LogCopyAll">
+        <source>Copy All</source>
+        <translation>Alles kopieren</translation>
+    </message>
+    <message id="AboutTitle">
+        <source>About Brenvo TUIO</source>
+        <translation>Über Brenvo TUIO</translation>
+    </message>
+    <message id="AboutVersion">
+        <source>Version %1</source>
+        <translation>Version %1</translation>
+    </message>
+    <message id="AboutWhat">
+        <source>Sends the touches of a touch screen as TUIO 1.0 cursor events to every output at once:</source>
+        <translation>Sendet die Berührungen eines Touchscreens als TUIO-1.0-Cursorereignisse an alle Ausgaben zugleich:</translation>
+    </message>
+    <message id="AboutLicence">
+        <source>© 2026 Brenvo. Proprietary licence: all rights reserved.</source>
+        <translation>© 2026 Brenvo. Proprietäre Lizenz: alle Rechte vorbehalten.</translation>
+    </message>
+    <message id="ShortcutsTitle">
+        <source>Keyboard Shortcuts</source>
+        <translation>Tastenkürzel</translation>
+    </message>
+    <message id="ShortcutPreferences">
+        <source>Preferences</source>
+        <translation>Einstellungen</translation>
+    </message>
+    <message id="ShortcutLog">
+        <source>The log</source>
+        <translation>Das Protokoll</translation>
+    </message>
+    <message id="ShortcutShortcuts">
+        <source>This list</source>
+        <translation>Diese Liste</translation>
+    </message>
+    <message id="ShortcutQuit">
+        <source>Quit</source>
+        <translation>Beenden</translation>
+    </message>
+    <message id="ShortcutCloseWindow">
+        <source>Close Preferences, the log or a message</source>
+        <translation>Einstellungen, Protokoll oder eine Meldung schließen</translation>
+    </message>
+    <message id="ShortcutArrows">
+        <source>arrows</source>
+        <translation>Pfeiltasten</translation>
+    </message>
+    <message id="ShortcutMove">
+        <source>Move between controls; the arrows move inside a table</source>
+        <translation>Zwischen Bedienelementen wechseln; die Pfeiltasten bewegen sich in einer Tabelle</translation>
+    </message>
+    <message id="NoDeviceHint">
+        <source>No touch screen is in use. Plug one in, or check that you may read it (the udev rule in the README). brenvo-tuio --list-devices shows what the bridge sees; View → Log says why a device was refused.</source>
+        <translation>Kein Touchscreen in Gebrauch. Schließen Sie einen an oder prüfen Sie, ob Sie ihn lesen dürfen (die udev-Regel im README). brenvo-tuio --list-devices zeigt, was die Brücke sieht; Ansicht → Protokoll nennt den Grund einer Ablehnung.</translation>
+    </message>
+    <message id="MainWindowSimulated">
+        <source>Simulated touch screen, playing the scenario %1</source>
+        <translation>Simulierter Touchscreen, spielt das Szenario %1</translation>
     </message>
 </context>
 </TS>

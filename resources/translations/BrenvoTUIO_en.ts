@@ -56,24 +56,24 @@
         <translation>The system refused to start a thread for the %1 output (a limit on tasks); it is not running. The other outputs keep running.</translation>
     </message>
     <message id="SetupFlashXMLSocketErrorDesc">
-        <source>Port %1 may be in use by another program. Choose another port in the Preferences window; TUIO over OSC keeps running.</source>
-        <translation>Port %1 may be in use by another program. Choose another port in the Preferences window; TUIO over OSC keeps running.</translation>
+        <source>%1 %2 The other outputs are sending meanwhile.</source>
+        <translation>%1 %2 The other outputs are sending meanwhile.</translation>
     </message>
     <message id="SetupWebSocketServerError">
         <source>The WebSocket server could not be started.</source>
         <translation>The WebSocket server could not be started.</translation>
     </message>
     <message id="SetupWebSocketServerErrorDesc">
-        <source>Port %1 may be in use by another program. Choose another port in the Preferences window; the other outputs keep running.</source>
-        <translation>Port %1 may be in use by another program. Choose another port in the Preferences window; the other outputs keep running.</translation>
+        <source>%1 %2 The other outputs are sending meanwhile.</source>
+        <translation>%1 %2 The other outputs are sending meanwhile.</translation>
     </message>
     <message id="SetupTUIOTargetError">
         <source>The TUIO target could not be set.</source>
         <translation>The TUIO target could not be set.</translation>
     </message>
     <message id="SetupTUIOTargetErrorDesc">
-        <source>TUIO cannot be sent to %1 on port %2. Set another target in the Preferences window.</source>
-        <translation>TUIO cannot be sent to %1 on port %2. Set another target in the Preferences window.</translation>
+        <source>TUIO cannot be sent to %1 on port %2. %3 TUIO over OSC is not sending to it.</source>
+        <translation>TUIO cannot be sent to %1 on port %2. %3 TUIO over OSC is not sending to it.</translation>
     </message>
     <message id="Alright">
         <source>OK</source>
@@ -196,12 +196,12 @@
         <translation> pixels</translation>
     </message>
     <message id="PrefFramesPerSecondLabel">
-        <source>Polling rate:</source>
-        <translation>Polling rate:</translation>
+        <source>Frame rate:</source>
+        <translation>Frame rate:</translation>
     </message>
     <message id="PrefFramesPerSecondSuffix">
-        <source> frames per second</source>
-        <translation> frames per second</translation>
+        <source> frames/s</source>
+        <translation> frames/s</translation>
     </message>
     <message id="EvdevRefusedNoMultitouch">
         <source>it reports no multitouch positions</source>
@@ -264,8 +264,8 @@
         <translation>Axis ranges</translation>
     </message>
     <message id="CLIDescription">
-        <source>Sends the touches of a touch screen as TUIO 1.0 cursor events: OSC over UDP and Flash XML over TCP. The setting options apply to this run only and are never stored.</source>
-        <translation>Sends the touches of a touch screen as TUIO 1.0 cursor events: OSC over UDP and Flash XML over TCP. The setting options apply to this run only and are never stored.</translation>
+        <source>Sends the touches of a touch screen as TUIO 1.0 cursor events.</source>
+        <translation>Sends the touches of a touch screen as TUIO 1.0 cursor events.</translation>
     </message>
     <message id="CLIHelpOsc">
         <source>Send TUIO over OSC to this target; repeat for several targets</source>
@@ -300,20 +300,20 @@
         <translation>Where touches come from</translation>
     </message>
     <message id="CLIHelpDevice">
-        <source>The touch device to read</source>
-        <translation>The touch device to read</translation>
+        <source>The Linux touch screen to read</source>
+        <translation>The Linux touch screen to read</translation>
     </message>
     <message id="CLIHelpScenario">
-        <source>Play this scenario on the simulated touch screen</source>
-        <translation>Play this scenario on the simulated touch screen</translation>
+        <source>Play this scenario on the simulated NextWindow touch screen (the touch source is then nextwindow)</source>
+        <translation>Play this scenario on the simulated NextWindow touch screen (the touch source is then nextwindow)</translation>
     </message>
     <message id="CLIHelpConfig">
         <source>Read and store the settings in this file</source>
         <translation>Read and store the settings in this file</translation>
     </message>
     <message id="CLIHelpHeadless">
-        <source>Run without a window; alerts and state changes go to the log</source>
-        <translation>Run without a window; alerts and state changes go to the log</translation>
+        <source>Run without a window, as without a display; alerts and state changes go to the log</source>
+        <translation>Run without a window, as without a display; alerts and state changes go to the log</translation>
     </message>
     <message id="CLIHelpVerbose">
         <source>Also log the outputs and client events</source>
@@ -332,8 +332,8 @@
         <translation>a port from 1 to 65535, or 0 for off</translation>
     </message>
     <message id="CLIFormFps">
-        <source>a number from 1 to 1000</source>
-        <translation>a number from 1 to 1000</translation>
+        <source>a number from 0.1 to 1000</source>
+        <translation>a number from 0.1 to 1000</translation>
     </message>
     <message id="CLIFormPacing">
         <source>reports or fixed</source>
@@ -496,8 +496,8 @@
         <translation>WebSocket (TCP)</translation>
     </message>
     <message id="OutputStateWebSocketPort">
-        <source>port %1 · live page http://localhost:%1/</source>
-        <translation>port %1 · live page http://localhost:%1/</translation>
+        <source>port %1 · http://localhost:%1/</source>
+        <translation>port %1 · http://localhost:%1/</translation>
     </message>
     <message id="OutputStateWebSocketOff">
         <source>Off (WebSocketServerPort is 0).</source>
@@ -650,6 +650,202 @@
     <message id="OVTUIOTCPTargetName">
         <source>TUIO/TCP target %1</source>
         <translation>TUIO/TCP target %1</translation>
+    </message>
+    <message id="CLIOutputs">
+        <source>Outputs: %1.</source>
+        <translation>Outputs: %1.</translation>
+    </message>
+    <message id="CLISources">
+        <source>Touch sources: %1.</source>
+        <translation>Touch sources: %1.</translation>
+    </message>
+    <message id="CLIRunOnly">
+        <source>The setting options apply to this run only and are never stored.</source>
+        <translation>The setting options apply to this run only and are never stored.</translation>
+    </message>
+    <message id="CLIManHelp">
+        <source>Show the options and exit</source>
+        <translation>Show the options and exit</translation>
+    </message>
+    <message id="CLIManVersion">
+        <source>Show the version and exit</source>
+        <translation>Show the version and exit</translation>
+    </message>
+    <message id="CLIFormChoice">
+        <source>%1 or %2</source>
+        <translation>%1 or %2</translation>
+    </message>
+    <message id="CLIFormDevice">
+        <source>its name, its node (/dev/input/event5) or vendor:product in hex (0eef:7224); see the device table</source>
+        <translation>its name, its node (/dev/input/event5) or vendor:product in hex (0eef:7224); see the device table</translation>
+    </message>
+    <message id="SourceEvdevDescription">
+        <source>any Linux touch screen, read through the kernel</source>
+        <translation>any Linux touch screen, read through the kernel</translation>
+    </message>
+    <message id="SourceNextwindowDescription">
+        <source>NextWindow touch screens through the vendor's library, or its simulated stand-in</source>
+        <translation>NextWindow touch screens through the vendor's library, or its simulated stand-in</translation>
+    </message>
+    <message id="OVTUIOXMLFlashServerListenSocketErrorReason">
+        <source>The Flash XML server could not listen on %1, port %2: %3.</source>
+        <translation>The Flash XML server could not listen on %1, port %2: %3.</translation>
+    </message>
+    <message id="OutputStateNotSending">
+        <source>not sending: %1</source>
+        <translation>not sending: %1</translation>
+    </message>
+    <message id="OutputStateLookingUp">
+        <source>looking up its target…</source>
+        <translation>looking up its target…</translation>
+    </message>
+    <message id="OutputStateFlashOff">
+        <source>Off (FlashXMLServerPort is 0).</source>
+        <translation>Off (FlashXMLServerPort is 0).</translation>
+    </message>
+    <message id="SetupTUIOTargetBadHost">
+        <source>"%1" cannot name a host.</source>
+        <translation>"%1" cannot name a host.</translation>
+    </message>
+    <message id="SetupTUIOTargetBadPort">
+        <source>%1 is not a port from 1 to 65535.</source>
+        <translation>%1 is not a port from 1 to 65535.</translation>
+    </message>
+    <message id="SetupTUIOTargetRemedyWindow">
+        <source>Set another target in the Preferences window (File → Preferences…).</source>
+        <translation>Set another target in the Preferences window (File → Preferences…).</translation>
+    </message>
+    <message id="SetupTUIOTargetRemedyHeadless">
+        <source>Give another target with --osc HOST:PORT, or set OSCTargets in %1.</source>
+        <translation>Give another target with --osc HOST:PORT, or set OSCTargets in %1.</translation>
+    </message>
+    <message id="SetupPortRemedyWindow">
+        <source>Choose another port in the Preferences window (0 turns the output off).</source>
+        <translation>Choose another port in the Preferences window (0 turns the output off).</translation>
+    </message>
+    <message id="SetupPortRemedyHeadless">
+        <source>Choose another port with %1 or the setting %2 (0 turns the output off).</source>
+        <translation>Choose another port with %1 or the setting %2 (0 turns the output off).</translation>
+    </message>
+    <message id="OVTUIOTargetHostDidNotResolveDescription">
+        <source>The host %1 could not be found.</source>
+        <translation>The host %1 could not be found.</translation>
+    </message>
+    <message id="PrefOSCHostNotFound">
+        <source>The host %1 could not be found. Check the name, or give an IPv4 address; the other targets keep their frames.</source>
+        <translation>The host %1 could not be found. Check the name, or give an IPv4 address; the other targets keep their frames.</translation>
+    </message>
+    <message id="PrefOSCHostInvalid">
+        <source>"%1" cannot name a host: give a host name (letters, digits, dots and hyphens) or an IPv4 address.</source>
+        <translation>"%1" cannot name a host: give a host name (letters, digits, dots and hyphens) or an IPv4 address.</translation>
+    </message>
+    <message id="PrefOSCHostMissing">
+        <source>Type the target's host first: a host name or an IPv4 address.</source>
+        <translation>Type the target's host first: a host name or an IPv4 address.</translation>
+    </message>
+    <message id="PrefUnappliedEdits">
+        <source>Some changes are typed but not applied.</source>
+        <translation>Some changes are typed but not applied.</translation>
+    </message>
+    <message id="PrefUnappliedEditsDesc">
+        <source>Apply them with their Apply button, or discard them and close the window.</source>
+        <translation>Apply them with their Apply button, or discard them and close the window.</translation>
+    </message>
+    <message id="PrefDiscardEdits">
+        <source>Discard and Close</source>
+        <translation>Discard and Close</translation>
+    </message>
+    <message id="PrefKeepEditing">
+        <source>Keep Editing</source>
+        <translation>Keep Editing</translation>
+    </message>
+    <message id="MenuView">
+        <source>&amp;View</source>
+        <translation>&amp;View</translation>
+    </message>
+    <message id="MenuLog">
+        <source>&amp;Log</source>
+        <translation>&amp;Log</translation>
+    </message>
+    <message id="MenuHelp">
+        <source>&amp;Help</source>
+        <translation>&amp;Help</translation>
+    </message>
+    <message id="MenuOpenLivePage">
+        <source>Open the &amp;Live Page</source>
+        <translation>Open the &amp;Live Page</translation>
+    </message>
+    <message id="MenuShortcuts">
+        <source>&amp;Keyboard Shortcuts</source>
+        <translation>&amp;Keyboard Shortcuts</translation>
+    </message>
+    <message id="MenuAbout">
+        <source>&amp;About Brenvo TUIO</source>
+        <translation>&amp;About Brenvo TUIO</translation>
+    </message>
+    <message id="LogWindowTitle">
+        <source>Log — Brenvo TUIO</source>
+        <translation>Log — Brenvo TUIO</translation>
+    </message>
+    <message id="LogCopyAll">
+        <source>Copy All</source>
+        <translation>Copy All</translation>
+    </message>
+    <message id="AboutTitle">
+        <source>About Brenvo TUIO</source>
+        <translation>About Brenvo TUIO</translation>
+    </message>
+    <message id="AboutVersion">
+        <source>Version %1</source>
+        <translation>Version %1</translation>
+    </message>
+    <message id="AboutWhat">
+        <source>Sends the touches of a touch screen as TUIO 1.0 cursor events to every output at once:</source>
+        <translation>Sends the touches of a touch screen as TUIO 1.0 cursor events to every output at once:</translation>
+    </message>
+    <message id="AboutLicence">
+        <source>© 2026 Brenvo. Proprietary licence: all rights reserved.</source>
+        <translation>© 2026 Brenvo. Proprietary licence: all rights reserved.</translation>
+    </message>
+    <message id="ShortcutsTitle">
+        <source>Keyboard Shortcuts</source>
+        <translation>Keyboard Shortcuts</translation>
+    </message>
+    <message id="ShortcutPreferences">
+        <source>Preferences</source>
+        <translation>Preferences</translation>
+    </message>
+    <message id="ShortcutLog">
+        <source>The log</source>
+        <translation>The log</translation>
+    </message>
+    <message id="ShortcutShortcuts">
+        <source>This list</source>
+        <translation>This list</translation>
+    </message>
+    <message id="ShortcutQuit">
+        <source>Quit</source>
+        <translation>Quit</translation>
+    </message>
+    <message id="ShortcutCloseWindow">
+        <source>Close Preferences, the log or a message</source>
+        <translation>Close Preferences, the log or a message</translation>
+    </message>
+    <message id="ShortcutArrows">
+        <source>arrows</source>
+        <translation>arrows</translation>
+    </message>
+    <message id="ShortcutMove">
+        <source>Move between controls; the arrows move inside a table</source>
+        <translation>Move between controls; the arrows move inside a table</translation>
+    </message>
+    <message id="NoDeviceHint">
+        <source>No touch screen is in use. Plug one in, or check that you may read it (the udev rule in the README). brenvo-tuio --list-devices shows what the bridge sees; View → Log says why a device was refused.</source>
+        <translation>No touch screen is in use. Plug one in, or check that you may read it (the udev rule in the README). brenvo-tuio --list-devices shows what the bridge sees; View → Log says why a device was refused.</translation>
+    </message>
+    <message id="MainWindowSimulated">
+        <source>Simulated touch screen, playing the scenario %1</source>
+        <translation>Simulated touch screen, playing the scenario %1</translation>
     </message>
 </context>
 </TS>

@@ -86,6 +86,11 @@ public:
     // Main thread: keeps the dictionary, reloads the table, and logs a device
     // taken or gone (a state change, also for headless runs).
     void showDeviceInfo(BVSenderInfoRef senderInfo);
+    // Main thread: told the device in use after each change, null when there
+    // is none (the main window's hint, and its live view's shape).
+    void setDeviceShownHandler(std::function<void(const BVSenderInfoRef& inUse)> handler) {
+        _deviceShown = std::move(handler);
+    }
 
     // ---- Launch and termination (main thread) ------------------------------
 
@@ -132,6 +137,7 @@ private:
     // report. Main thread only.
     BVSenderInfoRef _deviceInfoDict;
     QTableView* _deviceInfoTableView = nullptr;
+    std::function<void(const BVSenderInfoRef&)> _deviceShown;
     QPointer<BVTableModelAdapter> _deviceInfoTableModel;  // owned by the table view
     BVAlertPresenterRef _presenter;
     std::unique_ptr<BVPreferencesController> _preferencesController;

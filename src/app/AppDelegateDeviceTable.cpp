@@ -59,6 +59,7 @@ void AppDelegate::showDeviceInfo(BVSenderInfoRef senderInfo) {
     const bool hadDevice = _deviceInfoDict && _deviceInfoDict->count(kBVSenderRefusal) == 0;
     _deviceInfoDict = std::move(senderInfo);
     if (_deviceInfoTableModel != nullptr) _deviceInfoTableModel->reloadData();
+    if (_deviceShown) _deviceShown(_deviceInfoDict && _deviceInfoDict->count(kBVSenderRefusal) == 0 ? _deviceInfoDict : nullptr);
     // A device not taken has been logged with its reason by the source.
     if (!_deviceInfoDict) {
         if (hadDevice) platform::log(platform::LogLevel::Info, "touch device gone");

@@ -15,11 +15,18 @@ void AppDelegateEventLog::watchOutputs(BVBridgeChain& chain, const std::vector<B
         if (!distributor || !distributor->isRunning()) {
             // Why, in the words the window's state line uses (a failed start,
             // or an output turned off by its setting).
-            const std::string reason = output ? output->state().reason : std::string();
+            const BVOutputState state = output ? output->state() : BVOutputState{};
+            const std::string& reason = state.reason;
+            if (state.off) {
+                platform::log(platform::LogLevel::Info, "output " + registration.name + " is off: " + reason);
+                continue;
+            }
             platform::log(platform::LogLevel::Warning,
                           "output " + registration.name + " is not running" + (reason.empty() ? "" : ": " + reason));
             continue;
         }
+        // An output that is started but has nowhere to send yet (the OSC
+        // output while its targets are looked up) says so when it knows.
         platform::log(platform::LogLevel::Info, "output " + registration.name + " started");
         // An output that already hears its own receivers (the WebSocket
         // output) logs their comings and goings itself.

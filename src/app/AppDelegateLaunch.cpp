@@ -30,7 +30,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     _chain.buildCenter();
     BVOutputLaunchContext context{_defaults, [this](const std::string& key, const std::string& text) {
                                       runLaunchAlert(key, text);
-                                  }, std::nullopt};
+                                  }, std::nullopt, _presenter->showsWindows()};
     _chain.launchOutputs(context, _outputRegistrations);
     addOutputGroups();
     _eventLog.watchOutputs(_chain, _outputRegistrations);

@@ -9,37 +9,26 @@
 #include "src/app/AppDelegate.h"
 
 #include "src/app/BVLocalized.h"
+#include "src/app/BVSettingCatalogue.h"
 #include "src/app/BVSettings.h"
 
 #include "platform/Log.h"
 
-namespace {
-
-const char* touchSourceName(BVSettings::TouchSource choice) {
-    switch (choice) {
-    case BVSettings::TouchSource::evdev: return "evdev";
-    case BVSettings::TouchSource::nextwindow: return "nextwindow";
-    case BVSettings::TouchSource::automatic: break;
-    }
-    return nullptr;
-}
-
-} // namespace
-
 BVTouchInputSourceRef AppDelegate::makeTouchSource() const {
-    const char* wanted = touchSourceName(BVSettings::touchSource(_defaults));
+    const std::string choice = BVSettings::touchSource(_defaults, BVTouchSourceWords(_touchSources));
+    const bool automatic = choice == "auto";
     BVTouchInputSourceRef fallback;
     std::string fallbackName;
     for (const BVTouchSourceRegistration& registration : _touchSources) {
-        if (!registration.make || (wanted != nullptr && registration.name != wanted)) continue;
-        BVTouchInputSourceRef source = registration.make();
+        if (!registration.make || (!automatic && registration.name != choice)) continue;
+        BVTouchInputSourceRef source = registration.make(_defaults);
         if (!source) continue;
         OVError error;
         const bool found = !registration.foundDevice || registration.foundDevice(*source, &error);
         if (!error.localizedDescription().empty()) {
             _presenter->runModalAlert(BVAlert{error.localizedDescription(), std::string(), {BVLocalized("Alright")}});
         }
-        if (found || wanted != nullptr) {
+        if (found || !automatic) {
             if (fallback) fallback->invalidate();
             platform::log(platform::LogLevel::Info, "touch source: " + registration.name);
             return source;

@@ -2,12 +2,15 @@
 
 #include "src/app/BVLocalized.h"
 #include "src/app/BVLogAlertPresenter.h"
-#include "src/app/BVQtAlertPresenter.h"
 #include "src/app/BVPreferenceKeys.h"
+#include "src/app/BVQtAlertPresenter.h"
+#include "src/app/BVQtTranslations.h"
+#include "src/app/BVSettingCatalogue.h"
 #include "src/app/BVSettings.h"
-#include "src/outputs/osc/BVOSCOutput.h"
+#include "src/sources/BVTouchSources.h"
 
 #include "platform/AppInfo.h"
+#include "platform/Localization.h"
 #include "platform/Log.h"
 
 #include <QCommandLineParser>
@@ -18,159 +21,84 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
-#include <vector>
 
 namespace {
 
-using Check = std::function<std::optional<platform::DefaultsValue>(const QString&)>;
+QString tr(const std::string& key) { return QString::fromStdString(BVLocalized(key)); }
 
-// One option that overrides a setting. `formKey` names the localised text of
-// the accepted form ("a port from 1 to 65535"), used in help and errors.
-struct OverrideRow {
+std::string formOf(const BVSettingRule& rule) {
+    return rule.formArguments.empty() ? BVLocalized(rule.formKey) : BVLocalizedFormat(rule.formKey, rule.formArguments);
+}
+
+std::string badValue(const std::string& option, const QString& value, const std::string& form) {
+    return BVLocalizedFormat("CLIBadValue", {option, value.toStdString(), form});
+}
+
+// The options that are no setting: name, value name (empty: a flag), help key.
+struct PlainOption {
     const char* name;
     const char* valueName;
     const char* helpKey;
-    const char* formKey;
-    std::string settingsKey;
-    Check check;
-    bool repeatable = false;
+};
+const PlainOption kPlainOptions[] = {
+    {"scenario", "FILE", "CLIHelpScenario"},
+    {"config", "FILE", "CLIHelpConfig"},
+    {"headless", "", "CLIHelpHeadless"},
+    {"verbose", "", "CLIHelpVerbose"},
+    {"record", "FILE", "CLIHelpRecord"},
 };
 
-std::optional<platform::DefaultsValue> portValue(const QString& text) {
-    bool ok = false;
-    int port = text.trimmed().toInt(&ok);
-    if (!ok || port < 1 || port > 65535) return std::nullopt;
-    return std::int64_t{port};
-}
-
-// The WebSocket port: 0 turns the output off, as the setting does.
-std::optional<platform::DefaultsValue> portOrOffValue(const QString& text) {
-    if (text.trimmed() == QLatin1String("0")) return std::int64_t{0};
-    return portValue(text);
-}
-
-Check numberIn(double minimum, double maximum) {
-    return [=](const QString& text) -> std::optional<platform::DefaultsValue> {
-        auto number = BVSettings::numberInRange(text.trimmed().toStdString(), minimum, maximum);
-        if (!number) return std::nullopt;
-        return *number;
-    };
-}
-
-Check oneOf(QStringList words) {
-    return [words](const QString& text) -> std::optional<platform::DefaultsValue> {
-        if (!words.contains(text)) return std::nullopt;
-        return text.toStdString();
-    };
-}
-
-// HOST:PORT or a liblo URL of a transport and profile the OSC output sends.
-std::optional<BVSettings::OSCTarget> oscTarget(const QString& text) {
-    const auto target = OVTUIOTargetAddress::parse(text.toStdString());
-    if (!target || BVOSCTargetRefusal(*target) || !BVSettings::isPlausibleHostName(target->host)) return std::nullopt;
-    const qsizetype colon = text.lastIndexOf(QLatin1Char(':'));
-    const qsizetype slash = text.indexOf(QLatin1Char('/'), colon);
-    if (colon <= 0 || !portValue(text.mid(colon + 1, slash < 0 ? -1 : slash - colon - 1))) return std::nullopt;
-    return target;
-}
-
-std::optional<platform::DefaultsValue> hostPortValue(const QString& text) {
-    if (!oscTarget(text)) return std::nullopt;
-    return text.trimmed().toStdString();
-}
-
-// 0 (by destination) or a bundle size the setting takes.
-std::optional<platform::DefaultsValue> bundleSizeValue(const QString& text) {
-    bool ok = false;
-    const int bytes = text.trimmed().toInt(&ok);
-    if (!ok || !BVSettings::isOSCMaxBundleSize(bytes)) return std::nullopt;
-    return std::int64_t{bytes};
-}
-
-std::optional<platform::DefaultsValue> ttlValue(const QString& text) {
-    bool ok = false;
-    const int ttl = text.trimmed().toInt(&ok);
-    if (!ok || ttl < 0 || ttl > 255) return std::nullopt;
-    return std::int64_t{ttl};
-}
-
-std::optional<platform::DefaultsValue> nonEmptyText(const QString& text) {
-    if (text.trimmed().isEmpty()) return std::nullopt;
-    return text.toStdString();
-}
-
-std::optional<platform::DefaultsValue> sourceNameValue(const QString& text) {
-    if (!BVSettings::isUsableSourceName(text.toStdString())) return std::nullopt;
-    return text.toStdString();
-}
-
-// The rows of the options for several bridges and several touch screens.
-std::vector<OverrideRow> multiSourceRows() {
-    return {
-        {"source-name", "TEXT", "CLIHelpSourceName", "CLIFormSourceName", PrefKeyTUIOSourceName, sourceNameValue},
-    };
-}
-
-const std::vector<OverrideRow>& overrideRows() {
-    static const std::vector<OverrideRow> rows{
-        {"osc", "HOST:PORT", "CLIHelpOsc", "CLIFormOscTarget", PrefKeyOSCTargets, hostPortValue, true},
-        {"osc-bundle-size", "BYTES", "CLIHelpOscBundleSize", "CLIFormOscBundleSize", PrefKeyOSCMaxBundleSize,
-         bundleSizeValue},
-        {"osc-ttl", "N", "CLIHelpOscTTL", "CLIFormOscTTL", PrefKeyOSCMulticastTTL, ttlValue},
-        {"xml-port", "N", "CLIHelpXmlPort", "CLIFormPort", PrefKeyFlashXMLServerPort, portValue},
-        {"ws-port", "N", "CLIHelpWsPort", "CLIFormPortOrOff", PrefKeyWebSocketServerPort, portOrOffValue},
-        {"tcp-port", "N", "CLIHelpTcpPort", "CLIFormPortOrOff", PrefKeyTUIOTCPServerPort, portOrOffValue},
-        {"fps", "N", "CLIHelpFps", "CLIFormFps", PrefKeyFPS,
-         numberIn(1.0, BVSettings::kMaxFramesPerSecond)},
-        {"pacing", "reports|fixed", "CLIHelpPacing", "CLIFormPacing", PrefKeyFramePacing, oneOf({"reports", "fixed"})},
-        {"keepalive", "SECONDS", "CLIHelpKeepAlive", "CLIFormKeepAlive", PrefKeyKeepAliveInterval,
-         numberIn(BVSettings::kMinKeepAliveInterval, BVSettings::kMaxKeepAliveInterval)},
-        {"threshold", "PIXELS", "CLIHelpThreshold", "CLIFormThreshold", PrefKeyPixelsForMotion,
-         numberIn(BVSettings::kMinPixelsForMotion, BVSettings::kMaxPixelsForMotion)},
-        {"source", "auto|evdev|nextwindow", "CLIHelpSource", "CLIFormSource", PrefKeyTouchSource,
-         oneOf({"auto", "evdev", "nextwindow"})},
-        {"device", "NAME", "CLIHelpDevice", "CLIFormText", PrefKeyTouchDevice, nonEmptyText},
-    };
-    static const std::vector<OverrideRow> all = [] {
-        std::vector<OverrideRow> joined = rows;
-        for (OverrideRow& row : multiSourceRows()) joined.push_back(std::move(row));
-        return joined;
-    }();
-    return all;
-}
-
-QString tr(const char* key) { return QString::fromStdString(BVLocalized(key)); }
-
-std::string badValue(const QString& option, const QString& value, const char* formKey) {
-    return BVLocalizedFormat("CLIBadValue", {option.toStdString(), value.toStdString(), BVLocalized(formKey)});
-}
-
-// --osc a:1 --osc b:2: the list as the settings file shows a list, and the
-// first target also as the single target of older settings.
-void addTargets(const QStringList& targets, platform::DefaultsDictionary* overrides) {
-    QStringList texts;
-    for (const QString& target : targets) texts.push_back(target.trimmed());
-    (*overrides)["OSCTargets"] = texts.join(QStringLiteral(", ")).toStdString();
-    const BVSettings::OSCTarget first = *oscTarget(targets.front());
-    (*overrides)[PrefKeyOSCTargetHost] = first.host;
-    (*overrides)[PrefKeyOSCTargetPort] = first.port;
-}
-
-// Checks every value of one row; answers the error text of the first bad one.
-std::optional<std::string> readRow(const QCommandLineParser& parser, const OverrideRow& row,
-                                   platform::DefaultsDictionary* overrides) {
-    const QString option = QStringLiteral("--") + QLatin1String(row.name);
-    QStringList values = parser.values(QLatin1String(row.name));
-    if (values.isEmpty()) return std::nullopt;
-    for (const QString& value : values) {
-        if (!row.check(value)) return badValue(option, value, row.formKey);
+std::vector<const BVSettingRule*> optionRules(const BVSettingRules& rules) {
+    std::vector<const BVSettingRule*> withOption;
+    for (const BVSettingRule& rule : rules) {
+        if (!rule.option.empty()) withOption.push_back(&rule);
     }
-    if (row.repeatable) {
-        addTargets(values, overrides);
-    } else {
-        (*overrides)[row.settingsKey] = *row.check(values.back());   // a repeated option: the last one counts
+    return withOption;
+}
+
+// What the bridge reads and where it sends, as the registrations say.
+QString description(const BVCommandLineParts& parts) {
+    std::string outputs;
+    for (const BVOutputRegistration& output : parts.outputs) {
+        outputs += (outputs.empty() ? "" : ", ") + (output.titleKey.empty() ? output.name : BVLocalized(output.titleKey));
     }
+    std::string sources;
+    for (const BVTouchSourceRegistration& source : parts.sources) {
+        sources += (sources.empty() ? "" : "; ") + source.name +
+                   (source.descriptionKey.empty() ? "" : " (" + BVLocalized(source.descriptionKey) + ")");
+    }
+    return tr("CLIDescription") + "\n" + QString::fromStdString(BVLocalizedFormat("CLIOutputs", {outputs})) + "\n" +
+           QString::fromStdString(BVLocalizedFormat("CLISources", {sources})) + "\n" + tr("CLIRunOnly");
+}
+
+void addOptions(QCommandLineParser& parser, const BVCommandLineParts& parts, const BVSettingRules& rules) {
+    parser.setApplicationDescription(description(parts));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    for (const BVSettingRule* rule : optionRules(rules)) {
+        parser.addOption({QString::fromStdString(rule->option),
+                          tr(rule->helpKey) + QStringLiteral(" (") + QString::fromStdString(formOf(*rule)) + ")",
+                          QString::fromStdString(rule->valueName)});
+    }
+    for (const PlainOption& option : kPlainOptions) {
+        if (*option.valueName == '\0') parser.addOption({QLatin1String(option.name), tr(option.helpKey)});
+        else parser.addOption({QLatin1String(option.name), tr(option.helpKey), QLatin1String(option.valueName)});
+    }
+}
+
+// Checks every value of one option; answers the error text of the first bad one.
+std::optional<std::string> readRule(const QCommandLineParser& parser, const BVSettingRule& rule,
+                                    platform::DefaultsDictionary* overrides) {
+    const QStringList texts = parser.values(QString::fromStdString(rule.option));
+    if (texts.isEmpty()) return std::nullopt;
+    std::vector<platform::DefaultsValue> values;
+    for (const QString& text : texts) {
+        auto value = rule.check(text.toStdString());
+        if (!value) return badValue("--" + rule.option, text, formOf(rule));
+        values.push_back(*value);
+    }
+    if (rule.apply) rule.apply(values, overrides);
+    else (*overrides)[rule.key] = values.back();   // a repeated option: the last one counts
     return std::nullopt;
 }
 
@@ -184,69 +112,66 @@ std::optional<std::string> absoluteFile(const QString& path, bool mustExist) {
 
 // --record FILE: any path that is not a folder; whether it can be written is
 // found out (and said) when the recording starts.
-void addRecordingOptions(QCommandLineParser& parser) {
-    parser.addOption({QStringLiteral("record"), tr("CLIHelpRecord"), QStringLiteral("FILE")});
-}
-
-std::optional<std::string> readRecordingOptions(const QCommandLineParser& parser, BVCommandLineOptions* options) {
+std::optional<std::string> readRecordingOption(const QCommandLineParser& parser, BVCommandLineOptions* options) {
     if (!parser.isSet(QStringLiteral("record"))) return std::nullopt;
     const QString value = parser.value(QStringLiteral("record"));
     auto path = absoluteFile(value, false);
-    if (!path) return badValue(QStringLiteral("--record"), value, "CLIFormWritableFile");
+    if (!path) return badValue("--record", value, BVLocalized("CLIFormWritableFile"));
     options->recordFile = *path;
     return std::nullopt;
-}
-
-void addOptions(QCommandLineParser& parser) {
-    parser.setApplicationDescription(tr("CLIDescription"));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    for (const OverrideRow& row : overrideRows()) {
-        parser.addOption({QLatin1String(row.name), tr(row.helpKey) + QStringLiteral(" (") + tr(row.formKey) + ")",
-                          QLatin1String(row.valueName)});
-    }
-    parser.addOption({QStringLiteral("scenario"), tr("CLIHelpScenario"), QStringLiteral("FILE")});
-    parser.addOption({QStringLiteral("config"), tr("CLIHelpConfig"), QStringLiteral("FILE")});
-    parser.addOption({QStringLiteral("headless"), tr("CLIHelpHeadless")});
-    parser.addOption({QStringLiteral("verbose"), tr("CLIHelpVerbose")});
-    addRecordingOptions(parser);
 }
 
 std::optional<std::string> readFiles(const QCommandLineParser& parser, BVCommandLineOptions* options) {
     if (parser.isSet(QStringLiteral("scenario"))) {
         const QString value = parser.value(QStringLiteral("scenario"));
         auto path = absoluteFile(value, true);
-        if (!path) return badValue(QStringLiteral("--scenario"), value, "CLIFormReadableFile");
+        if (!path) return badValue("--scenario", value, BVLocalized("CLIFormReadableFile"));
         options->scenarioFile = *path;
     }
     if (parser.isSet(QStringLiteral("config"))) {
         const QString value = parser.value(QStringLiteral("config"));
         auto path = absoluteFile(value, false);
-        if (!path) return badValue(QStringLiteral("--config"), value, "CLIFormSettingsFile");
+        if (!path) return badValue("--config", value, BVLocalized("CLIFormSettingsFile"));
         options->configFile = *path;
     }
     return std::nullopt;
 }
 
-} // namespace
-
-void BVCommandLine::prepareProcess(int argc, char** argv) {
-    bool noScreen = false;
-    for (int i = 1; i < argc; ++i) {
-        for (const char* word : {"--headless", "--help", "-h", "--help-all", "--version", "-v"}) {
-            if (std::strcmp(argv[i], word) == 0) noScreen = true;
-        }
-    }
-    const char* chosen = std::getenv("QT_QPA_PLATFORM");
-    if (noScreen && (chosen == nullptr || std::strncmp(chosen, "offscreen", 9) != 0)) {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    }
+bool isSet(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
 }
+
+// "\-\-osc" and the other characters troff would take for its own.
+std::string troff(const std::string& text) {
+    std::string escaped;
+    for (char c : text) {
+        if (c == '-' || c == '\\') escaped += '\\';
+        escaped += c;
+    }
+    if (!escaped.empty() && (escaped.front() == '.' || escaped.front() == '\'')) escaped.insert(0, "\\&");
+    return escaped;
+}
+
+std::string manEntry(const std::string& option, const std::string& valueName, const std::string& text) {
+    std::string entry = ".TP\n";
+    entry += valueName.empty() ? ".B " + troff("--" + option) + "\n"
+                               : ".BI " + troff("--" + option) + " \" " + troff(valueName) + "\"\n";
+    return entry + troff(text) + "\n";
+}
+
+} // namespace
 
 std::optional<int> BVCommandLine::parse(const QStringList& arguments, BVCommandLineOptions* options,
                                         std::string* output) {
+    return parse(arguments, BVCommandLineParts{BVBuiltInTouchSources(), BVBuiltInOutputs()}, options, output);
+}
+
+std::optional<int> BVCommandLine::parse(const QStringList& arguments, const BVCommandLineParts& parts,
+                                        BVCommandLineOptions* options, std::string* output) {
+    const BVSettingRules rules = BVAllSettingRules(parts.sources, parts.outputs);
     QCommandLineParser parser;
-    addOptions(parser);
+    addOptions(parser, parts, rules);
     *options = BVCommandLineOptions{};
     if (!parser.parse(arguments)) {
         *output = parser.errorText().toStdString() + "\n" + BVLocalized("CLISeeHelp");
@@ -264,8 +189,8 @@ std::optional<int> BVCommandLine::parse(const QStringList& arguments, BVCommandL
         *output = BVLocalizedFormat("CLIUnexpectedArgument", {parser.positionalArguments().front().toStdString()});
         return 2;
     }
-    for (const OverrideRow& row : overrideRows()) {
-        if (auto error = readRow(parser, row, &options->overrides)) {
+    for (const BVSettingRule* rule : optionRules(rules)) {
+        if (auto error = readRule(parser, *rule, &options->overrides)) {
             *output = *error;
             return 2;
         }
@@ -274,13 +199,41 @@ std::optional<int> BVCommandLine::parse(const QStringList& arguments, BVCommandL
         *output = *error;
         return 2;
     }
-    if (auto error = readRecordingOptions(parser, options)) {
+    if (auto error = readRecordingOption(parser, options)) {
         *output = *error;
         return 2;
     }
     options->headless = parser.isSet(QStringLiteral("headless"));
     options->verbose = parser.isSet(QStringLiteral("verbose"));
     return std::nullopt;
+}
+
+std::optional<int> BVCommandLine::readBeforeAnyPlatform(int argc, char** argv, BVCommandLineOptions* options) {
+    // A core application only: its arguments, names and translations, and no
+    // platform plugin that could abort without a display or warn about it.
+    QCoreApplication core(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Brenvo"));
+    QCoreApplication::setApplicationName(QStringLiteral("BrenvoTUIO"));
+    QCoreApplication::setApplicationVersion(QString::fromStdString(platform::infoValue("CFBundleShortVersionString")));
+    platform::installTranslations();
+    BVInstallQtTranslations();
+    std::string output;
+    auto status = parse(QCoreApplication::arguments(), options, &output);
+    if (status) std::fprintf(*status == 0 ? stdout : stderr, "%s\n", output.c_str());
+    return status;
+}
+
+void BVCommandLine::choosePlatform(BVCommandLineOptions* options) {
+    const bool platformChosen = isSet("QT_QPA_PLATFORM");
+    if (!options->headless && !platformChosen && !isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY")) {
+        options->headless = true;
+        platform::log(platform::LogLevel::Info,
+                      "no display (neither DISPLAY nor WAYLAND_DISPLAY is set): running headless, as with --headless");
+    }
+    const char* chosen = std::getenv("QT_QPA_PLATFORM");
+    if (options->headless && (chosen == nullptr || std::strncmp(chosen, "offscreen", 9) != 0)) {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
 }
 
 void BVCommandLine::apply(const BVCommandLineOptions& options) {
@@ -294,21 +247,23 @@ void BVCommandLine::apply(const BVCommandLineOptions& options) {
 
 std::string BVCommandLine::versionText() { return "brenvo-tuio " + platform::infoValue("CFBundleVersion"); }
 
-std::optional<int> BVCommandLine::parseAndApply(BVCommandLineOptions* options) {
-    std::string output;
-    if (auto status = parse(QCoreApplication::arguments(), options, &output)) {
-        std::FILE* stream = *status == 0 ? stdout : stderr;
-        std::fprintf(stream, "%s\n", output.c_str());
-        return status;
+std::string BVCommandLine::manPageOptions(const BVCommandLineParts& parts) {
+    std::string page = ".TP\n.BR \\-h \", \" \\-\\-help\n" + troff(BVLocalized("CLIManHelp")) + ".\n" +
+                       ".TP\n.BR \\-v \", \" \\-\\-version\n" + troff(BVLocalized("CLIManVersion")) + ".\n";
+    const BVSettingRules rules = BVAllSettingRules(parts.sources, parts.outputs);
+    for (const BVSettingRule* rule : optionRules(rules)) {
+        page += manEntry(rule->option, rule->valueName, BVLocalized(rule->helpKey) + " (" + formOf(*rule) + ").");
     }
-    apply(*options);
-    return std::nullopt;
+    for (const PlainOption& option : kPlainOptions) {
+        page += manEntry(option.name, option.valueName, BVLocalized(option.helpKey) + ".");
+    }
+    return page;
 }
 
 void BVCommandLine::logRunning(const platform::UserDefaults& defaults) {
     platform::log(platform::LogLevel::Info, versionText() + " running");
     if (!platform::isVerboseLogging()) return;
-    std::string targets = defaults.stringForKey("OSCTargets");
+    std::string targets = defaults.stringForKey(PrefKeyOSCTargets);
     if (targets.empty()) {
         targets = defaults.stringForKey(PrefKeyOSCTargetHost) + ":" +
                   std::to_string(defaults.integerForKey(PrefKeyOSCTargetPort));

@@ -54,9 +54,7 @@ void BVDefaultsControlBinding::refresh() {
 // The observer only queues a refresh for the main loop, which runs after this
 // write has returned; it shows the value just written, with signals blocked.
 void BVDefaultsControlBinding::write(double value) {
-    if (_asInteger) {
-        _defaults.setInteger(_key, static_cast<std::int64_t>(std::llround(value)));
-    } else {
-        _defaults.setFloat(_key, static_cast<float>(value));
-    }
+    const bool saved = _asInteger ? _defaults.setInteger(_key, static_cast<std::int64_t>(std::llround(value)))
+                                  : _defaults.setFloat(_key, static_cast<float>(value));
+    if (!saved && _writeFailed) _writeFailed();
 }

@@ -36,6 +36,9 @@ public:
 
     // Shows the store's current value in the control (without writing it back).
     void refresh();
+    // Called after each value the store could not write to its file (the
+    // value is in effect for this run): the window shows it.
+    void setWriteFailedHandler(std::function<void()> handler) { _writeFailed = std::move(handler); }
 
 private:
     BVDefaultsControlBinding(QAbstractSpinBox* control, platform::UserDefaults& defaults, std::string key, Reader read,
@@ -48,5 +51,6 @@ private:
     Reader _read;
     bool _asInteger;
     platform::ObservationRef _observation;
+    std::function<void()> _writeFailed;
     std::shared_ptr<int> _alive = std::make_shared<int>(0);
 };

@@ -10,4 +10,5 @@ class BVLogAlertPresenter : public BVAlertPresenter {
 public:
     void runModalAlert(const BVAlert& alert) override;
     void presentErrorSheet(QWidget* window, const OVError& error) override;
+    bool showsWindows() const override { return false; }
 };

@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QIcon>
 #include <QPushButton>
 #include <QString>
 
@@ -23,21 +24,29 @@ bool hasNoUser() {
 } // namespace
 
 void BVQtAlertPresenter::runModalAlert(const BVAlert& alert) {
-    if (hasNoUser()) {
+    if (hasNoUser() && !_evenWithoutScreen) {
         std::fprintf(stderr, "%s\n%s\n", alert.messageText.c_str(), alert.informativeText.c_str());
         return;
     }
     // The title is the application's display name (window managers show it).
-    QMessageBox box(QMessageBox::Warning, qs(platform::infoValue("CFBundleDisplayName")), qs(alert.messageText));
-    box.setInformativeText(qs(alert.informativeText));
+    // Not modal: the main window (its state lines, the log) stays usable.
+    auto* box = new QMessageBox(QMessageBox::Warning, qs(platform::infoValue("CFBundleDisplayName")),
+                                qs(alert.messageText));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setObjectName(QStringLiteral("launchAlert"));
+    box->setInformativeText(qs(alert.informativeText));
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse);
     QPushButton* first = nullptr;
     for (const std::string& title : alert.buttonTitles) {
-        QPushButton* button = box.addButton(qs(title), QMessageBox::AcceptRole);
+        QPushButton* button = box->addButton(qs(title), QMessageBox::AcceptRole);
         if (first == nullptr) first = button;
     }
-    if (first == nullptr) first = box.addButton(QMessageBox::Ok);
-    box.setDefaultButton(first);
-    box.exec();
+    if (first == nullptr) first = box->addButton(QMessageBox::Ok);
+    // A text button: no stock icon beside "Alright".
+    first->setIcon(QIcon());
+    box->setDefaultButton(first);
+    box->setModal(false);
+    box->show();
 }
 
 void BVQtAlertPresenter::presentErrorSheet(QWidget* window, const OVError& error) {
@@ -45,5 +54,6 @@ void BVQtAlertPresenter::presentErrorSheet(QWidget* window, const OVError& error
                                 qs(error.localizedDescription()), QMessageBox::Ok, window);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
+    if (QAbstractButton* ok = box->button(QMessageBox::Ok)) ok->setIcon(QIcon());
     box->open();
 }

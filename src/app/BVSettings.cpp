@@ -52,7 +52,7 @@ std::uint16_t BVSettings::portOrFallback(const platform::UserDefaults& defaults,
 }
 
 std::uint16_t BVSettings::flashXMLServerPort(const platform::UserDefaults& defaults) {
-    return portOrFallback(defaults, PrefKeyFlashXMLServerPort, 1, kBuiltInFlashXMLServerPort);
+    return portOrFallback(defaults, PrefKeyFlashXMLServerPort, 0, kBuiltInFlashXMLServerPort);
 }
 
 std::uint16_t BVSettings::tuioTCPServerPort(const platform::UserDefaults& defaults) {
@@ -81,11 +81,11 @@ double BVSettings::keepAliveInterval(const platform::UserDefaults& defaults) {
 }
 
 std::size_t BVSettings::choiceIndex(const platform::UserDefaults& defaults, const std::string& key,
-                                    std::initializer_list<const char*> words) {
+                                    const std::vector<std::string>& words) {
     auto indexOf = [&](const std::optional<platform::DefaultsValue>& value) -> std::optional<std::size_t> {
         if (!value || !std::holds_alternative<std::string>(*value)) return std::nullopt;
         std::size_t index = 0;
-        for (const char* word : words) {
+        for (const std::string& word : words) {
             if (std::get<std::string>(*value) == word) return index;
             ++index;
         }
@@ -106,12 +106,9 @@ BVSettings::OSCTimeTags BVSettings::oscTimeTags(const platform::UserDefaults& de
                                                                                   : OSCTimeTags::immediate;
 }
 
-BVSettings::TouchSource BVSettings::touchSource(const platform::UserDefaults& defaults) {
-    switch (choiceIndex(defaults, PrefKeyTouchSource, {"auto", "evdev", "nextwindow"})) {
-    case 1: return TouchSource::evdev;
-    case 2: return TouchSource::nextwindow;
-    default: return TouchSource::automatic;
-    }
+std::string BVSettings::touchSource(const platform::UserDefaults& defaults, const std::vector<std::string>& words) {
+    if (words.empty()) return "auto";
+    return words[choiceIndex(defaults, PrefKeyTouchSource, words)];
 }
 
 std::string BVSettings::touchDevice(const platform::UserDefaults& defaults) {

@@ -36,7 +36,6 @@ public:
 
     enum class FramePacing { reports, fixed };
     enum class OSCTimeTags { frame, immediate };
-    enum class TouchSource { automatic, evdev, nextwindow };
 
     // The value as a number inside [minimum, maximum], or no value.
     static std::optional<double> numberInRange(const platform::DefaultsValue& value, double minimum, double maximum);
@@ -48,7 +47,7 @@ public:
     // A rate a change of the setting may set (0.1-1000 per second, not a
     // bool), or no value: the change is then ignored.
     static std::optional<double> usableFramesPerSecond(const platform::DefaultsValue& value);
-    // The Flash XML server's port: 1-65535 integers only.
+    // The Flash XML server's port: 1-65535, or 0 when the output is off.
     static std::uint16_t flashXMLServerPort(const platform::UserDefaults& defaults);
 
     // The WebSocket server's port: 1-65535, or 0 when the output is off.
@@ -60,11 +59,12 @@ public:
     // Seconds between keep-alive bundles while idle, 0-60; 0 turns them off.
     static double keepAliveInterval(const platform::UserDefaults& defaults);
     // The word settings: the stored word when it is one of the choices, else
-    // the fallback's, else the first choice. The words are "reports"/"fixed",
-    // "frame"/"immediate" and "auto"/"evdev"/"nextwindow".
+    // the fallback's, else the first choice. The words are "reports"/"fixed"
+    // and "frame"/"immediate".
     static FramePacing framePacing(const platform::UserDefaults& defaults);
     static OSCTimeTags oscTimeTags(const platform::UserDefaults& defaults);
-    static TouchSource touchSource(const platform::UserDefaults& defaults);
+    // "TouchSource": one of `words` ("auto" and the registered sources' names).
+    static std::string touchSource(const platform::UserDefaults& defaults, const std::vector<std::string>& words);
     static std::string touchDevice(const platform::UserDefaults& defaults);
     // "TUIOSourceName" when it is a usable source string, else empty (the
     // application's own name goes out then).
@@ -115,7 +115,7 @@ public:
 private:
     // The index of the stored (else the registered) word of `key` in `words`; 0 when neither is one.
     static std::size_t choiceIndex(const platform::UserDefaults& defaults, const std::string& key,
-                                   std::initializer_list<const char*> words);
+                                   const std::vector<std::string>& words);
     // A whole port of `key` from `minimum` to 65535, else the fallback's, else `builtIn`.
     static std::uint16_t portOrFallback(const platform::UserDefaults& defaults, const std::string& key,
                                         double minimum, std::uint16_t builtIn);

@@ -1,44 +1,12 @@
 #include "src/app/BVSettingsCheck.h"
 
 #include "src/app/BVLocalized.h"
-#include "src/app/BVPreferenceKeys.h"
-#include "src/app/BVSettings.h"
+#include "src/app/BVSettingCatalogue.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
-#include <functional>
+#include <map>
 
 namespace {
-
-// One stored key: whether a value can be used as it stands, and the value the
-// bridge uses in its place (empty: the key's own output says what happens).
-struct Rule {
-    const std::string& key;
-    std::function<bool(const platform::DefaultsValue&)> usable;
-    std::function<std::string(const platform::UserDefaults&)> usedInstead;
-};
-
-std::string number(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", value);
-    return text;
-}
-
-auto inRange(double minimum, double maximum, bool integer) {
-    return [=](const platform::DefaultsValue& value) {
-        auto n = BVSettings::numberInRange(value, minimum, maximum);
-        return n && (!integer || *n == std::floor(*n));
-    };
-}
-
-auto oneOf(std::initializer_list<const char*> words) {
-    std::vector<std::string> choices(words.begin(), words.end());
-    return [choices](const platform::DefaultsValue& value) {
-        const auto* text = std::get_if<std::string>(&value);
-        return text && std::find(choices.begin(), choices.end(), *text) != choices.end();
-    };
-}
 
 // A stored value as it may be shown: printable characters kept, others
 // escaped, and no more than a line of it.
@@ -60,61 +28,44 @@ std::string shown(const platform::DefaultsValue& value) {
     return out;
 }
 
-const std::vector<Rule>& rules() {
-    using D = const platform::UserDefaults&;
-    static const std::vector<Rule> table = {
-        {PrefKeyFlashXMLServerPort, inRange(1, 65535, true),
-         [](D d) { return std::to_string(BVSettings::flashXMLServerPort(d)); }},
-        {PrefKeyFPS, inRange(BVSettings::kMinFramesPerSecond, BVSettings::kMaxFramesPerSecond, false),
-         [](D d) { return number(BVSettings::framesPerSecond(d)); }},
-        {PrefKeyFramePacing, oneOf({"reports", "fixed"}),
-         [](D d) { return BVSettings::framePacing(d) == BVSettings::FramePacing::reports ? "reports" : "fixed"; }},
-        {PrefKeyKeepAliveInterval, inRange(BVSettings::kMinKeepAliveInterval, BVSettings::kMaxKeepAliveInterval, false),
-         [](D d) { return number(BVSettings::keepAliveInterval(d)); }},
-        {PrefKeyOSCMaxBundleSize,
-         [](const platform::DefaultsValue& value) {
-             auto n = BVSettings::numberInRange(value, 0, BVSettings::kMaxOSCMaxBundleSize);
-             return n && *n == std::floor(*n) && BVSettings::isOSCMaxBundleSize(*n);  // 0, or 548 to 65507
-         },
-         [](D d) { return std::to_string(BVSettings::oscMaxBundleSize(d)); }},
-        {PrefKeyOSCMulticastTTL, inRange(0, 255, true),
-         [](D d) { return std::to_string(BVSettings::oscMulticastTTL(d)); }},
-        // The OSC output refuses a target without a port with an alert of its own.
-        {PrefKeyOSCTargetPort, inRange(1, 65535, true), [](D) { return std::string(); }},
-        {PrefKeyOSCTimeTags, oneOf({"frame", "immediate"}),
-         [](D d) { return BVSettings::oscTimeTags(d) == BVSettings::OSCTimeTags::frame ? "frame" : "immediate"; }},
-        {PrefKeyPixelsForMotion, inRange(BVSettings::kMinPixelsForMotion, BVSettings::kMaxPixelsForMotion, false),
-         [](D d) { return number(BVSettings::pixelsForMotion(d)); }},
-        {PrefKeyTouchSource, oneOf({"auto", "evdev", "nextwindow"}),
-         [](D d) {
-             switch (BVSettings::touchSource(d)) {
-             case BVSettings::TouchSource::evdev: return "evdev";
-             case BVSettings::TouchSource::nextwindow: return "nextwindow";
-             default: return "auto";
-             }
-         }},
-        {PrefKeyWebSocketServerPort, inRange(0, 65535, true),
-         [](D d) { return std::to_string(BVSettings::webSocketServerPort(d)); }},
-    };
-    return table;
+// What the bridge uses in place of an unusable stored value: the rule's own
+// answer where it has one, else the registered fallback (empty: the part
+// that uses the key says what happens).
+std::string usedInstead(const BVSettingRule& rule, const platform::UserDefaults& defaults) {
+    if (rule.usedInstead) return rule.usedInstead(defaults);
+    const auto fallback = defaults.registeredDefault(rule.key);
+    if (!fallback || !rule.check(*fallback)) return std::string();
+    return shown(*fallback);
 }
 
 } // namespace
 
 std::vector<std::string> BVSettingsCheck::outOfRangeValues(const platform::UserDefaults& defaults) {
-    std::vector<std::string> named;
-    for (const Rule& rule : rules()) {
-        if (!defaults.hasStoredValue(rule.key) || defaults.hasOverride(rule.key)) continue;
+    return outOfRangeValues(defaults, BVBuiltInSettingRules());
+}
+
+std::vector<std::string> BVSettingsCheck::outOfRangeValues(const platform::UserDefaults& defaults,
+                                                           const BVSettingRules& rules) {
+    std::map<std::string, std::string> named;   // by key: in key order, each once
+    for (const BVSettingRule& rule : rules) {
+        if (!rule.checkedAtLaunch || !defaults.hasStoredValue(rule.key) || defaults.hasOverride(rule.key)) continue;
         const platform::DefaultsValue value = *defaults.objectForKey(rule.key);
-        if (rule.usable(value)) continue;
+        if (rule.check(value)) continue;
         const std::string entry = rule.key + "=" + shown(value);
-        const std::string used = rule.usedInstead(defaults);
-        named.push_back(used.empty() ? entry : BVLocalizedFormat("SettingsValueUsedInstead", {entry, used}));
+        const std::string used = usedInstead(rule, defaults);
+        named[rule.key] = used.empty() ? entry : BVLocalizedFormat("SettingsValueUsedInstead", {entry, used});
     }
-    return named;
+    std::vector<std::string> list;
+    for (auto& [key, text] : named) list.push_back(std::move(text));
+    return list;
 }
 
 std::optional<BVAlert> BVSettingsCheck::launchAlert(const platform::UserDefaults& defaults) {
+    return launchAlert(defaults, BVBuiltInSettingRules());
+}
+
+std::optional<BVAlert> BVSettingsCheck::launchAlert(const platform::UserDefaults& defaults,
+                                                    const BVSettingRules& rules) {
     std::string text;
     const std::string problem = defaults.fileProblem();
     if (problem == "directory" || problem == "unreadable" || problem == "malformed" || problem == "too large") {
@@ -124,7 +75,7 @@ std::optional<BVAlert> BVSettingsCheck::launchAlert(const platform::UserDefaults
                                                           : "SettingsFileTooLarge";
         text = BVLocalizedFormat(key, {defaults.path()});
     }
-    std::vector<std::string> values = outOfRangeValues(defaults);
+    std::vector<std::string> values = outOfRangeValues(defaults, rules);
     if (!values.empty()) {
         std::string list;
         for (const std::string& value : values) list += (list.empty() ? "" : ", ") + value;

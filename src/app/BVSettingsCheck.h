@@ -8,6 +8,7 @@
 // Any thread (reads the store only).
 
 #include "src/app/BVAlertPresenter.h"
+#include "src/app/BVSettingRule.h"
 
 #include "platform/UserDefaults.h"
 
@@ -18,8 +19,11 @@
 class BVSettingsCheck {
 public:
     // "key=value (used is used)" of every stored value that falls back, in
-    // key order; the value is shown with control characters escaped.
+    // key order, each rule checked at launch (of the built-in parts, or
+    // `rules`); the value is shown with control characters escaped.
     static std::vector<std::string> outOfRangeValues(const platform::UserDefaults& defaults);
+    static std::vector<std::string> outOfRangeValues(const platform::UserDefaults& defaults, const BVSettingRules& rules);
     // The alert to show, or no value when every setting is usable.
     static std::optional<BVAlert> launchAlert(const platform::UserDefaults& defaults);
+    static std::optional<BVAlert> launchAlert(const platform::UserDefaults& defaults, const BVSettingRules& rules);
 };

@@ -32,6 +32,10 @@ inline const std::string kTISSenderModel = "SenderModel";
 inline const std::string kTISSenderSerialNumber = "SenderSerialNumber";
 inline const std::string kTISSenderVersion = "SenderVersion";
 inline const std::string kTISSenderFirmwareVersion = "SenderFirmwareVersion";
+// "WIDTHxHEIGHT": the surface the touches are made on, when the source knows
+// it (the NextWindow library's display); the main window's live view takes
+// its shape. Not a row of the device table.
+inline const std::string kBVSenderSurfaceSize = "SenderSurfaceSize";
 
 using BVSenderInfo = std::map<std::string, std::string>;
 // Null while the source has no device.

@@ -19,6 +19,11 @@ const std::vector<BVOutputRegistration>& BVBuiltInOutputs() {
     return outputs;
 }
 
+std::string BVPortRemedy(const BVOutputLaunchContext& context, const std::string& option, const std::string& key) {
+    return context.showsWindows ? BVLocalized("SetupPortRemedyWindow")
+                                : BVLocalizedFormat("SetupPortRemedyHeadless", {option, key});
+}
+
 BVOutputState BVOutput::state() const {
     BVOutputState state;
     if (const BVOutputDistributorRef& running = distributor()) {

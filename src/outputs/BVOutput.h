@@ -10,6 +10,7 @@
 #include "framework/tuio/OVTUIOTrackingDataDistributor.h"
 #include "platform/UserDefaults.h"
 #include "src/app/BVAlertPresenter.h"
+#include "src/app/BVSettingRule.h"
 
 #include <functional>
 #include <memory>
@@ -29,7 +30,14 @@ struct BVOutputLaunchContext {
     // Benchmarks and tests: servers listen on this address on a port the
     // system picks, instead of the stored port on any address.
     std::optional<std::string> serverAddressOverride;
+    // Whether the user sees the windows: a failure's remedy then names the
+    // Preferences window, else the option and the setting.
+    bool showsWindows = true;
 };
+
+// What to do about a port that could not be had, in the words of this mode:
+// the Preferences window, or `option` ("--xml-port N") and `key`.
+std::string BVPortRemedy(const BVOutputLaunchContext& context, const std::string& option, const std::string& key);
 
 using BVOutputDistributorRef = std::shared_ptr<OVTUIOTrackingDataDistributor>;
 
@@ -39,6 +47,10 @@ struct BVOutputState {
     bool running = false;
     // Not running: why, in the words of the output's alert (or a plain word).
     std::string reason;
+    // Not running because its setting turns it off (not a failure).
+    bool off = false;
+    // Running, but nothing goes out (an OSC output without a target).
+    bool notSending = false;
     // Running: where it sends or listens, one line each ("127.0.0.1 port 3333").
     std::vector<std::string> endpoints;
     std::optional<std::size_t> clients;  // servers: clients connected now
@@ -75,6 +87,9 @@ public:
     virtual std::vector<QLabel*> columnLabels() { return {}; }
     // Quitting: work still running (a name lookup) reports nothing any more.
     virtual void cancelPendingWork() {}
+    // Text typed into a field and not applied yet: closing the window asks
+    // before it is dropped.
+    virtual bool hasUnappliedEdits() const { return false; }
 };
 
 struct BVPreferencesGroupContext {
@@ -90,6 +105,11 @@ struct BVOutputRegistration {
     std::function<std::unique_ptr<BVOutput>(const BVOutputLaunchContext&)> launch;
     // Its Preferences group, or none.
     std::function<std::unique_ptr<BVPreferencesGroup>(const BVPreferencesGroupContext&)> preferencesGroup;
+    // Its settings: checked at launch, overridden by their options, listed
+    // by --help and the man page (BVSettingCatalogue).
+    BVSettingRules settings = {};
+    // Localisation key of its title ("TUIO over OSC (UDP)"), which --help names.
+    std::string titleKey = {};
 };
 
 // The outputs of the bridge, in launch order.

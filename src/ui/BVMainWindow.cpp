@@ -9,7 +9,10 @@
 #include "platform/MainLoop.h"
 #include "platform/QtImage.h"
 
+#include "src/app/BVLocalized.h"
+
 #include <QCloseEvent>
+#include <QLabel>
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QTableView>
@@ -43,6 +46,45 @@ BVMainWindow::BVMainWindow(platform::UserDefaults&, QWidget* parent, std::vector
     _ui->mainLayout->addWidget(_statePanel);
     connect(_ui->actionQuit, &QAction::triggered, this, [] { QCoreApplication::quit(); });
     addRecordingMenu();
+    addViewAndHelpMenus();
+    _noDeviceHint = new QLabel(QString::fromStdString(BVLocalized("NoDeviceHint")), _ui->centralWidget);
+    _noDeviceHint->setObjectName(QStringLiteral("noDeviceHint"));
+    _noDeviceHint->setWordWrap(true);
+    _noDeviceHint->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    _noDeviceHint->hide();
+    _ui->mainLayout->insertWidget(_ui->mainLayout->indexOf(_ui->deviceInfoTableView) + 1, _noDeviceHint);
+}
+
+// The window's minimum grows by the hint's lines at the minimum width, so
+// that nothing overlaps at the smallest size either.
+void BVMainWindow::showNoDeviceHint(bool noDevice) {
+    if (_noDeviceHint->isVisible() == noDevice) return;
+    if (_baseMinimumSize.isEmpty()) _baseMinimumSize = minimumSize();
+    _noDeviceHint->setVisible(noDevice);
+    QSize minimum = _baseMinimumSize;
+    if (noDevice) {
+        const QMargins margins = _ui->mainLayout->contentsMargins();
+        const int width = minimum.width() - margins.left() - margins.right();
+        minimum.rheight() += _noDeviceHint->heightForWidth(width) + _ui->mainLayout->spacing();
+    }
+    setMinimumSize(minimum);
+}
+
+void BVMainWindow::showDevice(const BVSenderInfoRef& device) {
+    showNoDeviceHint(device == nullptr);
+    std::optional<double> aspect;
+    if (device) {
+        if (auto size = device->find(kBVSenderSurfaceSize); size != device->end()) {
+            const QStringList sides = QString::fromStdString(size->second).split(QLatin1Char('x'));
+            const double width = sides.value(0).toDouble(), height = sides.value(1).toDouble();
+            if (sides.size() == 2 && width > 0 && height > 0) aspect = width / height;
+        }
+    }
+    _touchView->setSurfaceAspect(aspect);
+}
+
+void BVMainWindow::showSimulatedScenario(const std::string& scenarioName) {
+    _ui->subtitleLabel->setText(QString::fromStdString(BVLocalizedFormat("MainWindowSimulated", {scenarioName})));
 }
 
 BVMainWindow::~BVMainWindow() { detachChain(); }

@@ -1,12 +1,14 @@
 #pragma once
 // The main window, loaded from the layout "MainWindow": the device table,
 // below it the live view of the touches that went out, then one line per
-// output with its real state, and the menu with Preferences… and Quit.
+// output with its real state, and the menus: File (Preferences…, Quit), View
+// (Log) and Help (Open the live page, Keyboard shortcuts, About).
 // Closing the window quits the application (through the same path as Quit).
 //
 // Main thread only.
 
 #include "platform/UserDefaults.h"
+#include "src/chain/BVTouchInputSource.h"
 #include "src/outputs/BVOutput.h"
 
 #include <QMainWindow>
@@ -17,6 +19,7 @@
 #include <vector>
 
 class BVBridgeChain;
+class BVLogView;
 class BVOutputStatePanel;
 class BVTouchView;
 class QAction;
@@ -37,6 +40,20 @@ public:
     QAction* quitAction() const;
     BVTouchView* touchView() const { return _touchView; }
     BVOutputStatePanel* outputStatePanel() const { return _statePanel; }
+    BVLogView* logView() const { return _logView; }
+    QAction* logAction() const { return _logAction; }
+    QAction* livePageAction() const { return _livePageAction; }
+    // Help → About, Help → Keyboard shortcuts (window-modal boxes, not waited for).
+    void showAbout();
+    void showShortcuts();
+    QString aboutText() const;
+    // Below the device table: what to do when no device is in use.
+    void showNoDeviceHint(bool noDevice);
+    // The device in use (null: none): the hint, and the live view takes the
+    // shape of its touch surface when the source knows it.
+    void showDevice(const BVSenderInfoRef& device);
+    // The header names a simulated touch screen and its scenario.
+    void showSimulatedScenario(const std::string& scenarioName);
 
     // Once the chain's outputs are launched: the live view watches every
     // output's frames and the state panel shows each output. The chain must
@@ -64,6 +81,8 @@ private:
     void styleDeviceTable();
     void addRecordingMenu();
     std::string chooseRecordingFile();
+    void addViewAndHelpMenus();  // BVMainWindowMenus.cpp
+    std::uint16_t livePagePort() const;
 
     std::unique_ptr<Ui::MainWindow> _ui;
     std::vector<BVOutputRegistration> _outputs;
@@ -76,4 +95,9 @@ private:
     std::function<bool(const std::string&)> _startRecording;
     std::function<void()> _stopRecording;
     std::function<std::string()> _chooseRecordingFile;
+    BVLogView* _logView = nullptr;  // a window of its own, owned by this one
+    QAction* _logAction = nullptr;
+    QAction* _livePageAction = nullptr;
+    class QLabel* _noDeviceHint = nullptr;  // owned by the layout
+    QSize _baseMinimumSize;                 // the layout's, without the hint
 };

@@ -22,6 +22,8 @@ QLabel* makeLabel(QWidget* parent) {
 // The part after the title: "127.0.0.1 port 3333 · 30 frames/s", or
 // "not running: <why>".
 std::string detailText(const BVOutputState& state, double framesPerSecond) {
+    if (state.off) return state.reason;
+    if (state.notSending) return BVLocalizedFormat("OutputStateNotSending", {state.reason});
     if (!state.running) return BVLocalizedFormat("OutputStateNotRunning", {state.reason});
     std::string detail;
     for (const std::string& endpoint : state.endpoints) {
@@ -35,6 +37,24 @@ std::string detailText(const BVOutputState& state, double framesPerSecond) {
     if (!detail.empty()) detail += BVLocalized("OutputStateSeparator");
     detail += BVLocalizedFormat("OutputStateRate", {std::to_string(std::lround(framesPerSecond))});
     return detail;
+}
+
+// The line as rich text that wraps only between its pieces (after the title
+// and at the separators), never inside "clients: 0" or "30 frames/s".
+QString unbrokenPieces(const QString& plain) {
+    QString html = plain.toHtmlEscaped();
+    html.replace(QLatin1Char(' '), QStringLiteral("&nbsp;"));
+    const QString separator = qs(BVLocalized("OutputStateSeparator")).toHtmlEscaped();
+    QString unbrokenSeparator = separator;
+    unbrokenSeparator.replace(QLatin1Char(' '), QStringLiteral("&nbsp;"));
+    QString breakable = separator;
+    if (breakable.endsWith(QLatin1Char(' '))) breakable.chop(1);
+    breakable.replace(QLatin1Char(' '), QStringLiteral("&nbsp;"));
+    html.replace(unbrokenSeparator, breakable + QLatin1Char(' '));
+    html.replace(QStringLiteral(",&nbsp;"), QStringLiteral(", "));
+    const qsizetype colon = html.indexOf(QStringLiteral(":&nbsp;"));
+    if (colon >= 0) html.replace(colon, 7, QStringLiteral(": "));
+    return html;
 }
 
 } // namespace
@@ -85,9 +105,10 @@ void BVOutputStatePanel::refreshRow(Row& row, qint64 now) {
     const std::string title = state.title.empty() ? row.entry.name : state.title;
     const std::string detail = detailText(state, state.running ? row.framesPerSecond : 0);
     row.plain = BVLocalizedFormat("OutputStateLine", {title, detail});
-    const QString dot = state.running ? QStringLiteral("<span style=\"color:#2e9d3e\">&#9679;</span> ")
-                                      : QStringLiteral("<span style=\"color:#c0392b\">&#9679;</span> ");
-    row.label->setText(dot + qs(row.plain).toHtmlEscaped());
+    const QString colour = state.running ? QStringLiteral("#2e9d3e") : state.off ? QStringLiteral("#8a8a8a")
+                                                                              : QStringLiteral("#c0392b");
+    const QString dot = QStringLiteral("<span style=\"color:%1\">&#9679;</span> ").arg(colour);
+    row.label->setText(dot + unbrokenPieces(qs(row.plain)));
 }
 
 std::vector<std::string> BVOutputStatePanel::lines() const {

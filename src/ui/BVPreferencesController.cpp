@@ -11,12 +11,16 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QShortcut>
 #include <QSpinBox>
 #include <QWidget>
 #include <QWindow>
 
 #include <algorithm>
+#include <functional>
+#include <map>
 
 using namespace bv_preferences;
 
@@ -55,6 +59,7 @@ void BVPreferencesController::loadWindow() {
     _ui->setupUi(_window.get());
     placeOutputGroups();
     alignLabelColumn();
+    equalizeButtonWidths();
     bindTrackingControls();
     setUpPacing();
     setUpKeyboard();
@@ -76,14 +81,36 @@ void BVPreferencesController::placeOutputGroups() {
     for (const auto& group : _outputGroups) _ui->preferencesLayout->insertWidget(index++, group->widget());
 }
 
+// Buttons with the same title ("Apply" in every group) have one width, wide
+// enough for the longest translation with room to spare, so that the column
+// of buttons lines up.
+void BVPreferencesController::equalizeButtonWidths() {
+    std::map<QString, std::vector<QPushButton*>> byTitle;
+    for (QPushButton* button : _window->findChildren<QPushButton*>()) byTitle[button->text()].push_back(button);
+    for (auto& [title, buttons] : byTitle) {
+        if (buttons.size() < 2) continue;
+        int width = 0;
+        for (QPushButton* button : buttons) {
+            width = std::max(width, button->sizeHint().width() + button->fontMetrics().averageCharWidth() * 2);
+        }
+        for (QPushButton* button : buttons) button->setFixedWidth(width);
+    }
+}
+
+// A value the store cannot write to its file is in effect for this run: the
+// window says so each time, as every other group does.
 void BVPreferencesController::bindTrackingControls() {
+    const auto notSaved = [this] { _presenter->presentErrorSheet(_window.get(), notSavedError(_defaults)); };
     BVDefaultsControlBinding::bindDoubleSpinBox(
         _ui->pixelsForMotionControl, _defaults, PrefKeyPixelsForMotion,
-        [](const platform::UserDefaults& d) { return static_cast<double>(BVSettings::pixelsForMotion(d)); });
+        [](const platform::UserDefaults& d) { return static_cast<double>(BVSettings::pixelsForMotion(d)); })
+        ->setWriteFailedHandler(notSaved);
     BVDefaultsControlBinding::bindSpinBox(_ui->framesPerSecondControl, _defaults, PrefKeyFPS,
-                                          [](const platform::UserDefaults& d) { return BVSettings::framesPerSecond(d); });
+                                          [](const platform::UserDefaults& d) { return BVSettings::framesPerSecond(d); })
+        ->setWriteFailedHandler(notSaved);
     BVDefaultsControlBinding::bindDoubleSpinBox(_ui->keepAliveIntervalControl, _defaults, PrefKeyKeepAliveInterval,
-                                                [](const platform::UserDefaults& d) { return BVSettings::keepAliveInterval(d); });
+                                                [](const platform::UserDefaults& d) { return BVSettings::keepAliveInterval(d); })
+        ->setWriteFailedHandler(notSaved);
 }
 
 void BVPreferencesController::setUpPacing() {
@@ -105,12 +132,65 @@ void BVPreferencesController::showPacing() {
     _ui->framesPerSecondControl->setPrefix(byReports ? qs(BVLocalized("PrefFramesPerSecondAtMost")) : QString());
 }
 
-// Escape and Ctrl+W close the window, as in every other dialog of the desktop.
+namespace {
+
+// Holds a close of the window back while `mayClose` says no.
+class CloseGuard : public QObject {
+public:
+    CloseGuard(QObject* parent, std::function<bool()> mayClose) : QObject(parent), _mayClose(std::move(mayClose)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Close && !_mayClose()) {
+            event->ignore();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<bool()> _mayClose;
+};
+
+} // namespace
+
+// Escape and Ctrl+W close the window, as in every other dialog of the
+// desktop; text typed but not applied is not dropped without asking.
 void BVPreferencesController::setUpKeyboard() {
     for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
         auto* shortcut = new QShortcut(keys, _window.get());
         QObject::connect(shortcut, &QShortcut::activated, _window.get(), [this] { _window->close(); });
     }
+    _window->installEventFilter(new CloseGuard(_window.get(), [this] { return mayClose(); }));
+}
+
+bool BVPreferencesController::hasUnappliedEdits() const {
+    for (const auto& group : _outputGroups) {
+        if (group->hasUnappliedEdits()) return true;
+    }
+    return false;
+}
+
+// Answers whether the window may close now; else asks (window-modal, not
+// waited for): "Discard" shows the stored values again and closes.
+bool BVPreferencesController::mayClose() {
+    if (_discarding || !hasUnappliedEdits()) return true;
+    auto* question = new QMessageBox(QMessageBox::Question, _window->windowTitle(),
+                                     qs(BVLocalized("PrefUnappliedEdits")), QMessageBox::NoButton, _window.get());
+    question->setObjectName(QStringLiteral("unappliedEditsQuestion"));
+    question->setInformativeText(qs(BVLocalized("PrefUnappliedEditsDesc")));
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    question->setWindowModality(Qt::WindowModal);
+    QPushButton* discard = question->addButton(qs(BVLocalized("PrefDiscardEdits")), QMessageBox::DestructiveRole);
+    QPushButton* keep = question->addButton(qs(BVLocalized("PrefKeepEditing")), QMessageBox::RejectRole);
+    question->setDefaultButton(keep);
+    question->setEscapeButton(keep);
+    QObject::connect(discard, &QPushButton::clicked, _window.get(), [this] {
+        for (const auto& group : _outputGroups) group->windowWillShow();
+        _discarding = true;
+        _window->close();
+        _discarding = false;
+    });
+    question->open();
+    return false;
 }
 
 // The window opens centred over the main window, when there is one on screen.

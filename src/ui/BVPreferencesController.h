@@ -79,6 +79,10 @@ private:
     void setUpPacing();
     void showPacing();
     void setUpKeyboard();
+    bool hasUnappliedEdits() const;
+    void equalizeButtonWidths();
+    bool mayClose();
+    bool _discarding = false;  // "Discard" was chosen: the close goes through
     void placeOverMainWindow();
     void alignLabelColumn();
 

@@ -103,10 +103,20 @@ void BVTouchView::tick() {
     if (taken || _model.isFading() || !_slot->armWakeUp(_generation)) _timer.start(_intervalMs);
 }
 
-// The largest rectangle of the main screen's aspect ratio that fits.
+void BVTouchView::setSurfaceAspect(std::optional<double> aspect) {
+    if (aspect && !(*aspect > 0.05 && *aspect < 20)) aspect.reset();
+    if (aspect == _surfaceAspect) return;
+    _surfaceAspect = aspect;
+    update();
+}
+
+// The largest rectangle of the touch surface's aspect ratio (else the main
+// screen's) that fits.
 QRectF BVTouchView::screenOutline() const {
     const platform::Rect screenFrame = platform::mainScreenFrame();
-    const double aspect = screenFrame.height > 0 ? screenFrame.width / screenFrame.height : 16.0 / 9.0;
+    const double aspect = _surfaceAspect                 ? *_surfaceAspect
+                          : screenFrame.height > 0 ? screenFrame.width / screenFrame.height
+                                                   : 16.0 / 9.0;
     const QRectF area = QRectF(rect()).adjusted(4, 4, -4, -4);
     double w = area.width(), h = w / aspect;
     if (h > area.height()) {

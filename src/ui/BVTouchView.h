@@ -30,6 +30,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <optional>
+
 #include <utility>
 #include <vector>
 
@@ -45,6 +47,10 @@ public:
     // Whether the view is taking frames now (shown, window not minimised).
     bool isWatching() const { return _watching; }
 
+    // The shape of the touch surface (its width over its height); none: the
+    // main screen's.
+    void setSurfaceAspect(std::optional<double> aspect);
+
     QSize minimumSizeHint() const override { return {160, 90}; }
     QSize sizeHint() const override { return {320, 180}; }
 
@@ -56,6 +62,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    std::optional<double> _surfaceAspect;
     void tick();
     void wake();
     void updateWatching();

@@ -12,6 +12,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <gtest/gtest.h>
+
+#include <initializer_list>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -41,6 +44,9 @@ public:
     void presentErrorSheet(QWidget* window, const OVError& error) override;
     std::vector<BVAlert> alerts() const;
     std::vector<Sheet> sheets() const;
+    // As a window-less run answers (the texts then name options and settings).
+    bool windows = true;
+    bool showsWindows() const override { return windows; }
 
 private:
     mutable std::mutex _mutex;
@@ -53,5 +59,13 @@ using UdpReceiver = testing_support::UdpPeer;
 using testing_support::TcpListener;
 using testing_support::canConnectTcp;
 using testing_support::freeTcpPort;
+
+// Whether `text` holds every one of `parts` (a failure names the first missing).
+inline ::testing::AssertionResult saysAll(const std::string& text, std::initializer_list<std::string> parts) {
+    for (const std::string& part : parts) {
+        if (text.find(part) == std::string::npos) return ::testing::AssertionFailure() << '"' << text << "\" lacks \"" << part << '"';
+    }
+    return ::testing::AssertionSuccess();
+}
 
 } // namespace bridge_test

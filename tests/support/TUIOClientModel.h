@@ -27,6 +27,25 @@ class TUIOClientModel {
 public:
     static constexpr std::size_t kReceiveBufferSize = 4096;
 
+    // "alive 1 2, set 2, fseq 17": one datagram's 2Dcur content, for messages.
+    static std::string describe(const std::vector<std::uint8_t>& bytes) {
+        std::string alive = "alive", sets = "set", fseq = "fseq";
+        osc::ReceivedPacket packet(reinterpret_cast<const char*>(bytes.data()),
+                                   static_cast<osc::osc_bundle_element_size_t>(bytes.size()));
+        if (!packet.IsBundle()) return "not a bundle";
+        osc::ReceivedBundle bundle(packet);
+        for (auto e = bundle.ElementsBegin(); e != bundle.ElementsEnd(); ++e) {
+            osc::ReceivedMessage message(*e);
+            auto arg = message.ArgumentsBegin();
+            const std::string command = (arg++)->AsString();
+            if (command == "alive")
+                for (; arg != message.ArgumentsEnd(); ++arg) alive += " " + std::to_string(arg->AsInt32());
+            if (command == "set") sets += " " + std::to_string(arg->AsInt32());
+            if (command == "fseq") fseq += " " + std::to_string(arg->AsInt32());
+        }
+        return alive + ", " + sets + ", " + fseq;
+    }
+
     // One datagram as it arrived; answers whether the frame was applied.
     bool receive(const std::vector<std::uint8_t>& bytes) {
         if (bytes.size() > kReceiveBufferSize) {

@@ -1,6 +1,7 @@
 #include "src/outputs/flashxml/BVFlashXMLOutput.h"
 
 #include "src/app/BVLocalized.h"
+#include "src/app/BVPreferenceKeys.h"
 #include "src/app/BVSettings.h"
 #include "src/outputs/BVTUIOOutputSettings.h"
 #include "src/outputs/flashxml/BVFlashXMLPreferencesGroup.h"
@@ -14,16 +15,26 @@ BVOutputRegistration BVFlashXMLOutput::registration() {
         [](const BVPreferencesGroupContext& context) -> std::unique_ptr<BVPreferencesGroup> {
             return std::make_unique<BVFlashXMLPreferencesGroup>(context);
         },
+        {BVSettingRule{PrefKeyFlashXMLServerPort, BVSettingRule::portOrOff()}.withOption(
+            "xml-port", "N", "CLIHelpXmlPort", "CLIFormPortOrOff")},
+        "OutputStateFlashTitle",
     };
 }
 
-// A stored port that is not a port (text, 0, negative, above 65535) is not
-// used: the registered fallback is, and the store keeps what it holds.
+// A stored port that is not a port (text, negative, above 65535) is not
+// used: the registered fallback is, and the store keeps what it holds. Port 0
+// turns the output off: the distributor joins the chain stopped, and the
+// Preferences window can start it with a port.
 BVFlashXMLOutput::BVFlashXMLOutput(const BVOutputLaunchContext& context)
     : _distributor(OVFlashXMLTUIOTrackingDataDistributor::create()) {
     // Before the start, so that an idle run sends keep-alives from the first interval on.
     _keepAliveBinding = BVBindKeepAliveInterval(context.defaults, _distributor);
+    _motionThresholdBinding = BVBindMotionThreshold(context.defaults, _distributor);
     const std::uint16_t port = context.serverAddressOverride ? 0 : BVSettings::flashXMLServerPort(context.defaults);
+    if (port == 0 && !context.serverAddressOverride) {
+        _off = true;
+        return;
+    }
     const OVFlashXMLTUIOStartConfiguration configuration{context.serverAddressOverride, port};
     bool started = false;
     OVError error;
@@ -31,7 +42,6 @@ BVFlashXMLOutput::BVFlashXMLOutput(const BVOutputLaunchContext& context)
         std::scoped_lock guard(_distributor->lock());
         started = _distributor->startDistributorWithObject(configuration, &error);
     }
-    _motionThresholdBinding = BVBindMotionThreshold(context.defaults, _distributor);
     if (started) {
         // Said only once the server listens (a failed start has its alert).
         if (platform::isVerboseLogging()) {
@@ -46,7 +56,9 @@ BVFlashXMLOutput::BVFlashXMLOutput(const BVOutputLaunchContext& context)
     context.alert("SetupFlashXMLSocketError",
                   error.code == OVErrorCouldNotStartThread
                       ? BVLocalizedFormat("SetupOutputThreadRefusedDesc", {BVLocalized("OutputStateFlashTitle")})
-                      : BVLocalizedFormat("SetupFlashXMLSocketErrorDesc", {std::to_string(port)}));
+                      : BVLocalizedFormat("SetupFlashXMLSocketErrorDesc",
+                                          {error.localizedDescription(),
+                                           BVPortRemedy(context, "--xml-port N", PrefKeyFlashXMLServerPort)}));
 }
 
 // A port change in the Preferences window may start or move the server
@@ -60,6 +72,11 @@ BVOutputState BVFlashXMLOutput::state() const {
         state.endpoints.push_back(BVLocalizedFormat("OutputStateTCPPort", {std::to_string(_distributor->port())}));
         state.clients = _distributor->receiverCount();
     }
-    if (!state.running) state.reason = _launchFailure.empty() ? BVLocalized("OutputStateStopped") : _launchFailure;
+    if (!state.running) {
+        state.off = _off && _launchFailure.empty();
+        state.reason = state.off                  ? BVLocalized("OutputStateFlashOff")
+                       : _launchFailure.empty() ? BVLocalized("OutputStateStopped")
+                                                : _launchFailure;
+    }
     return state;
 }

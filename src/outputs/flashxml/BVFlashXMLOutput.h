@@ -22,5 +22,7 @@ private:
     OVFlashXMLTUIOTrackingDataDistributorRef _distributor;
     platform::ObservationRef _motionThresholdBinding;
     std::string _launchFailure;  // the launch alert's words, if it had one
+    bool _off = false;           // "FlashXMLServerPort" 0 at launch
+
     platform::ObservationRef _keepAliveBinding;   // "KeepAliveInterval"
 };

@@ -25,6 +25,11 @@ BVFlashXMLPreferencesGroup::BVFlashXMLPreferencesGroup(const BVPreferencesGroupC
     if (auto* output = dynamic_cast<BVFlashXMLOutput*>(context.output))
         _flashXMLDistributor = output->flashXMLDistributor();
     _ui->setupUi(_box);
+    _offLabel = new QLabel(QString::fromStdString(BVLocalized("PrefWebSocketOff")), _box);
+    _offLabel->setObjectName(QStringLiteral("flashXMLOffLabel"));
+    _offLabel->setWordWrap(true);
+    _ui->flashLayout->addWidget(_offLabel, 1, 1, 1, -1);
+    _ui->flashXMLServerPortField->setToolTip(QString::fromStdString(BVLocalized("CLIFormPortOrOff")));
     acceptAnyInteger(_ui->flashXMLServerPortField);
     fitPortField(_ui->flashXMLServerPortField);
     QObject::connect(_ui->flashXMLServerPortButton, &QPushButton::clicked, _receiver.get(),
@@ -46,6 +51,24 @@ QWidget* BVFlashXMLPreferencesGroup::widget() { return _box; }
 void BVFlashXMLPreferencesGroup::windowWillShow() {
     _ui->flashXMLServerPortField->setText(QString::number(BVSettings::flashXMLServerPort(_defaults)));
     _ui->flashXMLChangeCompleteLabel->clear();
+    showOffState();
+}
+
+bool BVFlashXMLPreferencesGroup::hasUnappliedEdits() const {
+    return _ui->flashXMLServerPortField->text().trimmed() != QString::number(BVSettings::flashXMLServerPort(_defaults));
+}
+
+void BVFlashXMLPreferencesGroup::showOffState() {
+    _offLabel->setVisible(BVSettings::flashXMLServerPort(_defaults) == 0);
+}
+
+// Port 0: the server closes, its clients are let go (after a last frame) and
+// the output stays stopped until a port is entered.
+bool BVFlashXMLPreferencesGroup::turnOff(OVError*) {
+    if (!_flashXMLDistributor) return true;
+    std::scoped_lock guard(_flashXMLDistributor->lock());
+    if (_flashXMLDistributor->isRunning() || _flashXMLDistributor->server()) _flashXMLDistributor->stopDistributor();
+    return true;
 }
 
 std::vector<QLabel*> BVFlashXMLPreferencesGroup::columnLabels() { return {_ui->flashXMLServerPortLabel}; }
@@ -64,9 +87,11 @@ void BVFlashXMLPreferencesGroup::changeFlashXMLServerPort(const void*) {
     if (typed == stored) return;
     OVError error;
     bool moved = false;
-    if (!BVSettings::isPort(typed)) {
-        // Only 1-65535 is a port: 0 would let the system pick one, and a
-        // truncated number would move the server somewhere nobody asked for.
+    if (typed == 0 && _ui->flashXMLServerPortField->text().trimmed() == QLatin1String("0")) {
+        moved = turnOff(&error);
+    } else if (!BVSettings::isPort(typed)) {
+        // Only 0 (off) and 1-65535: a truncated number would move the server
+        // somewhere nobody asked for.
         error = preferencesError("OVTUIOAddClientInvalidPort");
     } else if (_flashXMLDistributor) {
         moved = _flashXMLDistributor->changeServerPortTo(static_cast<std::uint16_t>(typed), std::nullopt, &error) &&
@@ -80,6 +105,7 @@ void BVFlashXMLPreferencesGroup::changeFlashXMLServerPort(const void*) {
     }
     const bool saved = _defaults.setInteger(PrefKeyFlashXMLServerPort, typed);
     _ui->flashXMLServerPortField->setText(QString::number(typed));
+    showOffState();
     showCompletion(_ui->flashXMLChangeCompleteLabel, _changeXMLCompleteLabelHideTimer, _alive,
                    [this](platform::OneShotTimer& timer) { _changeFlashXMLCompleteHideLabelTimerFired(timer); });
     if (!saved) _presenter->presentErrorSheet(_window, notSavedError(_defaults));

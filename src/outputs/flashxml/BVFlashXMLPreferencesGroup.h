@@ -34,6 +34,7 @@ public:
     // Shows the stored port and no "OK".
     void windowWillShow() override;
     std::vector<QLabel*> columnLabels() override;
+    bool hasUnappliedEdits() const override;
 
     // Applies the port in the field: the action of the button and of Return.
     void changeFlashXMLServerPort(const void* sender = nullptr);
@@ -53,6 +54,9 @@ private:
     BVAlertPresenterRef _presenter;
     QWidget* _window;
     std::unique_ptr<Ui::BVFlashXMLPreferencesGroup> _ui;
+    QLabel* _offLabel = nullptr;  // "Off. Enter a port to turn it on." while the port is 0 (owned by the box)
+    void showOffState();
+    bool turnOff(OVError* error);
     QGroupBox* _box;  // owned by the window once placed
     // The context of every connection: they end with this object, not with the widgets.
     std::unique_ptr<QObject> _receiver;

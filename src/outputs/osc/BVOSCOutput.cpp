@@ -1,14 +1,79 @@
 #include "src/outputs/osc/BVOSCOutput.h"
 
 #include "src/app/BVLocalized.h"
-#include "src/app/BVSettings.h"
 #include "src/app/BVPreferenceKeys.h"
+#include "src/app/BVSettings.h"
 #include "src/outputs/BVTUIOOutputSettings.h"
 #include "src/outputs/osc/BVOSCPreferencesGroup.h"
 
 #include "framework/osc/OVTUIOOSCTargetLookup.h"
 
 #include <algorithm>
+
+namespace {
+
+// HOST:PORT or a liblo URL (osc.udp://HOST:PORT/PROFILE) that this output
+// sends: a plausible host and a port from 1 to 65535.
+std::optional<BVSettings::OSCTarget> oscTarget(const std::string& text) {
+    const auto target = OVTUIOTargetAddress::parse(text);
+    if (!target || BVOSCTargetRefusal(*target) || !BVSettings::isPlausibleHostName(target->host) ||
+        !BVSettings::isPort(target->port)) {
+        return std::nullopt;
+    }
+    return target;
+}
+
+std::optional<platform::DefaultsValue> targetValue(const platform::DefaultsValue& value) {
+    const auto* text = std::get_if<std::string>(&value);
+    if (text == nullptr || !oscTarget(*text)) return std::nullopt;
+    return *text;
+}
+
+// --osc a:1 --osc b:2: the list as the settings file shows a list, and the
+// first target also under the older single-target keys.
+void overrideTargets(const std::vector<platform::DefaultsValue>& values, platform::DefaultsDictionary* overrides) {
+    std::string list;
+    for (const platform::DefaultsValue& value : values) list += (list.empty() ? "" : ", ") + std::get<std::string>(value);
+    (*overrides)[PrefKeyOSCTargets] = list;
+    const BVSettings::OSCTarget first = *oscTarget(std::get<std::string>(values.front()));
+    (*overrides)[PrefKeyOSCTargetHost] = first.host;
+    (*overrides)[PrefKeyOSCTargetPort] = first.port;
+}
+
+// 0 (by destination) or a bundle size the setting takes.
+std::optional<platform::DefaultsValue> bundleSize(const platform::DefaultsValue& value) {
+    const auto number = BVSettingRule::number(0, static_cast<double>(BVSettings::kMaxOSCMaxBundleSize))(value);
+    if (!number) return std::nullopt;
+    const double bytes = *platform::UserDefaults::numberFromValue(*number);
+    if (bytes != static_cast<double>(static_cast<std::int64_t>(bytes)) || !BVSettings::isOSCMaxBundleSize(bytes))
+        return std::nullopt;
+    return static_cast<std::int64_t>(bytes);
+}
+
+std::optional<platform::DefaultsValue> multicastTTL(const platform::DefaultsValue& value) {
+    const auto number = BVSettingRule::number(0, 255)(value);
+    if (!number) return std::nullopt;
+    const double ttl = *platform::UserDefaults::numberFromValue(*number);
+    if (ttl != static_cast<double>(static_cast<std::int64_t>(ttl))) return std::nullopt;
+    return static_cast<std::int64_t>(ttl);
+}
+
+BVSettingRules oscSettings() {
+    // A bad target is said by the output's own alert, naming host and port.
+    BVSettingRule targets{PrefKeyOSCTargets, targetValue};
+    targets.withOption("osc", "HOST:PORT", "CLIHelpOsc", "CLIFormOscTarget");
+    targets.apply = overrideTargets;
+    targets.checkedAtLaunch = false;
+    return {std::move(targets),
+            BVSettingRule{PrefKeyOSCTargetPort, BVSettingRule::port()},
+            BVSettingRule{PrefKeyOSCTimeTags, BVSettingRule::word({"frame", "immediate"})},
+            BVSettingRule{PrefKeyOSCMaxBundleSize, bundleSize}.withOption("osc-bundle-size", "BYTES",
+                                                                          "CLIHelpOscBundleSize", "CLIFormOscBundleSize"),
+            BVSettingRule{PrefKeyOSCMulticastTTL, multicastTTL}.withOption("osc-ttl", "N", "CLIHelpOscTTL",
+                                                                           "CLIFormOscTTL")};
+}
+
+} // namespace
 
 BVOutputRegistration BVOSCOutput::registration() {
     return BVOutputRegistration{
@@ -17,6 +82,8 @@ BVOutputRegistration BVOSCOutput::registration() {
         [](const BVPreferencesGroupContext& context) -> std::unique_ptr<BVPreferencesGroup> {
             return std::make_unique<BVOSCPreferencesGroup>(context);
         },
+        oscSettings(),
+        "OutputStateOSCTitle",
     };
 }
 
@@ -71,29 +138,47 @@ BVOSCOutput::~BVOSCOutput() { cancelPendingWork(); }
 // own: one that fails leaves the others alone.
 void BVOSCOutput::finishLaunch(const BVOutputLaunchContext& context) {
     auto alert = context.alert;
+    // What to do about it in this mode: the window, or the option and the setting.
+    const std::string remedy = context.showsWindows
+                                   ? BVLocalized("SetupTUIOTargetRemedyWindow")
+                                   : BVLocalizedFormat("SetupTUIOTargetRemedyHeadless", {context.defaults.path()});
     for (const BVSettings::OSCTarget& target : BVSettings::oscTargets(context.defaults)) {
         // A completion never runs after cancelPendingWork(), which the destructor calls.
-        auto refuse = [this, alert](const std::string& description) {
-            _launchFailure = BVLocalized("SetupTUIOTargetError");
+        // A target this output cannot send, or a second name for one that is
+        // there, is said in its own words; a bad host or port and a host that
+        // does not resolve name the target, the reason and what to do.
+        auto refuseAs = [this, alert](const std::string& description) {
+            _launchFailure = description;
             if (alert) alert("SetupTUIOTargetError", description);
         };
-        const std::string unusable =
-            BVLocalizedFormat("SetupTUIOTargetErrorDesc", {target.host, std::to_string(target.port)});
+        auto refuse = [this, alert, target, remedy](const std::string& reason) {
+            _launchFailure = reason;
+            if (alert) {
+                alert("SetupTUIOTargetError", BVLocalizedFormat("SetupTUIOTargetErrorDesc",
+                                                                {target.host, std::to_string(target.port), reason}) +
+                                                  " " + remedy);
+            }
+        };
         if (const auto refusal = BVOSCTargetRefusal(target)) {
-            refuse(*refusal);
+            refuseAs(*refusal);
             continue;
         }
-        if (!BVSettings::isPlausibleHostName(target.host) || !BVSettings::isPort(target.port)) {
-            refuse(unusable);
+        if (!BVSettings::isPlausibleHostName(target.host)) {
+            refuse(BVLocalizedFormat("SetupTUIOTargetBadHost", {target.host}));
+            continue;
+        }
+        if (!BVSettings::isPort(target.port)) {
+            refuse(BVLocalizedFormat("SetupTUIOTargetBadPort", {std::to_string(target.port)}));
             continue;
         }
         _lookups.push_back(OVAddTUIOTargetAsync(
-            _distributor, target, [refuse, unusable, target](const OVTUIOOSCTrackingDataReceiverRef& added,
+            _distributor, target, [refuse, refuseAs, target](const OVTUIOOSCTrackingDataReceiverRef& added,
                                                              const OVError& error) {
                 if (added) return;
-                refuse(error.code == OVErrorTUIOTargetAlreadyThere
-                           ? BVLocalizedFormat("PrefOSCTargetDuplicate", {target.host, std::to_string(target.port)})
-                           : unusable);
+                if (error.code == OVErrorTUIOTargetAlreadyThere)
+                    refuseAs(BVLocalizedFormat("PrefOSCTargetDuplicate", {target.host, std::to_string(target.port)}));
+                else
+                    refuse(error.localizedDescription());
             }));
     }
 }
@@ -137,8 +222,10 @@ BVOutputState BVOSCOutput::state() const {
         state.endpoints.push_back(targetLine(receiver->receiverID()));
     state.running = _distributor->isRunning() && !state.endpoints.empty();
     if (!state.running) {
-        state.reason = !_launchFailure.empty() && state.endpoints.empty() ? _launchFailure
-                                                                           : BVLocalized("OutputStateNoTarget");
+        // Started, but with no target it sends nothing: say so, and why.
+        state.notSending = _distributor->isRunning();
+        if (isLookingUp()) state.reason = BVLocalized("OutputStateLookingUp");
+        else state.reason = !_launchFailure.empty() ? _launchFailure : BVLocalized("OutputStateNoTarget");
     }
     return state;
 }

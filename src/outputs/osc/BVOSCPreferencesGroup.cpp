@@ -26,6 +26,9 @@ BVOSCPreferencesGroup::BVOSCPreferencesGroup(const BVPreferencesGroupContext& co
     _ui->setupUi(_box);
     acceptAnyInteger(_ui->oscPortField);
     fitPortField(_ui->oscPortField);
+    // Tab leaves the table for the fields and buttons; the arrows move inside it.
+    _ui->oscTargetsTable->setTabKeyNavigation(false);
+    _ui->oscHostField->setPlaceholderText(qs(BVLocalized("PrefOSCHostPlaceholder")));
     QHeaderView* header = _ui->oscTargetsTable->horizontalHeader();
     header->setSectionResizeMode(0, QHeaderView::Stretch);
     header->setSectionResizeMode(1, QHeaderView::ResizeToContents);

@@ -85,6 +85,11 @@ private:
     // Checks the fields as target `row` of the list (`row` == size: a new
     // one) and starts its lookup, or shows the sheet of its refusal.
     void startTargetChange(std::size_t row);
+public:
+    // The fields differ from the selected stored target (or hold a new one).
+    bool hasUnappliedEdits() const override;
+private:
+    void beginNewTarget(std::int64_t port);
     void restoreOSCFields();
     void setTargetButtonsEnabled(bool enabled);
     void _changeClientCompleteHideLabelTimerFired(platform::OneShotTimer& timer);

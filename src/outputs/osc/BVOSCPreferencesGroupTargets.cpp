@@ -1,8 +1,11 @@
 // The target table of the OSC group.
 //
 // The table shows the stored list (BVSettings::oscTargets); the host and port
-// fields edit the selected row. One change at a time; its lookup handle is
-// `_targetLookup`.
+// fields edit the selected row. Add with the fields still showing the selected
+// row starts a new target (no row selected, the host field empty and in
+// focus); Add or Apply then adds what was typed. A refusal names the host and
+// keeps the typed text, so that it can be corrected. One change at a time;
+// its lookup handle is `_targetLookup`.
 
 #include "src/outputs/osc/BVOSCPreferencesGroup.h"
 
@@ -51,13 +54,22 @@ OVTUIOOSCTrackingDataReceiverRef receiverFor(const OVTUIOOSCTrackingDataDistribu
     return nullptr;
 }
 
+OVError refusalError(const std::string& text) { return OVError::make(kBVErrorDomain, kBVPreferencesErrorCode, text); }
+
 // A target whose address and port are a target already (under another
-// name) gets the same words as a row that repeats another.
+// name) gets the same words as a row that repeats another; a host that does
+// not resolve is named.
 OVError lookupError(const OVError& error, const Target& wanted) {
     const bool known = error.domain == kOVErrorDomain;
     if (known && error.code == OVErrorTUIOTargetAlreadyThere) return duplicateError(wanted);
     const bool unresolved = known && error.code == OVErrorTUIOTargetHostDidNotResolve;
-    return preferencesError(unresolved ? "OVTUIOAddClientInvalidHost" : "OVTUIOAddClientAlreadyExists");
+    return unresolved ? refusalError(BVLocalizedFormat("PrefOSCHostNotFound", {wanted.host}))
+                      : preferencesError("OVTUIOAddClientAlreadyExists");
+}
+
+OVError implausibleHostError(const std::string& host) {
+    return host.empty() ? refusalError(BVLocalized("PrefOSCHostMissing"))
+                        : refusalError(BVLocalizedFormat("PrefOSCHostInvalid", {host}));
 }
 
 int selectedRowOf(const QTableWidget* table) {
@@ -135,9 +147,39 @@ void BVOSCPreferencesGroup::commitOSCTargetChange(const void*) {
     startTargetChange(index);
 }
 
+bool BVOSCPreferencesGroup::hasUnappliedEdits() const {
+    if (isChangingOSCTarget()) return false;
+    const std::vector<Target> targets = BVSettings::oscTargets(_defaults);
+    const int row = selectedRowOf(_ui->oscTargetsTable);
+    const Target typed{fieldText(_ui->oscHostField), fieldInteger(_ui->oscPortField)};
+    if (row < 0 || row >= static_cast<int>(targets.size())) return !typed.host.empty();
+    return !(targets[row] == typed);
+}
+
 void BVOSCPreferencesGroup::addOSCTarget(const void*) {
     if (isChangingOSCTarget()) return;
-    startTargetChange(BVSettings::oscTargets(_defaults).size());
+    const std::vector<Target> targets = BVSettings::oscTargets(_defaults);
+    const int row = selectedRowOf(_ui->oscTargetsTable);
+    const Target typed{fieldText(_ui->oscHostField), fieldInteger(_ui->oscPortField)};
+    const bool showsSelected = row >= 0 && row < static_cast<int>(targets.size()) && targets[row] == typed;
+    if (showsSelected || (row < 0 && typed.host.empty())) {
+        beginNewTarget(showsSelected ? targets[row].port : typed.port);
+        return;
+    }
+    startTargetChange(targets.size());
+}
+
+// A new target is typed into empty fields, with nothing selected, so that Add
+// and Apply (or Return) add it.
+void BVOSCPreferencesGroup::beginNewTarget(std::int64_t port) {
+    {
+        const QSignalBlocker quiet(_ui->oscTargetsTable);
+        _ui->oscTargetsTable->clearSelection();
+        _ui->oscTargetsTable->setCurrentItem(nullptr);
+    }
+    _ui->oscHostField->clear();
+    _ui->oscPortField->setText(BVSettings::isPort(port) ? QString::number(port) : QString());
+    _ui->oscHostField->setFocus(Qt::OtherFocusReason);
 }
 
 void BVOSCPreferencesGroup::removeOSCTarget(const void*) {
@@ -161,7 +203,7 @@ void BVOSCPreferencesGroup::startTargetChange(std::size_t row) {
     const Target wanted = fieldsTarget();
     stopCompletion(_ui->oscChangeCompleteLabel, _changeOSCCompleteLabelHideTimer);
     std::optional<OVError> refusal;
-    if (!BVSettings::isPlausibleHostName(wanted.host)) refusal = preferencesError("OVTUIOAddClientInvalidHost");
+    if (!BVSettings::isPlausibleHostName(wanted.host)) refusal = implausibleHostError(wanted.host);
     else if (!BVSettings::isPort(wanted.port)) refusal = preferencesError("OVTUIOAddClientInvalidPort");
     else if (auto why = BVOSCTargetRefusal(wanted))
         refusal = OVError::make(kBVErrorDomain, kBVPreferencesErrorCode, *why);
@@ -170,8 +212,8 @@ void BVOSCPreferencesGroup::startTargetChange(std::size_t row) {
         if (i != row && sameEndpoint(targets[i], wanted)) refusal = duplicateError(wanted);
     }
     if (refusal) {
+        // The typed text stays, to be corrected; the stored list is unchanged.
         _presenter->presentErrorSheet(_window, *refusal);
-        restoreOSCFields();
         return;
     }
     std::vector<Target> next = targets;
@@ -184,6 +226,7 @@ void BVOSCPreferencesGroup::startTargetChange(std::size_t row) {
     // group): a change that was applied is a change that is kept.
     // A refusal leaves the selection where it was; a success selects the row changed.
     auto completion = [this, alive = std::weak_ptr<int>(_alive), store = &_defaults, next, row,
+                       adding = row >= targets.size(),
                        selected = selectedRowOf(_ui->oscTargetsTable)](
                           const OVTUIOOSCTrackingDataReceiverRef& added, const OVError& error) {
         const bool saved = !added || BVSettings::setOSCTargets(*store, next);
@@ -191,6 +234,14 @@ void BVOSCPreferencesGroup::startTargetChange(std::size_t row) {
         _targetLookup.reset();
         showTargets(added ? static_cast<int>(row) : selected);
         if (!added) {
+            // The typed text comes back into the fields, to be corrected; a
+            // refused new target stays new (no row selected).
+            if (adding) {
+                const QSignalBlocker quiet(_ui->oscTargetsTable);
+                _ui->oscTargetsTable->clearSelection();
+            }
+            _ui->oscHostField->setText(qs(next[row].host));
+            _ui->oscPortField->setText(QString::number(next[row].port));
             _presenter->presentErrorSheet(_window, lookupError(error, next[row]));
             return;
         }

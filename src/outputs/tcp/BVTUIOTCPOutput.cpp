@@ -1,5 +1,7 @@
 #include "src/outputs/tcp/BVTUIOTCPOutput.h"
 
+#include "src/app/BVPreferenceKeys.h"
+
 #include "src/app/BVLocalized.h"
 #include "src/app/BVSettings.h"
 #include "src/outputs/BVTUIOOutputSettings.h"
@@ -13,6 +15,9 @@ BVOutputRegistration BVTUIOTCPOutput::registration() {
         "tcp",
         [](const BVOutputLaunchContext& context) { return std::make_unique<BVTUIOTCPOutput>(context); },
         {},
+        {BVSettingRule{PrefKeyTUIOTCPServerPort, BVSettingRule::portOrOff()}.withOption(
+            "tcp-port", "N", "CLIHelpTcpPort", "CLIFormPortOrOff")},
+        "OutputStateTUIOTCPTitle",
     };
 }
 

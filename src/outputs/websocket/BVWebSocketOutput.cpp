@@ -3,6 +3,7 @@
 #include "src/outputs/BVTUIOOutputSettings.h"
 
 #include "src/app/BVLocalized.h"
+#include "src/app/BVPreferenceKeys.h"
 #include "src/app/BVSettings.h"
 #include "src/outputs/websocket/BVWebSocketPreferencesGroup.h"
 
@@ -38,6 +39,9 @@ BVOutputRegistration BVWebSocketOutput::registration() {
         [](const BVPreferencesGroupContext& context) -> std::unique_ptr<BVPreferencesGroup> {
             return std::make_unique<BVWebSocketPreferencesGroup>(context);
         },
+        {BVSettingRule{PrefKeyWebSocketServerPort, BVSettingRule::portOrOff()}.withOption(
+            "ws-port", "N", "CLIHelpWsPort", "CLIFormPortOrOff")},
+        "OutputStateWebSocketTitle",
     };
 }
 
@@ -64,7 +68,9 @@ BVWebSocketOutput::BVWebSocketOutput(const BVOutputLaunchContext& context)
         context.alert("SetupWebSocketServerError",
                       error.code == OVErrorCouldNotStartThread
                           ? BVLocalizedFormat("SetupOutputThreadRefusedDesc", {BVLocalized("OutputStateWebSocketTitle")})
-                          : BVLocalizedFormat("SetupWebSocketServerErrorDesc", {std::to_string(port)}));
+                          : BVLocalizedFormat("SetupWebSocketServerErrorDesc",
+                                              {error.localizedDescription(),
+                                               BVPortRemedy(context, "--ws-port N", PrefKeyWebSocketServerPort)}));
     }
 }
 
@@ -77,7 +83,8 @@ BVOutputState BVWebSocketOutput::state() const {
         state.endpoints.push_back(BVLocalizedFormat("OutputStateWebSocketPort", {std::to_string(port())}));
         state.clients = _distributor->receiverCount();
     } else {
-        state.reason = _launchFailure.empty() ? BVLocalized("OutputStateWebSocketOff") : _launchFailure;
+        state.off = _launchFailure.empty();
+        state.reason = state.off ? BVLocalized("OutputStateWebSocketOff") : _launchFailure;
     }
     return state;
 }

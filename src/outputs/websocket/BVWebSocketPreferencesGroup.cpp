@@ -1,5 +1,7 @@
 #include "src/outputs/websocket/BVWebSocketPreferencesGroup.h"
 
+#include "src/ui/BVPreferencesControllerSupport.h"
+
 #include "src/app/BVLocalized.h"
 #include "src/app/BVPreferenceKeys.h"
 #include "src/app/BVSettings.h"
@@ -76,6 +78,10 @@ void BVWebSocketPreferencesGroup::windowWillShow() {
     _changeCompleteLabel->clear();
 }
 
+bool BVWebSocketPreferencesGroup::hasUnappliedEdits() const {
+    return _portField->text().trimmed() != QString::number(BVSettings::webSocketServerPort(_defaults));
+}
+
 void BVWebSocketPreferencesGroup::showStoredPort() {
     const std::uint16_t port = BVSettings::webSocketServerPort(_defaults);
     _portField->setText(QString::number(port));
@@ -108,8 +114,9 @@ void BVWebSocketPreferencesGroup::changeWebSocketServerPort() {
         _portField->setText(QString::number(stored));
         return;
     }
-    _defaults.setInteger(PrefKeyWebSocketServerPort, typed);
+    const bool saved = _defaults.setInteger(PrefKeyWebSocketServerPort, typed);
     showStoredPort();
+    if (!saved) _presenter->presentErrorSheet(_window, bv_preferences::notSavedError(_defaults));
     _changeCompleteLabel->setText(qs(BVLocalized("OK")));
     if (_hideLabelTimer) _hideLabelTimer->stop();
     _hideLabelTimer = platform::OneShotTimer::schedule(

@@ -26,6 +26,7 @@ public:
     QWidget* widget() override;
     void windowWillShow() override;
     std::vector<QLabel*> columnLabels() override { return {_portLabel}; }
+    bool hasUnappliedEdits() const override;
 
     // Applies the port in the field: the action of the button and of Return.
     void changeWebSocketServerPort();

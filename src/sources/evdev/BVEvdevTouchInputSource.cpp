@@ -1,5 +1,7 @@
 #include "src/sources/evdev/BVEvdevTouchInputSource.h"
 
+#include "src/app/BVPreferenceKeys.h"
+
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
 #include "platform/SelectInputSource.h"
@@ -32,10 +34,15 @@ BVEvdevTouchInputSourceRef BVEvdevTouchInputSource::create(const BVEvdevOptions&
     return source;
 }
 
-BVTouchSourceRegistration BVEvdevTouchInputSource::registration(platform::UserDefaults& defaults) {
-    BVTouchSourceRegistration registration{"evdev", [&defaults] {
+BVTouchSourceRegistration BVEvdevTouchInputSource::registration() {
+    BVTouchSourceRegistration registration{"evdev", [](platform::UserDefaults& defaults) {
         return BVTouchInputSourceRef(create(BVEvdevOptions{BVSettings::touchDevice(defaults)}));
     }, nullptr};
+    registration.descriptionKey = "SourceEvdevDescription";
+    // An empty stored name means the first touch screen: not checked at launch.
+    BVSettingRule device{PrefKeyTouchDevice, BVSettingRule::text()};
+    device.withOption("device", "NAME", "CLIHelpDevice", "CLIFormDevice").checkedAtLaunch = false;
+    registration.settings.push_back(std::move(device));
     registration.foundDevice = [](BVTouchInputSource& source, OVError* error) {
         auto* evdev = dynamic_cast<BVEvdevTouchInputSource*>(&source);
         if (evdev == nullptr) return false;

@@ -67,11 +67,11 @@ public:
     // opened (EACCES: the node and the remedy), for the shell's alert.
     static BVEvdevTouchInputSourceRef create(const BVEvdevOptions& options, OVError* error = nullptr);
     ~BVEvdevTouchInputSource() override;
-    // The registration main() makes: "evdev", reading "TouchDevice" in
-    // `defaults` when it is made. It found a device when one is in use, or
+    // Its registration: "evdev", reading "TouchDevice" (--device) in the
+    // store it is made with. It found a device when one is in use, or
     // when a touch screen is there that could not be opened (the error: the
     // alert; the source stays, so that replugging after the remedy works).
-    static BVTouchSourceRegistration registration(platform::UserDefaults& defaults);
+    static BVTouchSourceRegistration registration();
 
     // A device in use, or touches still to be handed out.
     bool isReceivingTouchData() override;

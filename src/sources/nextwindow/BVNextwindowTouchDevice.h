@@ -40,6 +40,11 @@ struct BVNextwindowTouchDevice {
     uint32_t slotsSinceSnapshot = 0;
     uint32_t firstPacketSinceSnapshot[32] = {};
     uint32_t slotsInLastSnapshot = 0;  // slots the last snapshot handed out
+    // Between two snapshots: slots a later report (not the first naming the
+    // slot) said went down in, and the latest such packet: a new contact in a
+    // slot whose lift was lost, when several reports come between snapshots.
+    uint32_t slotsDownSinceSnapshot = 0;
+    uint32_t downPacketSinceSnapshot[32] = {};
     // The label of each slot's contact (0: none yet) and the packet it was
     // given at; written by the polling thread's snapshots.
     int32_t slotLabels[32] = {};

@@ -6,6 +6,7 @@
 #include "platform/Screen.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <mutex>
 #include <tuple>
@@ -210,6 +211,18 @@ void BVNWMultiTouchDataCallback(uint32_t deviceID, uint32_t status, uint32_t pac
     if (status == DS_TOUCH_INFO) {
         for (uint32_t fresh = touches & ~record->slotsSinceSnapshot; fresh != 0; fresh &= fresh - 1)
             record->firstPacketSinceSnapshot[__builtin_ctz(fresh)] = packetID;
+        // The first report naming a slot is read at the snapshot; a later one
+        // that says "down" is remembered now (one read per touch, only while
+        // reports come faster than snapshots), so that no new contact is missed.
+        for (uint32_t again = touches & record->slotsSinceSnapshot; again != 0; again &= again - 1) {
+            const auto slot = static_cast<uint32_t>(__builtin_ctz(again));
+            NWTouchPoint point{};
+            if (g_nw.GetTouch(deviceID, packetID, &point, 1u << slot, 0) == SUCCESS &&
+                point.touchEventType == TE_TOUCH_DOWN) {
+                record->slotsDownSinceSnapshot |= 1u << slot;
+                record->downPacketSinceSnapshot[slot] = packetID;
+            }
+        }
         record->slotsSinceSnapshot |= touches;
     }
     BVNWRelayReport();
@@ -485,6 +498,7 @@ void BVNextwindowTouchInputSource::readLabelizedTouches(OVBlobArray& blobs) {
         const uint32_t taken = readTouches(*current, down, blobs, tapsTaken);
         current->slotsInLastSnapshot = taken;
         current->slotsSinceSnapshot = 0;
+        current->slotsDownSinceSnapshot = 0;
         tapsHandedOut = tapsTaken != 0;
     }
     // Nothing may report again, yet the tap must still end: ask for a cycle.
@@ -509,10 +523,12 @@ uint32_t BVNextwindowTouchInputSource::readTouches(BVNextwindowTouchDevice& devi
         NWTouchPoint point{};
         uint32_t packetID = device.lastPacketID;
         bool read = (latest & mask) && readPoint(device, packetID, mask, point);
-        if (!read && (device.slotsSinceSnapshot & mask) && device.firstPacketSinceSnapshot[slot] != device.lastPacketID) {
-            packetID = device.firstPacketSinceSnapshot[slot];
-            read = readPoint(device, packetID, mask, point) &&
-                   (!(device.slotsInLastSnapshot & mask) || point.touchEventType == TE_TOUCH_DOWN);
+        if (!read && (device.slotsSinceSnapshot & mask)) {
+            const bool continuing = device.slotsInLastSnapshot & mask;
+            packetID = continuing && (device.slotsDownSinceSnapshot & mask) ? device.downPacketSinceSnapshot[slot]
+                                                                           : device.firstPacketSinceSnapshot[slot];
+            read = packetID != device.lastPacketID && readPoint(device, packetID, mask, point) &&
+                   (!continuing || point.touchEventType == TE_TOUCH_DOWN);
             if (read) tapsTaken |= mask;
         }
         if (!read) continue;
@@ -546,6 +562,8 @@ int32_t BVNextwindowTouchInputSource::contactLabel(BVNextwindowTouchDevice& devi
     const uint32_t mask = 1u << slot;
     bool continuing = (device.slotsInLastSnapshot & mask) && device.slotLabels[slot] != 0;
     if (continuing && eventType == TE_TOUCH_DOWN && device.labelPackets[slot] != packetID) continuing = false;
+    if (continuing && (device.slotsDownSinceSnapshot & mask) && device.downPacketSinceSnapshot[slot] != device.labelPackets[slot])
+        continuing = false;
     const uint32_t first = device.firstPacketSinceSnapshot[slot];
     if (continuing && (device.slotsSinceSnapshot & mask) && first != packetID && first != device.labelPackets[slot]) {
         NWTouchPoint earlier{};
@@ -576,6 +594,11 @@ void BVNextwindowTouchInputSource::_handleCurrentDeviceChanged(const BVNextwindo
         (*dictionary)[kTISSenderModel] = decimal(d.modelNumber);
         (*dictionary)[kTISSenderSerialNumber] = decimal(d.serialNumber);
         _surface = surfaceOf(_displayInfoDict, "nextwindow:" + decimal(d.serialNumber));
+        // The window draws the touch view in the shape of the device's display.
+        if (_surface && _surface->isPixelSpace && _surface->width > 0 && _surface->height > 0) {
+            (*dictionary)[kBVSenderSurfaceSize] = std::to_string(std::lround(_surface->width)) + "x" +
+                                                  std::to_string(std::lround(_surface->height));
+        }
         info = std::move(dictionary);
     }
     setSenderInfo(info);
@@ -638,5 +661,9 @@ void BVNextwindowTouchInputSource::logAllDevices() {
 }
 
 BVTouchSourceRegistration BVNextwindowTouchInputSource::registration() {
-    return BVTouchSourceRegistration{"nextwindow", [] { return BVTouchInputSourceRef(create()); }, [] { cleanUp(); }};
+    BVTouchSourceRegistration registration{"nextwindow", [](platform::UserDefaults&) {
+        return BVTouchInputSourceRef(create());
+    }, [] { cleanUp(); }};
+    registration.descriptionKey = "SourceNextwindowDescription";
+    return registration;
 }

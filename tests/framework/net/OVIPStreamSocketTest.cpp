@@ -104,7 +104,9 @@ TEST_F(TcpFixture, ListeningBindsOnceAndAPortInUseIsLogged) {
     OVIPTCPSocketRef second = OVIPTCPSocket::socket();
     EXPECT_FALSE(second->listenAt("127.0.0.1", listener->sockPort()));
     EXPECT_FALSE(second->isBound());
-    EXPECT_TRUE(log.contains("errno: " + std::to_string(EADDRINUSE)));
+    // The reason in words, at debug level (the caller says it to the user).
+    EXPECT_EQ(second->lastErrorCode(), EADDRINUSE);
+    EXPECT_TRUE(log.contains("address already in use (errno " + std::to_string(EADDRINUSE) + ")"));
     EXPECT_TRUE(second->close());
 }
 

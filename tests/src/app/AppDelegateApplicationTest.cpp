@@ -12,6 +12,9 @@
 #include "src/app/BVPreferenceKeys.h"
 #include "src/ui/BVPreferencesController.h"
 #include "src/outputs/flashxml/BVFlashXMLPreferencesGroup.h"
+#include "src/app/BVQtAlertPresenter.h"
+#include "src/outputs/flashxml/BVFlashXMLOutput.h"
+#include "src/outputs/osc/BVOSCOutput.h"
 #include "src/outputs/osc/BVOSCPreferencesGroup.h"
 #include "src/outputs/websocket/BVWebSocketOutput.h"
 #include "tests/support/MainLoopSpin.h"
@@ -27,6 +30,8 @@
 #include "src/sources/nextwindow/BVNextwindowTouchInputSource.h"
 
 #include <QAbstractItemModel>
+#include <QApplication>
+#include <QMessageBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QWebSocket>
@@ -117,7 +122,7 @@ protected:
         _app->prepareAfterLayoutLoaded();
         _source = std::make_shared<MovingFingerSource>();
         std::weak_ptr<MovingFingerSource> source = _source;
-        _app->addTouchSource({"scripted", [source] { return BVTouchInputSourceRef(source.lock()); },
+        _app->addTouchSource({"scripted", [source](platform::UserDefaults&) { return BVTouchInputSourceRef(source.lock()); },
                             [source] {
                                 if (auto s = source.lock()) s->recordCleanUp();
                             }});
@@ -206,7 +211,9 @@ TEST_F(AppDelegateApplicationTest, ATakenFlashPortAtLaunchGivesItsAlertAndOSCSti
     auto alerts = _presenter->alerts();
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0].messageText, BVLocalized("SetupFlashXMLSocketError"));
-    EXPECT_EQ(alerts[0].informativeText, BVLocalizedFormat("SetupFlashXMLSocketErrorDesc", {std::to_string(taken.port())}));
+    // The port, the reason in words, and what to do in the window.
+    EXPECT_TRUE(saysAll(alerts[0].informativeText, {"port " + std::to_string(taken.port()), "address already in use",
+                                                    BVLocalized("SetupPortRemedyWindow")}));
     EXPECT_EQ(alerts[0].buttonTitles, std::vector<std::string>{BVLocalized("Alright")});
     EXPECT_TRUE(targetReceivesFrames(_target));
     EXPECT_TRUE(_presenter->sheets().empty());
@@ -232,6 +239,48 @@ TEST_F(AppDelegateApplicationTest, ThreadsRefusedAtLaunchAreSaidAsThatAndOSCStil
     EXPECT_TRUE(targetReceivesFrames(_target));
 }
 
+// A launch alert holds nothing up: launch returns with the alert still up
+// (the application's own message box), and the touches go out meanwhile.
+TEST_F(AppDelegateApplicationTest, FramesFlowWhileALaunchAlertIsUp) {
+    TcpListener taken(true);
+    _defaults.store().setInteger(PrefKeyFlashXMLServerPort, taken.port());
+    _app->applicationShouldTerminate();
+    _app = std::make_unique<AppDelegate>(_defaults.store(), std::make_shared<BVQtAlertPresenter>(true));
+    _app->prepareAfterLayoutLoaded();
+    _app->addTouchSource({"scripted", [source = _source](platform::UserDefaults&) { return source; }, [] {}});
+    _app->applicationDidFinishLaunching();
+    auto openAlert = [] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            if (box != nullptr && box->objectName() == "launchAlert" && box->isVisible()) return box;
+        }
+        return static_cast<QMessageBox*>(nullptr);
+    };
+    QMessageBox* box = openAlert();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->informativeText().contains("address already in use")) << box->informativeText().toStdString();
+    EXPECT_TRUE(targetReceivesFrames(_target));
+    EXPECT_EQ(openAlert(), box);   // still up while the frames flow
+    box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->buttons().front()->click();
+    EXPECT_TRUE(spinUntil([&] { return openAlert() == nullptr; }));
+}
+
+// "FlashXMLServerPort" 0 turns the Flash output off: no server, no alert, and
+// its state says off (not a failure); the other outputs send.
+TEST_F(AppDelegateApplicationTest, FlashPortZeroAtLaunchIsOffWithoutAnAlert) {
+    _defaults.store().setInteger(PrefKeyFlashXMLServerPort, 0);
+    _app->applicationDidFinishLaunching();
+    EXPECT_TRUE(targetReceivesFrames(_target));
+    EXPECT_TRUE(_presenter->alerts().empty());
+    auto* flash = _app->chain().output<BVFlashXMLOutput>();
+    ASSERT_NE(flash, nullptr);
+    EXPECT_EQ(flash->flashXMLDistributor()->server(), nullptr);
+    const BVOutputState state = flash->state();
+    EXPECT_FALSE(state.running);
+    EXPECT_TRUE(state.off);
+    EXPECT_EQ(state.reason, BVLocalized("OutputStateFlashOff"));
+}
+
 // The WebSocket server's port taken at launch: its alert, the other outputs
 // run, and its Preferences group brings it up on another port (the refusals
 // first: a taken port and a number that is no port give sheets and change
@@ -243,8 +292,8 @@ TEST_F(AppDelegateApplicationTest, ATakenWebSocketPortAtLaunchGivesItsAlertAndSe
     auto alerts = _presenter->alerts();
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0].messageText, BVLocalized("SetupWebSocketServerError"));
-    EXPECT_EQ(alerts[0].informativeText,
-              BVLocalizedFormat("SetupWebSocketServerErrorDesc", {std::to_string(taken.port())}));
+    EXPECT_TRUE(saysAll(alerts[0].informativeText, {"port " + std::to_string(taken.port()), "already in use",
+                                                    BVLocalized("SetupPortRemedyWindow")}));
     EXPECT_EQ(alerts[0].buttonTitles, std::vector<std::string>{BVLocalized("Alright")});
     EXPECT_TRUE(targetReceivesFrames(_target));
     auto* output = _app->chain().output<BVWebSocketOutput>();
@@ -315,8 +364,8 @@ TEST_F(AppDelegateApplicationTest, BothLaunchFailuresGiveTwoAlertsInLaunchOrderA
     ASSERT_EQ(alerts.size(), 2u);
     EXPECT_EQ(alerts[0].messageText, BVLocalized("SetupFlashXMLSocketError"));
     EXPECT_EQ(alerts[1].messageText, BVLocalized("SetupTUIOTargetError"));
-    EXPECT_EQ(alerts[1].informativeText,
-              BVLocalizedFormat("SetupTUIOTargetErrorDesc", {"no-such-host.invalid", std::to_string(_target.port())}));
+    EXPECT_TRUE(saysAll(alerts[1].informativeText, {"no-such-host.invalid", std::to_string(_target.port()),
+                                                    "could not be found", BVLocalized("SetupTUIOTargetRemedyWindow")}));
     EXPECT_TRUE(spinUntil([&] { return _source->polled(); }));
     // A target set in the Preferences window afterwards gets the frames.
     BVPreferencesController* preferences = _app->preferencesController();
@@ -335,13 +384,16 @@ TEST_F(AppDelegateApplicationTest, AnUnusableOSCTargetAtLaunchGivesItsAlertWithH
         std::string host;
         platform::DefaultsValue port;
         std::string portText;
+        std::string reason;   // said as what it is
+        bool windows = true;  // else the remedy names the option and the setting
     };
     const Case cases[] = {
-        {"no-such-host.invalid", std::int64_t{3334}, "3334"},
-        {"two words", std::int64_t{3334}, "3334"},
-        {"127.0.0.1", std::int64_t{0}, "0"},
-        {"127.0.0.1", std::int64_t{70000}, "70000"},
-        {"127.0.0.1", std::string("abc"), "0"},
+        {"no-such-host.invalid", std::int64_t{3334}, "3334", "The host no-such-host.invalid could not be found."},
+        {"no-such-host.invalid", std::int64_t{3334}, "3334", "could not be found", false},
+        {"two words", std::int64_t{3334}, "3334", "\"two words\" cannot name a host."},
+        {"127.0.0.1", std::int64_t{0}, "0", "0 is not a port from 1 to 65535."},
+        {"127.0.0.1", std::int64_t{70000}, "70000", "70000 is not a port"},
+        {"127.0.0.1", std::string("abc"), "0", "0 is not a port"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.host + " " + c.portText);
@@ -351,16 +403,23 @@ TEST_F(AppDelegateApplicationTest, AnUnusableOSCTargetAtLaunchGivesItsAlertWithH
         defaults.store().setInteger(PrefKeyFlashXMLServerPort, freeTcpPort());
         defaults.store().setInteger(PrefKeyWebSocketServerPort, freeTcpPort());
         auto presenter = std::make_shared<RecordingPresenter>();
+        presenter->windows = c.windows;
         auto source = std::make_shared<MovingFingerSource>();
         AppDelegate app(defaults.store(), presenter);
         app.prepareAfterLayoutLoaded();
-        app.addTouchSource({"scripted", [source] { return source; }, [] {}});
+        app.addTouchSource({"scripted", [source](platform::UserDefaults&) { return source; }, [] {}});
         app.applicationDidFinishLaunching();
         EXPECT_TRUE(spinUntil([&] { return !presenter->alerts().empty(); }));
         auto alerts = presenter->alerts();
         ASSERT_EQ(alerts.size(), 1u);
         EXPECT_EQ(alerts[0].messageText, BVLocalized("SetupTUIOTargetError"));
-        EXPECT_EQ(alerts[0].informativeText, BVLocalizedFormat("SetupTUIOTargetErrorDesc", {c.host, c.portText}));
+        const std::string remedy = c.windows ? BVLocalized("SetupTUIOTargetRemedyWindow")
+                                             : "--osc HOST:PORT, or set OSCTargets in " + defaults.store().path();
+        EXPECT_TRUE(saysAll(alerts[0].informativeText, {c.host, "port " + c.portText, c.reason, remedy}));
+        // The window's state line says it is not sending, and why.
+        const BVOutputState state = app.chain().output<BVOSCOutput>()->state();
+        EXPECT_TRUE(state.notSending);
+        EXPECT_TRUE(saysAll(state.reason, {c.reason}));
         EXPECT_EQ(alerts[0].buttonTitles, std::vector<std::string>{BVLocalized("Alright")});
         // The program goes on: the touches are polled, the store is as it was.
         EXPECT_TRUE(spinUntil([&] { return source->polled(); }));
@@ -454,6 +513,10 @@ TEST_F(AppDelegateWithNextWindowTest, TheTableShowsTheDeviceTouchesGoOutAndQuitt
     ASSERT_TRUE(spinUntil([&] { return cell(0) == BVLocalized("NextwindowCompatibleDevice"); }));
     EXPECT_EQ(cell(0), "NextWindow-compatible touch screen");
     EXPECT_EQ(cell(1), "123456");
+    // The surface the touches are made on (the library's display), which the
+    // live view takes its shape from, whatever the X screen's shape.
+    ASSERT_NE(app.deviceInfo(), nullptr);
+    EXPECT_EQ(app.deviceInfo()->count(kBVSenderSurfaceSize) ? app.deviceInfo()->at(kBVSenderSurfaceSize) : "", "1920x1080");
     EXPECT_EQ(cell(2), "3.14");
     EXPECT_EQ(cell(3), "7");
     EXPECT_EQ(cell(4), "1");

@@ -152,9 +152,9 @@ TEST(BVCommandLine, HelpListsEveryOptionAndVersionShowsTheBuildsVersion) {
 }
 
 #ifdef BRENVO_SOURCE_DIR
-// A new row of the options table must reach the man page too.
+// The man page the build writes lists every option of the help.
 TEST(BVCommandLine, TheManPageListsEveryOptionOfTheHelp) {
-    QFile man(BRENVO_SOURCE_DIR "/resources/brenvo-tuio.1");
+    QFile man(BRENVO_MAN_PAGE);
     ASSERT_TRUE(man.open(QIODevice::ReadOnly));
     const QString page = QString::fromUtf8(man.readAll()).replace("\\-", "-");
     BVCommandLineOptions options;

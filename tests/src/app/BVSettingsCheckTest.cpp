@@ -3,6 +3,10 @@
 
 #include "src/app/BVSettingsCheck.h"
 
+#include "src/app/BVCommandLine.h"
+#include "src/app/BVSettingCatalogue.h"
+#include "src/sources/BVTouchSources.h"
+
 #include "src/ui/BVPreferencesController.h"
 
 #include <QFile>
@@ -30,15 +34,21 @@ TEST(BVSettingsCheck, NamesTheFileAndEveryValueThatFallsBack) {
          {"FramesPerSecond=5000", "FlashXMLServerPort=70000"}, {"OSCTargetPort", path.toStdString()}},
         {"not numbers", "[General]\nPixelsForMotion=far\nOSCTargetPort=33.5\n",
          {"PixelsForMotion=far", "OSCTargetPort=33.5"}, {}},
+        // Every output's port, and the word settings, have their row too.
+        {"websocket and words", "[General]\nWebSocketServerPort=70000\nFramePacing=often\nTouchSource=usb\n",
+         {"WebSocketServerPort=70000", "FramePacing=often", "TouchSource=usb"}, {}},
+        {"ports off", "[General]\nWebSocketServerPort=0\nFlashXMLServerPort=0\n", {}, {}},
         {"malformed", "[General\nFramesPerSecond=60\\\nOSCTargetPort=3333\n", {path.toStdString(), "fallback"}, {}},
         // Every key the bridge checks, each named with the value used instead.
         {"every checked key",
          "[General]\nWebSocketServerPort=99999\nKeepAliveInterval=1000\nFramePacing=sometimes\nTouchSource=usb\n"
-         "OSCTimeTags=later\nFramesPerSecond=0\nPixelsForMotion=-1\nFlashXMLServerPort=0\n",
+         "OSCTimeTags=later\nFramesPerSecond=0\nPixelsForMotion=-1\nFlashXMLServerPort=70000\n"
+         "OSCMaxBundleSize=100\nOSCMulticastTTL=300\nTUIOTCPServerPort=-1\n",
          {"WebSocketServerPort=99999 (3343 is used)", "KeepAliveInterval=1000 (1 is used)",
           "FramePacing=sometimes (reports is used)", "TouchSource=usb (auto is used)",
           "OSCTimeTags=later (frame is used)", "FramesPerSecond=0 (60 is used)", "PixelsForMotion=-1 (3 is used)",
-          "FlashXMLServerPort=0 (3000 is used)"},
+          "FlashXMLServerPort=70000 (3000 is used)", "OSCMaxBundleSize=100 (0 is used)",
+          "OSCMulticastTTL=300 (1 is used)", "TUIOTCPServerPort=-1 (0 is used)"},
          {}},
         {"usable words and the port that turns an output off",
          "[General]\nWebSocketServerPort=0\nFramePacing=fixed\nTouchSource=evdev\nOSCTimeTags=immediate\n"
@@ -103,4 +113,45 @@ TEST(BVSettingsCheck, AValueOverriddenForThisRunIsNotNamed) {
     platform::UserDefaults store(path.toStdString());
     store.setOverride("FramesPerSecond", 60.0);
     EXPECT_FALSE(BVSettingsCheck::launchAlert(store));
+}
+
+// A touch source and an output that bring their settings in their
+// registrations: the launch check, the command line, --help and the man page
+// know them without a list of their own.
+TEST(BVSettingRegistration, ASettingDeclaredByARegistrationReachesEveryList) {
+    BVTouchSourceRegistration source{"probe", [](platform::UserDefaults&) { return BVTouchInputSourceRef(); }, nullptr};
+    source.settings.push_back(BVSettingRule{"ProbeRate", BVSettingRule::number(1, 10)}.withOption(
+        "probe-rate", "N", "CLIHelpFps", "CLIFormFps"));
+    std::vector<BVTouchSourceRegistration> sources = BVBuiltInTouchSources();
+    sources.push_back(source);
+    std::vector<BVOutputRegistration> outputs = BVBuiltInOutputs();
+    outputs.push_back(BVOutputRegistration{"probeout", nullptr, nullptr,
+                                           {BVSettingRule{"ProbePort", BVSettingRule::port()}.withOption(
+                                               "probe-port", "N", "CLIHelpXmlPort", "CLIFormPort")}});
+    const BVCommandLineParts parts{sources, outputs};
+
+    BVCommandLineOptions options;
+    std::string output;
+    EXPECT_FALSE(BVCommandLine::parse({"brenvo-tuio", "--probe-rate", "5", "--probe-port", "4000", "--source", "probe"},
+                                      parts, &options, &output)) << output;
+    EXPECT_EQ(options.overrides.at("ProbeRate"), platform::DefaultsValue(5.0));
+    EXPECT_EQ(options.overrides.at("ProbePort"), platform::DefaultsValue(std::int64_t{4000}));
+    EXPECT_EQ(options.overrides.at("TouchSource"), platform::DefaultsValue(std::string("probe")));
+    EXPECT_EQ(BVCommandLine::parse({"brenvo-tuio", "--probe-rate", "50"}, parts, &options, &output), 2);
+    EXPECT_NE(output.find("--probe-rate"), std::string::npos) << output;
+
+    ASSERT_EQ(BVCommandLine::parse({"brenvo-tuio", "--help"}, parts, &options, &output), 0);
+    for (const char* text : {"--probe-rate", "--probe-port", "probeout", "probe", "auto|evdev|nextwindow|probe",
+                             "TUIO over OSC (UDP)", "Flash XML (TCP)", "WebSocket (TCP)", "evdev", "nextwindow"}) {
+        EXPECT_NE(output.find(text), std::string::npos) << text;
+    }
+    const std::string page = BVCommandLine::manPageOptions(parts);
+    EXPECT_NE(page.find("\\-\\-probe\\-rate"), std::string::npos) << page;
+
+    QTemporaryDir dir;
+    platform::UserDefaults store((dir.path() + "/BrenvoTUIO.conf").toStdString());
+    store.setInteger("ProbePort", 70000);
+    store.setDouble("ProbeRate", 5);
+    const auto named = BVSettingsCheck::outOfRangeValues(store, BVAllSettingRules(sources, outputs));
+    EXPECT_EQ(named, std::vector<std::string>{"ProbePort=70000"});
 }

@@ -50,7 +50,7 @@ TEST(BVSettings, UnusableStoredValuesAnswerTheFallbackAndStayStored) {
         {"text", std::string("fast"), 60, 3, 3000},
         {"empty text", std::string(""), 60, 3, 3000},
         {"negative", -5.0, 60, 3, 3000},
-        {"zero", std::int64_t{0}, 60, 0, 3000},
+        {"zero", std::int64_t{0}, 60, 0, 0},   // port 0: the Flash output is off
         {"absurd", 1e12, 60, 3, 3000},
         {"infinite", inf, 60, 3, 3000},
         {"not a number", std::nan(""), 60, 3, 3000},
@@ -151,13 +151,7 @@ TEST(BVSettings, ChoicesPortsAndIntervalsFallBackWhenNotUsable) {
             return BVSettings::framePacing(store) == BVSettings::FramePacing::reports ? "reports" : "fixed";
         if (key == PrefKeyOSCTimeTags)
             return BVSettings::oscTimeTags(store) == BVSettings::OSCTimeTags::frame ? "frame" : "immediate";
-        if (key == PrefKeyTouchSource) {
-            switch (BVSettings::touchSource(store)) {
-            case BVSettings::TouchSource::automatic: return "auto";
-            case BVSettings::TouchSource::evdev: return "evdev";
-            case BVSettings::TouchSource::nextwindow: return "nextwindow";
-            }
-        }
+        if (key == PrefKeyTouchSource) return BVSettings::touchSource(store, {"auto", "evdev", "nextwindow"});
         if (key == PrefKeyWebSocketServerPort) return std::to_string(BVSettings::webSocketServerPort(store));
         if (key == PrefKeyKeepAliveInterval) return std::to_string(BVSettings::keepAliveInterval(store));
         if (key == PrefKeyOSCMaxBundleSize) return std::to_string(BVSettings::oscMaxBundleSize(store));

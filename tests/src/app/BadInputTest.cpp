@@ -15,6 +15,7 @@
 #include "framework/osc/OVTUIOOSCTrackingDataDistributor.h"
 #include "src/app/AppDelegate.h"
 #include "src/app/BVPreferenceKeys.h"
+#include "src/app/BVSettings.h"
 #include "src/ui/BVPreferencesController.h"
 #include "src/outputs/flashxml/BVFlashXMLPreferencesGroup.h"
 #include "src/outputs/osc/BVOSCPreferencesGroup.h"
@@ -90,7 +91,7 @@ void launchAndCheck(platform::UserDefaults& store) {
     auto finger = std::make_shared<MovingFinger>();
     AppDelegate app(store, presenter);
     app.prepareAfterLayoutLoaded();
-    app.addTouchSource({"scripted", [finger] { return finger; }, [] {}});
+    app.addTouchSource({"scripted", [finger](platform::UserDefaults&) { return finger; }, [] {}});
     app.applicationDidFinishLaunching();
 
     for (const auto& alert : presenter->alerts()) {
@@ -112,8 +113,9 @@ void launchAndCheck(platform::UserDefaults& store) {
         EXPECT_TRUE(std::isfinite(threshold) && threshold >= 0) << threshold;
     // The Flash server either failed with its alert or listens on a real port.
     const auto flash = flashGroup->flashXMLDistributor();
+    // (or, at port 0, is off without an alert).
     if (flash->server()) EXPECT_TRUE(flash->port() != 0 && canConnectTcp(flash->port())) << flash->port();
-    else EXPECT_FALSE(presenter->alerts().empty());
+    else EXPECT_TRUE(!presenter->alerts().empty() || BVSettings::flashXMLServerPort(store) == 0);
     app.applicationShouldTerminate();
 }
 

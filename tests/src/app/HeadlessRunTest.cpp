@@ -222,6 +222,42 @@ TEST_F(HeadlessRun, ABadValueEndsWithStatus2BeforeAnythingStarts) {
     EXPECT_FALSE(QFile::exists(home.path() + "/config/Brenvo/BrenvoTUIO.conf"));
 }
 
+// A machine without a display (ssh, a service, a container): the command line
+// is checked before any platform starts, --version and --help print only
+// their answer, and a real run goes headless by itself, saying so once.
+TEST_F(HeadlessRun, WithoutADisplayTheCommandLineIsCheckedAndTheBridgeRunsHeadless) {
+    QProcessEnvironment environment = bridge.processEnvironment();
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"}) environment.remove(name);
+    bridge.setProcessEnvironment(environment);
+
+    ASSERT_TRUE(runToEnd({"--fps", "abc"}));
+    EXPECT_EQ(bridge.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(bridge.exitCode(), 2);
+    const QString refused = QString::fromUtf8(bridge.readAllStandardError());
+    EXPECT_TRUE(refused.contains("--fps") && !refused.contains("Reinstalling")) << refused.toStdString();
+
+    ASSERT_TRUE(runToEnd({"--version"}));
+    EXPECT_EQ(bridge.exitCode(), 0);
+    EXPECT_EQ(bridge.readAllStandardOutput(), "brenvo-tuio " BRENVO_PROJECT_VERSION "\n");
+    EXPECT_EQ(bridge.readAllStandardError(), "");
+
+    UdpReceiver target;
+    bridge.start(BRENVO_APP_PATH, {"--scenario", home.path() + "/short.nwsim", "--osc",
+                                   QString("127.0.0.1:%1").arg(target.port()), "--xml-port",
+                                   QString::number(freeTcpPort()), "--ws-port", QString::number(freeTcpPort())});
+    ASSERT_TRUE(bridge.waitForStarted(20000));
+    std::vector<std::uint8_t> datagram;
+    ASSERT_TRUE(spinUntil([&] { return target.receive(&datagram, 0.05) && isTUIOBundle(datagram); }, 60))
+        << bridge.readAllStandardError().toStdString();
+    ASSERT_EQ(::kill(static_cast<pid_t>(bridge.processId()), SIGTERM), 0);
+    ASSERT_TRUE(spinUntil([&] { return bridge.state() == QProcess::NotRunning; }, 30));
+    EXPECT_EQ(bridge.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(bridge.exitCode(), 0);
+    const QString log = QString::fromUtf8(bridge.readAllStandardError());
+    EXPECT_EQ(log.count("no display"), 1) << log.toStdString();
+    EXPECT_FALSE(log.contains("XDG_RUNTIME_DIR")) << log.toStdString();
+}
+
 TEST_F(HeadlessRun, VersionAndHelpNeedNoScreen) {
     QProcessEnvironment environment = bridge.processEnvironment();
     environment.remove("QT_QPA_PLATFORM");

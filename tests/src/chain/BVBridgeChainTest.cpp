@@ -129,7 +129,7 @@ TEST_F(BVBridgeChainTest, AThirdOutputGivenOnlyAsARegistrationJoinsLaunchStatesA
     BVMainWindow window(defaults.store(), nullptr, outputs);
     AppDelegate app(defaults.store(), presenter);
     app.setOutputs(outputs);
-    app.addTouchSource({"finger", [] { return std::make_shared<MovingFinger>(); }, [] {}});
+    app.addTouchSource({"finger", [](platform::UserDefaults&) { return std::make_shared<MovingFinger>(); }, [] {}});
     app.prepareAfterLayoutLoaded();
     app.applicationDidFinishLaunching();
     EXPECT_TRUE(presenter->alerts().empty());
@@ -176,11 +176,11 @@ TEST_F(BVBridgeChainTest, TheFirstSourceThatCanBeMadeIsUsedAndEverySourceIsClean
     std::vector<std::string> events;
     auto finger = std::make_shared<MovingFinger>();
     AppDelegate app(defaults.store(), presenter);
-    app.addTouchSource({"absent", [&] { events.push_back("make absent"); return BVTouchInputSourceRef(); },
+    app.addTouchSource({"absent", [&](platform::UserDefaults&) { events.push_back("make absent"); return BVTouchInputSourceRef(); },
                         [&] { events.push_back("clean absent"); }});
-    app.addTouchSource({"finger", [&] { events.push_back("make finger"); return finger; },
+    app.addTouchSource({"finger", [&](platform::UserDefaults&) { events.push_back("make finger"); return finger; },
                         [&] { events.push_back("clean finger"); }});
-    app.addTouchSource({"unused", [&] { events.push_back("make unused"); return finger; }, nullptr});
+    app.addTouchSource({"unused", [&](platform::UserDefaults&) { events.push_back("make unused"); return finger; }, nullptr});
     app.prepareAfterLayoutLoaded();
     app.applicationDidFinishLaunching();
     EXPECT_EQ(app.inputSource(), finger);

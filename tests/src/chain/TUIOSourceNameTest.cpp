@@ -58,7 +58,7 @@ struct Bridge {
         store.setInteger(PrefKeyFlashXMLServerPort, flashPort);
         store.setInteger(PrefKeyWebSocketServerPort, 0);
         store.setString(PrefKeyTUIOSourceName, sourceName);
-        app.addTouchSource({"finger", [fingerX] { return std::make_shared<Finger>(fingerX); }, [] {}});
+        app.addTouchSource({"finger", [fingerX](platform::UserDefaults&) { return std::make_shared<Finger>(fingerX); }, [] {}});
         app.prepareAfterLayoutLoaded();
         app.applicationDidFinishLaunching();
     }

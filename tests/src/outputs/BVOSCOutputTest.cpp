@@ -50,14 +50,17 @@ TEST(BVOSCOutputTest, LaunchDoesNotWaitForALookupAndEachTargetIsOnItsOwn) {
     EXPECT_TRUE(launch.output->isLookingUp());
     EXPECT_TRUE(spinUntil([&] { return gate.asked() == 2 && launch.targetCount() == 1; }));
     ASSERT_EQ(launch.alerts.size(), 1u);  // port 0, refused without a lookup
-    EXPECT_EQ(launch.alerts[0].second, BVLocalizedFormat("SetupTUIOTargetErrorDesc", {"127.0.0.1", "0"}));
+    EXPECT_EQ(launch.alerts[0].second.rfind(BVLocalizedFormat("SetupTUIOTargetErrorDesc",
+                                                               {"127.0.0.1", "0", "0 is not a port from 1 to 65535."}),
+                                            0),
+              0u) << launch.alerts[0].second;
 
     gate.open();
     ASSERT_TRUE(spinUntil([&] { return !launch.output->isLookingUp(); }));
     EXPECT_EQ(launch.targetCount(), 2u);
     ASSERT_EQ(launch.alerts.size(), 2u);
     EXPECT_EQ(launch.alerts[1].first, "SetupTUIOTargetError");
-    EXPECT_EQ(launch.alerts[1].second, BVLocalizedFormat("SetupTUIOTargetErrorDesc", {"gone.example", "4000"}));
+    EXPECT_NE(launch.alerts[1].second.find("gone.example on port 4000"), std::string::npos) << launch.alerts[1].second;
 }
 
 TEST(BVOSCOutputTest, QuittingDuringALookupCancelsItWithoutWaitingOrAlerting) {

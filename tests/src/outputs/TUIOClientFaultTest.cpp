@@ -96,6 +96,13 @@ protected:
         for (; fed < raw.datagrams().size(); ++fed) model.receive(raw.datagrams()[fed]);
     }
     static bool near(double a, double b) { return std::abs(a - b) < 0.01; }
+    // What every datagram so far carried, for a failure's message.
+    std::string described() {
+        raw.poll();
+        std::string text;
+        for (const auto& datagram : raw.datagrams()) text += "\n  " + TUIOClientModel::describe(datagram);
+        return text;
+    }
 
     TempDefaults defaults;
     UdpReceiver raw;
@@ -168,7 +175,7 @@ TEST_F(TUIOClientFaultTest, TwoTapsWhoseLiftBetweenWasLostAreTwoTouches) {
     ASSERT_TRUE(spinUntil([&] {
         feedModel(model, fed);
         return model.added == 2 && model.cursors.empty() && (!kWithQt || qt.down().empty());
-    })) << model.added << " cursors added, " << model.cursors.size() << " left";
+    })) << model.added << " cursors added, " << model.cursors.size() << " left" << described();
     ASSERT_EQ(model.additions.size(), 2u);
     EXPECT_NE(model.additions[0].first, model.additions[1].first) << "one session id per touch";
     EXPECT_NEAR(model.additions[0].second.first, 0.25, 0.001);

@@ -130,7 +130,8 @@ TEST_F(OutputStatePanelTest, AnOutputThatFailedToStartSaysWhyInTheWordsOfItsAler
     defaults.store().setString(PrefKeyOSCTargetHost, "no such host.invalid");
     launch(false);
     EXPECT_EQ(alerts, (std::vector<std::string>{"SetupFlashXMLSocketError", "SetupTUIOTargetError"}));
-    EXPECT_EQ(line(0), "TUIO over OSC (UDP): not running. " + BVLocalized("SetupTUIOTargetError"));
+    // Started, but sending nowhere: said as what it is.
+    EXPECT_EQ(line(0), "TUIO over OSC (UDP): not sending: \"no such host.invalid\" cannot name a host.");
     EXPECT_EQ(line(1), "Flash XML (TCP): not running. " + BVLocalized("SetupFlashXMLSocketError"));
     EXPECT_FALSE(contains(line(1), std::to_string(taken.port()))) << "no port is claimed that is not served";
 }

@@ -26,11 +26,16 @@
 #include <QBoxLayout>
 #include <QFile>
 #include <QComboBox>
+#include "platform/Log.h"
+
 #include <QDoubleSpinBox>
 #include <QKeySequence>
 #include <QLabel>
 #include <QShortcut>
 #include <QSpinBox>
+#include <QApplication>
+#include <QItemSelectionModel>
+#include <QMessageBox>
 #include <QTableWidget>
 #include <QTest>
 #include <QTemporaryDir>
@@ -149,18 +154,18 @@ TEST_F(BVPreferencesControllerTest, ARefusedTargetShowsItsSheetAndThePreviousTar
     struct Case {
         std::string host;
         std::string port;
-        const char* messageKey;
+        std::string message;   // names the host it refuses
     };
     const std::string secondPort = "40404";
     const Case cases[] = {
-        {"no-such-host.invalid", secondPort, "OVTUIOAddClientInvalidHost"},
-        {"two words", secondPort, "OVTUIOAddClientInvalidHost"},
-        {std::string(300, 'a'), secondPort, "OVTUIOAddClientInvalidHost"},
-        {"b\xC3\xBChne.local", secondPort, "OVTUIOAddClientInvalidHost"},
-        {"", secondPort, "OVTUIOAddClientInvalidHost"},
-        {"127.0.0.1", "0", "OVTUIOAddClientInvalidPort"},
-        {"127.0.0.1", "70000", "OVTUIOAddClientInvalidPort"},
-        {"localhost", "-5", "OVTUIOAddClientInvalidPort"},
+        {"no-such-host.invalid", secondPort, BVLocalizedFormat("PrefOSCHostNotFound", {"no-such-host.invalid"})},
+        {"two words", secondPort, BVLocalizedFormat("PrefOSCHostInvalid", {"two words"})},
+        {std::string(300, 'a'), secondPort, BVLocalizedFormat("PrefOSCHostInvalid", {std::string(300, 'a')})},
+        {"b\xC3\xBChne.local", secondPort, BVLocalizedFormat("PrefOSCHostInvalid", {"b\xC3\xBChne.local"})},
+        {"", secondPort, BVLocalized("PrefOSCHostMissing")},
+        {"127.0.0.1", "0", BVLocalized("OVTUIOAddClientInvalidPort")},
+        {"127.0.0.1", "70000", BVLocalized("OVTUIOAddClientInvalidPort")},
+        {"localhost", "-5", BVLocalized("OVTUIOAddClientInvalidPort")},
     };
     std::size_t sheets = 0;
     for (const Case& c : cases) {
@@ -172,9 +177,10 @@ TEST_F(BVPreferencesControllerTest, ARefusedTargetShowsItsSheetAndThePreviousTar
         EXPECT_EQ(shown.back().window, _rig.controller->window());
         EXPECT_EQ(shown.back().error.domain, "BrenvoTUIO");
         EXPECT_EQ(shown.back().error.code, -1);
-        EXPECT_EQ(shown.back().error.localizedDescription(), BVLocalized(c.messageKey));
-        EXPECT_EQ(text(_rig.oscGroup()->oscHostField()), "127.0.0.1");
-        EXPECT_EQ(text(_rig.oscGroup()->oscPortField()), std::to_string(_first.port()));
+        EXPECT_EQ(shown.back().error.localizedDescription(), c.message);
+        // The typed text stays, to be corrected.
+        EXPECT_EQ(text(_rig.oscGroup()->oscHostField()), c.host);
+        EXPECT_EQ(text(_rig.oscGroup()->oscPortField()), c.port);
         EXPECT_EQ(text(_rig.oscGroup()->oscChangeCompleteLabel()), "");
         EXPECT_EQ(_defaults.store().stringForKey(PrefKeyOSCTargetHost), "127.0.0.1");
         EXPECT_EQ(_defaults.store().integerForKey(PrefKeyOSCTargetPort), _first.port());
@@ -215,9 +221,10 @@ TEST_F(BVPreferencesControllerTest, ATakenFlashPortShowsTheServersSheetAndKeepsT
 }
 
 // Nothing outside 1-65535 is truncated into some other port (70000 once
-// moved the server to 4464, the stored port + 65536 to the stored port).
+// moved the server to 4464, the stored port + 65536 to the stored port), and
+// only a typed 0 means off: text that reads as 0 is refused.
 TEST_F(BVPreferencesControllerTest, AFlashPortOutside1To65535IsRefusedWithTheInvalidPortText) {
-    const std::string cases[] = {"0", "65536", std::to_string(_flashPort + 65536), "70000", "-99999"};
+    const std::string cases[] = {"abc", "", "65536", std::to_string(_flashPort + 65536), "70000", "-99999"};
     std::size_t sheets = 0;
     for (const std::string& port : cases) {
         SCOPED_TRACE(port);
@@ -232,6 +239,30 @@ TEST_F(BVPreferencesControllerTest, AFlashPortOutside1To65535IsRefusedWithTheInv
     }
     EXPECT_FALSE(canConnectTcp(4464));
     EXPECT_TRUE(canConnectTcp(_flashPort));
+}
+
+// Port 0 turns the Flash output off, as it does the WebSocket output: the
+// server closes, the store holds 0, the group says "off"; a port turns it on.
+TEST_F(BVPreferencesControllerTest, FlashPortZeroTurnsTheOutputOffAndAPortOnAgain) {
+    QWidget* offLabel = _rig.flashGroup()->widget()->findChild<QWidget*>("flashXMLOffLabel");
+    ASSERT_NE(offLabel, nullptr);
+    EXPECT_TRUE(offLabel->isHidden());
+    _rig.flashGroup()->flashXMLServerPortField()->setText("0");
+    _rig.flashGroup()->changeFlashXMLServerPort();
+    EXPECT_TRUE(_presenter->sheets().empty());
+    EXPECT_EQ(_defaults.store().integerForKey(PrefKeyFlashXMLServerPort), 0);
+    EXPECT_FALSE(_rig.flash->isRunning());
+    EXPECT_EQ(_rig.flash->server(), nullptr);
+    EXPECT_FALSE(canConnectTcp(_flashPort));
+    EXPECT_FALSE(offLabel->isHidden());
+
+    const std::uint16_t next = freeTcpPort();
+    _rig.flashGroup()->flashXMLServerPortField()->setText(QString::number(next));
+    _rig.flashGroup()->changeFlashXMLServerPort();
+    EXPECT_TRUE(_presenter->sheets().empty());
+    EXPECT_TRUE(_rig.flash->isRunning());
+    EXPECT_TRUE(canConnectTcp(next));
+    EXPECT_TRUE(offLabel->isHidden());
 }
 
 // A Flash output that is not running (its server could not listen at
@@ -273,7 +304,7 @@ TEST_F(BVPreferencesControllerTest, ARefusedChangeRightAfterASuccessClearsTheOK)
     _rig.flashGroup()->flashXMLServerPortField()->setText(QString::number(freeTcpPort()));
     _rig.flashGroup()->changeFlashXMLServerPort();
     ASSERT_EQ(text(_rig.flashGroup()->flashXMLChangeCompleteLabel()), BVLocalized("OK"));
-    _rig.flashGroup()->flashXMLServerPortField()->setText("0");
+    _rig.flashGroup()->flashXMLServerPortField()->setText("70000");
     _rig.flashGroup()->changeFlashXMLServerPort();
     EXPECT_EQ(_presenter->sheets().size(), 2u);
     EXPECT_EQ(text(_rig.flashGroup()->flashXMLChangeCompleteLabel()), "");
@@ -341,9 +372,9 @@ TEST_F(BVPreferencesControllerTest, TheTargetTableAddsRemovesRefusesDuplicatesAn
     // row), and a host that does not resolve. The list stays as it is.
     const std::string duplicate =
         BVLocalizedFormat("PrefOSCTargetDuplicate", {"127.0.0.1", std::to_string(second.port())});
+    table->selectRow(0);
     _rig.oscGroup()->oscPortField()->setText(QString::number(second.port()));
     _rig.oscGroup()->addOSCTarget();
-    table->selectRow(0);
     _rig.oscGroup()->oscPortField()->setText(QString::number(second.port()));
     _rig.oscGroup()->commitOSCTargetChange();
     _rig.oscGroup()->oscHostField()->setText("no-such-host.invalid");
@@ -353,9 +384,9 @@ TEST_F(BVPreferencesControllerTest, TheTargetTableAddsRemovesRefusesDuplicatesAn
     ASSERT_EQ(shown.size(), 3u);
     EXPECT_EQ(shown[0].error.localizedDescription(), duplicate);
     EXPECT_EQ(shown[1].error.localizedDescription(), duplicate);
-    EXPECT_EQ(shown[2].error.localizedDescription(), BVLocalized("OVTUIOAddClientInvalidHost"));
+    EXPECT_EQ(shown[2].error.localizedDescription(), BVLocalizedFormat("PrefOSCHostNotFound", {"no-such-host.invalid"}));
     EXPECT_EQ(store.stringForKey(PrefKeyOSCTargets), first + ", " + secondTarget);
-    EXPECT_EQ(text(_rig.oscGroup()->oscPortField()), std::to_string(_first.port()));
+    EXPECT_EQ(text(_rig.oscGroup()->oscHostField()), "no-such-host.invalid");
 
     // Removing the first target moves the older keys to the one left.
     table->selectRow(0);
@@ -389,11 +420,11 @@ TEST_F(BVPreferencesControllerTest, ProtocolsAndAnotherNameForATargetThatIsThere
     ASSERT_EQ(protocol->count(), 6);
 
     UdpReceiver second;
-    for (const char* refused : {"osc.tcp 2Dcur"}) {   // a refusal puts the fields back
+    for (const char* refused : {"osc.tcp 2Dcur"}) {   // a refusal keeps what was chosen, to be corrected
         _rig.oscGroup()->oscPortField()->setText(QString::number(second.port()));
         protocol->setCurrentIndex(protocol->findText(refused));
         _rig.oscGroup()->addOSCTarget();
-        EXPECT_EQ(protocol->currentText().toStdString(), "osc.udp 2Dcur") << refused;
+        EXPECT_EQ(protocol->currentText().toStdString(), refused);
     }
     protocol->setCurrentIndex(protocol->findText("osc.udp 2Dcur"));
     _rig.oscGroup()->oscHostField()->setText("localhost");
@@ -487,6 +518,76 @@ TEST_F(BVPreferencesControllerTest, EscapeAndCtrlWCloseTheWindow) {
     }
 }
 
+// Text typed and not applied is not dropped without asking: Escape asks,
+// "Keep Editing" keeps the window and the text, "Discard and Close" closes
+// and the stored value comes back.
+TEST_F(BVPreferencesControllerTest, EscapeWithUnappliedTextAsksBeforeDroppingIt) {
+    _rig.controller->showWindow();
+    QWidget* window = _rig.controller->window();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QLineEdit* field = _rig.flashGroup()->flashXMLServerPortField();
+    field->setText("4567");
+    auto question = [&] { return window->findChild<QMessageBox*>("unappliedEditsQuestion"); };
+    for (const char* choice : {"keep", "discard"}) {
+        SCOPED_TRACE(choice);
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        QTest::keyClick(field, Qt::Key_Escape);
+        ASSERT_TRUE(spinUntil([&] { return question() != nullptr && question()->isVisible(); }));
+        EXPECT_TRUE(window->isVisible());
+        const bool keep = std::string(choice) == "keep";
+        for (QAbstractButton* button : question()->buttons()) {
+            if ((question()->buttonRole(button) == QMessageBox::RejectRole) == keep) {
+                button->click();
+                break;
+            }
+        }
+        ASSERT_TRUE(spinUntil([&] { return question() == nullptr; }));
+        EXPECT_EQ(window->isVisible(), keep);
+        EXPECT_EQ(text(field), keep ? "4567" : std::to_string(_flashPort));
+    }
+    EXPECT_EQ(_defaults.store().integerForKey(PrefKeyFlashXMLServerPort), _flashPort);
+}
+
+// Adding a target is obvious: the first Add on the selected target opens an
+// empty host field (nothing selected, no sheet); Add then adds what was typed.
+// Tab leaves the table and reaches Add and Remove; the arrows move inside it.
+TEST_F(BVPreferencesControllerTest, AddStartsANewTargetAndTabReachesAddAndRemove) {
+    BVOSCPreferencesGroup* osc = _rig.oscGroup();
+    QTableWidget* table = osc->oscTargetsTable();
+    EXPECT_FALSE(table->tabKeyNavigation());
+    osc->addOSCTarget();
+    EXPECT_TRUE(_presenter->sheets().empty());
+    EXPECT_TRUE(table->selectionModel()->selectedRows().isEmpty());
+    EXPECT_EQ(text(osc->oscHostField()), "");
+    EXPECT_FALSE(osc->oscHostField()->placeholderText().isEmpty());
+    UdpReceiver second;
+    osc->oscHostField()->setText("127.0.0.1");
+    osc->oscPortField()->setText(QString::number(second.port()));
+    osc->addOSCTarget();
+    ASSERT_TRUE(waitForTargetChange());
+    EXPECT_TRUE(_presenter->sheets().empty());
+    EXPECT_EQ(table->rowCount(), 2);
+
+    QWidget* window = _rig.controller->window();
+    std::vector<QWidget*> stops;
+    for (QWidget* w = table->nextInFocusChain(); w != table && stops.size() < 12; w = w->nextInFocusChain()) {
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->focusProxy() == nullptr) stops.push_back(w);
+    }
+    EXPECT_NE(std::find(stops.begin(), stops.end(), osc->oscAddButton()), stops.end());
+    EXPECT_NE(std::find(stops.begin(), stops.end(), osc->oscRemoveButton()), stops.end());
+    // A real Tab press in the table moves the focus out of it.
+    window->show();
+    window->activateWindow();
+    table->setFocus();
+    table->setCurrentCell(0, 0);
+    ASSERT_TRUE(spinUntil([&] { return QApplication::focusWidget() == table; }));
+    QTest::keyClick(table, Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), table);
+    EXPECT_TRUE(window->isAncestorOf(QApplication::focusWidget()));
+    window->hide();
+}
+
 // Tab walks the groups as they stand, top to bottom ("Tracking", the window's
 // own, last), and the window opens on the first group's first control.
 TEST_F(BVPreferencesControllerTest, TabWalksTheGroupsFromTopToBottom) {
@@ -555,5 +656,18 @@ TEST(BVPreferencesUnsavedChangeTest, AChangeThatCannotBeStoredGetsItsOwnSheetAnd
     EXPECT_EQ(shown[1].error.code, shown[0].error.code);
     EXPECT_EQ(rig.flashGroup()->flashXMLChangeCompleteLabel()->text().toStdString(), BVLocalized("OK"));
     EXPECT_TRUE(canConnectTcp(nextFlash));
+
+    // The tracking controls too, each time: a sheet in the window and a line
+    // in the log for every change that was not stored.
+    platform::ScopedLogCapture log;
+    auto* threshold = rig.controller->window()->findChild<QDoubleSpinBox*>("pixelsForMotionControl");
+    ASSERT_NE(threshold, nullptr);
+    threshold->setValue(7);
+    threshold->setValue(8);
+    EXPECT_EQ(presenter->sheets().size(), 4u);
+    EXPECT_FLOAT_EQ(store.floatForKey(PrefKeyPixelsForMotion), 8.0f);   // in effect for the run
+    std::size_t lines = 0;
+    for (const std::string& line : log.messages()) lines += line.find("cannot write the settings file") != std::string::npos;
+    EXPECT_EQ(lines, 2u);
     rig.stop();
 }

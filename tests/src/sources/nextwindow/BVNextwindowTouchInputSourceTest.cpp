@@ -290,6 +290,21 @@ TEST_F(BVNextwindowTouchInputSourceTest, EveryNewContactTakesTheNextLabelAndTheS
     deliver(1, report(DS_TOUCH_INFO, 15, {{31, 700, 80, TE_TOUCH_UP}}));
     deliver(1, report(DS_TOUCH_INFO, 16, {}));
     EXPECT_EQ(poll(), (std::vector<Seen>{{9, 700, 1000}})) << "down, touching, up and an empty report in between";
+    EXPECT_EQ(poll(), std::vector<Seen>{});
+    // The old touch reports once more before the new one goes down, all
+    // between two snapshots: the new touch still counts.
+    deliver(1, report(DS_TOUCH_INFO, 17, {{31, 800, 80, TE_TOUCH_DOWN}}));
+    EXPECT_EQ(poll(), (std::vector<Seen>{{10, 800, 1000}}));
+    deliver(1, report(DS_TOUCH_INFO, 18, {{31, 800, 80, TE_TOUCHING}}));
+    deliver(1, report(DS_TOUCH_INFO, 19, {{31, 900, 80, TE_TOUCH_DOWN}}));
+    deliver(1, report(DS_TOUCH_INFO, 20, {{31, 901, 80, TE_TOUCHING}}));
+    EXPECT_EQ(poll(), (std::vector<Seen>{{11, 901, 1000}}));
+    deliver(1, report(DS_TOUCH_INFO, 21, {{31, 901, 80, TE_TOUCHING}}));
+    deliver(1, report(DS_TOUCH_INFO, 22, {{31, 950, 80, TE_TOUCH_DOWN}}));
+    deliver(1, report(DS_TOUCH_INFO, 23, {{31, 950, 80, TE_TOUCH_UP}}));
+    deliver(1, report(DS_TOUCH_INFO, 24, {}));
+    EXPECT_EQ(poll(), (std::vector<Seen>{{12, 950, 1000}})) << "a tap after the old touch's last report";
+    EXPECT_EQ(poll(), std::vector<Seen>{});
 }
 
 // The report observer hears every report of an opened device (on the
@@ -397,6 +412,7 @@ TEST_F(BVNextwindowTouchInputSourceTest, TheDeviceIsAnnouncedOnceBeforeItsFirstT
         {kTISSenderFirmwareVersion, "2.11"},
         {kTISSenderModel, "17"},
         {kTISSenderSerialNumber, "-1"},
+        {kBVSenderSurfaceSize, "1920x1080"},   // the library's primary display
     };
     ASSERT_TRUE(delegate.infos[0]);
     EXPECT_EQ(*delegate.infos[0], expected);

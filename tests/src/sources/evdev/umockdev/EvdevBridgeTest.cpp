@@ -85,7 +85,7 @@ protected:
         window = std::make_unique<BVMainWindow>(*store);
         app = std::make_unique<AppDelegate>(*store, alerts);
         app->setDeviceInfoTableView(window->deviceInfoTableView());
-        app->addTouchSource(BVEvdevTouchInputSource::registration(*store));
+        app->addTouchSource(BVEvdevTouchInputSource::registration());
         app->addTouchSource(BVNextwindowTouchInputSource::registration());
         app->prepareAfterLayoutLoaded();
         app->applicationDidFinishLaunching();

@@ -66,7 +66,7 @@ protected:
     void launch(const char* source) {
         store->setString(PrefKeyTouchSource, source);
         app = std::make_unique<AppDelegate>(*store, alerts);
-        app->addTouchSource(BVEvdevTouchInputSource::registration(*store));
+        app->addTouchSource(BVEvdevTouchInputSource::registration());
         app->addTouchSource(BVNextwindowTouchInputSource::registration());
         app->prepareAfterLayoutLoaded();
         app->applicationDidFinishLaunching();
