@@ -102,9 +102,10 @@ NW_EXPORT uint64_t NWSimLastCallbackNs(uint32_t deviceID);
 // a device of its own; devices with a `surface=` each get a display record
 // (deviceNo = the device id, named by `name=`), side by side, replacing the
 // scenario's `display`. A real-time scenario with a device present from the
-// start whose reports are recorded ("reports=recorded") starts its clock when
-// a device is first opened, so that a recording loses no report to a reader
-// that opens its devices a moment after the library loaded. A malformed file is
+// start whose reports are recorded ("reports=recorded") starts its clock
+// 200 ms after a device is first opened, so that a recording loses no report
+// to a reader that opens its devices after the library loaded and goes on
+// setting itself up after the open. A malformed file is
 // reported on standard error with its line number and not played (answer 0).
 // With `manualClock` set, scenario time moves only by NWSimAdvanceScenario();
 // otherwise it runs in real time from this call. Replaces a scenario playing.

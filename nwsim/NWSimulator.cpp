@@ -292,8 +292,11 @@ int NWSimulator::openDevice(uint32_t id, NWReceiveTouchInfoCallback callback) {
     device->callback = callback;
     // A recording's scenario starts its clock when the bridge opens the device.
     if (_startsAtFirstOpen && _player) {
+        // The reader's set-up goes on after the open (its record of the
+        // device, the report mode, its polling loop): the recording's time
+        // starts a moment later, so that its first report finds it ready.
         _startsAtFirstOpen = false;
-        _scenarioStart = Clock::now();
+        _scenarioStart = Clock::now() + kReaderSetUpTime;
     }
     // A scenario whose thread the system refused at load time plays once a
     // thread can be had: a device being opened is when reports start to matter.

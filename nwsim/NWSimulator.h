@@ -136,6 +136,8 @@ private:
 
     std::unique_ptr<NWSimScenarioPlayer> _player;
     bool _manualClock = false;
-    bool _startsAtFirstOpen = false;  // real time starts when a device is first opened
+    // A recording's real time starts kReaderSetUpTime after a device is first opened.
+    static constexpr std::chrono::milliseconds kReaderSetUpTime{200};
+    bool _startsAtFirstOpen = false;
     Clock::time_point _scenarioStart;
 };

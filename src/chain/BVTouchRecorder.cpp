@@ -76,7 +76,7 @@ std::uint32_t BVTouchRecorder::takeID(std::uint32_t preferred) {
         id = 1;
         while (_usedIDs.count(id)) ++id;
     }
-    _usedIDs[id] = true;
+    _usedIDs.insert(id);
     return id;
 }
 
@@ -156,6 +156,16 @@ std::uint64_t BVTouchRecorder::eventCount() const {
 bool BVTouchRecorder::stop(std::string* error) {
     std::scoped_lock guard(_mutex);
     if (_file == nullptr) return !_failed;
+    // Touches still down lift where the recording ends: a replay that stopped
+    // at the last report would hold them down for ever.
+    const double at = secondsSinceStart();
+    for (auto& [key, device] : _devices) {
+        for (const auto& [slot, position] : device.down) {
+            writeLine("at %.6f up %u %u\n", at, device.id, slot);
+            ++_events;
+        }
+        device.down.clear();
+    }
     if (std::fflush(_file) != 0 && !_failed) {
         _failed = true;
         _errno = errno;

@@ -23,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -63,8 +64,9 @@ public:
     // Lines only for what changed. A device not added is ignored.
     void report(const std::string& key, const std::vector<BVRecordedTouch>& down);
 
-    // Flushes and closes the file; later calls do nothing. False with `error`
-    // when any write failed.
+    // Lifts the touches still down (at the time of the call), flushes and
+    // closes the file; later calls do nothing. False with `error` when any
+    // write failed.
     bool stop(std::string* error = nullptr);
     const std::string& path() const { return _path; }
     // Event lines written so far.
@@ -94,5 +96,5 @@ private:
     bool _eventsBegun = false;
     std::uint64_t _events = 0;
     std::map<std::string, Device> _devices;  // by key
-    std::map<std::uint32_t, bool> _usedIDs;
+    std::set<std::uint32_t> _usedIDs;
 };

@@ -7,6 +7,7 @@
 #include "tests/src/BridgeTestSupport.h"
 
 #include "tests/support/MainLoopSpin.h"
+#include "tests/support/TuioStreamEvents.h"
 
 #include <QFile>
 #include <QProcess>
@@ -21,8 +22,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <optional>
 
 using namespace bridge_test;
 using testing_support::spinUntil;
@@ -270,4 +273,68 @@ TEST_F(HeadlessRun, VersionAndHelpNeedNoScreen) {
     ASSERT_TRUE(runToEnd({"--help"}));
     EXPECT_EQ(bridge.exitCode(), 0);
     EXPECT_TRUE(bridge.readAllStandardOutput().contains("--scenario"));
+}
+
+// --record and --source-name through the real program: the session's frames
+// name the source given, the file holds the session when the bridge ends on
+// SIGTERM, and --scenario plays it back with the touch where it was.
+TEST_F(HeadlessRun, RecordsTheSessionUntilItEndsAndTheRecordingPlaysBack) {
+    UdpReceiver target;
+    const QString recording = home.path() + "/site.nwsim";
+    const QStringList common = {"--headless", "--osc", QString("127.0.0.1:%1").arg(target.port()), "--xml-port",
+                                QString::number(freeTcpPort()), "--ws-port", "0", "--fps", "200"};
+    bridge.start(BRENVO_APP_PATH, QStringList(common) << "--scenario" << home.path() + "/short.nwsim" << "--record"
+                                                      << recording << "--source-name" << "site-a@127.0.0.1");
+    ASSERT_TRUE(bridge.waitForStarted(20000));
+    // Until the finger has lifted.
+    testing_support::TuioStreamEvents stream;
+    auto lifted = [&] {
+        return std::any_of(stream.events.begin(), stream.events.end(),
+                           [](const auto& event) { return event.kind == testing_support::TuioStreamEvent::Kind::Up; });
+    };
+    std::vector<std::uint8_t> datagram;
+    spinUntil([&] {
+        while (target.receive(&datagram, 0.02)) {
+            const std::string bytes(datagram.begin(), datagram.end());
+            EXPECT_NE(bytes.find("site-a@127.0.0.1"), std::string::npos);
+            stream.receive(datagram);
+        }
+        return lifted() || bridge.state() == QProcess::NotRunning;
+    }, 60);
+    ASSERT_TRUE(lifted()) << bridge.readAllStandardError().toStdString();
+    ASSERT_EQ(::kill(static_cast<pid_t>(bridge.processId()), SIGTERM), 0);
+    ASSERT_TRUE(spinUntil([&] { return bridge.state() == QProcess::NotRunning; }, 30));
+    EXPECT_EQ(bridge.exitCode(), 0);
+    const QString log = QString::fromUtf8(bridge.readAllStandardError());
+    EXPECT_TRUE(log.contains("info: recording touches to " + recording)) << log.toStdString();
+    QFile file(recording);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(text.contains("\ndevice 1 serial=424242 model=2 product=1 vendor=6438 firmware=3.7 surface=1920x1080 "
+                              "reports=recorded\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression("\nat [0-9.]+ down 1 0 400\\.000 400\\.000\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression("\nat [0-9.]+ up 1 0\n"))) << text.toStdString();
+
+    // The replay: the first set is the finger where it went down.
+    target.drain();
+    bridge.start(BRENVO_APP_PATH, QStringList(common) << "--scenario" << recording);
+    ASSERT_TRUE(bridge.waitForStarted(20000));
+    std::optional<float> firstX;
+    spinUntil([&] {
+        while (!firstX && target.receive(&datagram, 0.02)) {
+            const std::string bytes(datagram.begin(), datagram.end());
+            const auto set = bytes.find("set");
+            // "set", its session id, then x as a big-endian float.
+            if (set == std::string::npos || bytes.size() < set + 12) continue;
+            std::uint32_t raw = 0;
+            std::memcpy(&raw, bytes.data() + set + 8, 4);
+            raw = ntohl(raw);
+            float x;
+            std::memcpy(&x, &raw, 4);
+            firstX = x;
+        }
+        return firstX.has_value() || bridge.state() == QProcess::NotRunning;
+    }, 60);
+    ASSERT_TRUE(firstX.has_value()) << bridge.readAllStandardError().toStdString();
+    EXPECT_NEAR(*firstX, 400.0f / 1920.0f, 1e-4);
 }

@@ -43,17 +43,20 @@ std::string readFile(const std::string& path) {
 void writeFile(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
 
 // Two fingers on one device, plugged in while the bridge runs: a pinch that
-// glides (a new position in every report), a lift each, and a quick tap.
+// glides (a new position in every report), a lift each, and a quick tap. The
+// device reports every 40 ms, so that each report is a frame of its own in
+// both runs even on a loaded machine (a cycle that took two reports would
+// send only the latter, in one run and not in the other).
 const char* kSession =
-    "at 0    plug 1 serial=4242 model=3 product=2 firmware=2.1 rate=100\n"
+    "at 0    plug 1 serial=4242 model=3 product=2 firmware=2.1 rate=25\n"
     "at 0.10 down 1 0 400 300\n"
     "at 0.10 down 1 3 1500 800\n"
-    "at 0.15 move 1 0 900 500 over 0.3\n"
-    "at 0.15 move 1 3 1000 600 over 0.3\n"
-    "at 0.55 up 1 3\n"
-    "at 0.65 up 1 0\n"
-    "at 0.80 down 1 1 100 1000\n"
-    "at 0.83 up 1 1\n";
+    "at 0.20 move 1 0 900 500 over 0.6\n"
+    "at 0.20 move 1 3 1000 600 over 0.6\n"
+    "at 0.90 up 1 3\n"
+    "at 1.00 up 1 0\n"
+    "at 1.20 down 1 1 100 1000\n"
+    "at 1.25 up 1 1\n";
 
 class RecordReplayTest : public ::testing::Test {
 protected:
@@ -100,7 +103,7 @@ protected:
             std::vector<std::uint8_t> datagram;
             while (target.receive(&datagram, 0.005)) stream.receive(datagram);
             return liftCount() >= ups && stream.idle();
-        }));
+        })) << stream.events.size() << " events, " << liftCount() << " lifts, idle " << stream.idle();
         return stream;
     }
     std::string path(const char* name) const { return (dir.path() + "/" + name).toStdString(); }
@@ -195,8 +198,8 @@ TEST_F(RecordReplayTest, TheRecorderWritesAScenarioWithPlugsUnplugsAndEscapedNam
     recorder->report("unknown", {{1, 1, 1}});
     recorder->removeDevice("a");
     recorder->report("a", {{0, 1, 1}});   // gone: ignored
-    ASSERT_TRUE(recorder->stop(&error)) << error;
-    EXPECT_EQ(recorder->eventCount(), 8u);
+    ASSERT_TRUE(recorder->stop(&error)) << error;   // device b's finger lifts where the recording ends
+    EXPECT_EQ(recorder->eventCount(), 9u);
 
     std::vector<std::string> lines;
     std::istringstream text(readFile(file));
@@ -216,6 +219,7 @@ TEST_F(RecordReplayTest, TheRecorderWritesAScenarioWithPlugsUnplugsAndEscapedNam
         "up 7 0",
         "up 7 5",
         "unplug 7",
+        "up 1 2",
     };
     EXPECT_EQ(lines, expected);
     ASSERT_EQ(NWSimPlayScenarioFile(file.c_str(), 1), 1) << "the stand-in refused the file";
