@@ -519,5 +519,17 @@
         <source>%1 port %2 is a target already.</source>
         <translation>%1 Port %2 ist bereits ein Ziel.</translation>
     </message>
+    <message id="EvdevSenderExclusive">
+        <source>Exclusive use</source>
+        <translation>Exklusive Nutzung</translation>
+    </message>
+    <message id="EvdevExclusiveYes">
+        <source>yes: the desktop does not see this touch screen</source>
+        <translation>ja: der Desktop sieht diesen Touchscreen nicht</translation>
+    </message>
+    <message id="EvdevExclusiveRefused">
+        <source>refused (%1): the desktop sees the touches too</source>
+        <translation>abgelehnt (%1): der Desktop sieht die Berührungen auch</translation>
+    </message>
 </context>
 </TS>

@@ -519,5 +519,17 @@
         <source>%1 port %2 is a target already.</source>
         <translation>%1 port %2 is a target already.</translation>
     </message>
+    <message id="EvdevSenderExclusive">
+        <source>Exclusive use</source>
+        <translation>Exclusive use</translation>
+    </message>
+    <message id="EvdevExclusiveYes">
+        <source>yes: the desktop does not see this touch screen</source>
+        <translation>yes: the desktop does not see this touch screen</translation>
+    </message>
+    <message id="EvdevExclusiveRefused">
+        <source>refused (%1): the desktop sees the touches too</source>
+        <translation>refused (%1): the desktop sees the touches too</translation>
+    </message>
 </context>
 </TS>
