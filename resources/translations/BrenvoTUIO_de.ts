@@ -531,5 +531,77 @@
         <source>refused (%1): the desktop sees the touches too</source>
         <translation>abgelehnt (%1): der Desktop sieht die Berührungen auch</translation>
     </message>
+    <message id="ListRefused">
+        <source>refused: %1</source>
+        <translation>abgelehnt: %1</translation>
+    </message>
+    <message id="ListSlots">
+        <source>%1 slots</source>
+        <translation>%1 Plätze</translation>
+    </message>
+    <message id="ListNotChosen">
+        <source>not the one asked for (%1)</source>
+        <translation>nicht das gewünschte (%1)</translation>
+    </message>
+    <message id="ListInUse">
+        <source>&lt;- would be used</source>
+        <translation>&lt;- würde verwendet</translation>
+    </message>
+    <message id="ListNoDevices">
+        <source>no touch device found</source>
+        <translation>kein Touch-Gerät gefunden</translation>
+    </message>
+    <message id="ListMain">
+        <source>main</source>
+        <translation>Hauptbildschirm</translation>
+    </message>
+    <message id="ListOutput">
+        <source>&lt;- output screen</source>
+        <translation>&lt;- Ausgabebildschirm</translation>
+    </message>
+    <message id="ListNoScreens">
+        <source>none (no display: the TUIO values are fractions of the touch device)</source>
+        <translation>keiner (keine Anzeige: die TUIO-Werte sind Anteile des Touch-Geräts)</translation>
+    </message>
+    <message id="CLIHelpScreen">
+        <source>The monitor the touch screen covers, by the desktop's name</source>
+        <translation>Der Monitor, den der Touchscreen bedeckt, mit dem Namen des Desktops</translation>
+    </message>
+    <message id="CLIHelpRotate">
+        <source>Turns the touches clockwise</source>
+        <translation>Dreht die Berührungen im Uhrzeigersinn</translation>
+    </message>
+    <message id="CLIHelpMirror">
+        <source>Mirrors the touches after the rotation</source>
+        <translation>Spiegelt die Berührungen nach der Drehung</translation>
+    </message>
+    <message id="CLIHelpCalibration">
+        <source>libinput's calibration matrix, in the device's fractions</source>
+        <translation>Die Kalibriermatrix von libinput, in Anteilen des Geräts</translation>
+    </message>
+    <message id="CLIHelpGrab">
+        <source>Takes the touch screen for the bridge alone (the desktop no longer sees it)</source>
+        <translation>Nimmt den Touchscreen allein für die Brücke (der Desktop sieht ihn nicht mehr)</translation>
+    </message>
+    <message id="CLIHelpListDevices">
+        <source>Prints every touch device found and exits</source>
+        <translation>Gibt jedes gefundene Touch-Gerät aus und beendet sich</translation>
+    </message>
+    <message id="CLIHelpListScreens">
+        <source>Prints every monitor and exits</source>
+        <translation>Gibt jeden Monitor aus und beendet sich</translation>
+    </message>
+    <message id="CLIFormRotation">
+        <source>0, 90, 180 or 270</source>
+        <translation>0, 90, 180 oder 270</translation>
+    </message>
+    <message id="CLIFormMirror">
+        <source>none, horizontal or vertical</source>
+        <translation>none, horizontal oder vertical</translation>
+    </message>
+    <message id="CLIFormCalibration">
+        <source>six numbers "a b c d e f"</source>
+        <translation>sechs Zahlen „a b c d e f“</translation>
+    </message>
 </context>
 </TS>

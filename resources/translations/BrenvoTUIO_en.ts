@@ -531,5 +531,77 @@
         <source>refused (%1): the desktop sees the touches too</source>
         <translation>refused (%1): the desktop sees the touches too</translation>
     </message>
+    <message id="ListRefused">
+        <source>refused: %1</source>
+        <translation>refused: %1</translation>
+    </message>
+    <message id="ListSlots">
+        <source>%1 slots</source>
+        <translation>%1 slots</translation>
+    </message>
+    <message id="ListNotChosen">
+        <source>not the one asked for (%1)</source>
+        <translation>not the one asked for (%1)</translation>
+    </message>
+    <message id="ListInUse">
+        <source>&lt;- would be used</source>
+        <translation>&lt;- would be used</translation>
+    </message>
+    <message id="ListNoDevices">
+        <source>no touch device found</source>
+        <translation>no touch device found</translation>
+    </message>
+    <message id="ListMain">
+        <source>main</source>
+        <translation>main</translation>
+    </message>
+    <message id="ListOutput">
+        <source>&lt;- output screen</source>
+        <translation>&lt;- output screen</translation>
+    </message>
+    <message id="ListNoScreens">
+        <source>none (no display: the TUIO values are fractions of the touch device)</source>
+        <translation>none (no display: the TUIO values are fractions of the touch device)</translation>
+    </message>
+    <message id="CLIHelpScreen">
+        <source>The monitor the touch screen covers, by the desktop's name</source>
+        <translation>The monitor the touch screen covers, by the desktop's name</translation>
+    </message>
+    <message id="CLIHelpRotate">
+        <source>Turns the touches clockwise</source>
+        <translation>Turns the touches clockwise</translation>
+    </message>
+    <message id="CLIHelpMirror">
+        <source>Mirrors the touches after the rotation</source>
+        <translation>Mirrors the touches after the rotation</translation>
+    </message>
+    <message id="CLIHelpCalibration">
+        <source>libinput's calibration matrix, in the device's fractions</source>
+        <translation>libinput's calibration matrix, in the device's fractions</translation>
+    </message>
+    <message id="CLIHelpGrab">
+        <source>Takes the touch screen for the bridge alone (the desktop no longer sees it)</source>
+        <translation>Takes the touch screen for the bridge alone (the desktop no longer sees it)</translation>
+    </message>
+    <message id="CLIHelpListDevices">
+        <source>Prints every touch device found and exits</source>
+        <translation>Prints every touch device found and exits</translation>
+    </message>
+    <message id="CLIHelpListScreens">
+        <source>Prints every monitor and exits</source>
+        <translation>Prints every monitor and exits</translation>
+    </message>
+    <message id="CLIFormRotation">
+        <source>0, 90, 180 or 270</source>
+        <translation>0, 90, 180 or 270</translation>
+    </message>
+    <message id="CLIFormMirror">
+        <source>none, horizontal or vertical</source>
+        <translation>none, horizontal or vertical</translation>
+    </message>
+    <message id="CLIFormCalibration">
+        <source>six numbers "a b c d e f"</source>
+        <translation>six numbers "a b c d e f"</translation>
+    </message>
 </context>
 </TS>

@@ -5,9 +5,11 @@
 #include "src/app/BVQtAlertPresenter.h"
 #include "src/app/BVPreferenceKeys.h"
 #include "src/app/BVSettings.h"
+#include "src/app/BVTouchScreenCommandLine.h"
 
 #include "platform/AppInfo.h"
 #include "platform/Log.h"
+#include "platform/Screen.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -145,6 +147,7 @@ void addOptions(QCommandLineParser& parser) {
         parser.addOption({QLatin1String(row.name), tr(row.helpKey) + QStringLiteral(" (") + tr(row.formKey) + ")",
                           QLatin1String(row.valueName)});
     }
+    BVTouchScreenCommandLine::addOptions(parser);
     parser.addOption({QStringLiteral("scenario"), tr("CLIHelpScenario"), QStringLiteral("FILE")});
     parser.addOption({QStringLiteral("config"), tr("CLIHelpConfig"), QStringLiteral("FILE")});
     parser.addOption({QStringLiteral("headless"), tr("CLIHelpHeadless")});
@@ -167,14 +170,24 @@ std::optional<std::string> readFiles(const QCommandLineParser& parser, BVCommand
     return std::nullopt;
 }
 
+bool hasDisplay() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0') return true;
+    }
+    return false;
+}
+
 } // namespace
 
 void BVCommandLine::prepareProcess(int argc, char** argv) {
     bool noScreen = false;
     for (int i = 1; i < argc; ++i) {
-        for (const char* word : {"--headless", "--help", "-h", "--help-all", "--version", "-v"}) {
+        for (const char* word : {"--headless", "--help", "-h", "--help-all", "--version", "-v", "--list-devices"}) {
             if (std::strcmp(argv[i], word) == 0) noScreen = true;
         }
+        // The monitors there are, or "none" where there is no display to ask.
+        if (std::strcmp(argv[i], "--list-screens") == 0 && !hasDisplay()) noScreen = true;
     }
     const char* chosen = std::getenv("QT_QPA_PLATFORM");
     if (noScreen && (chosen == nullptr || std::strncmp(chosen, "offscreen", 9) != 0)) {
@@ -209,10 +222,16 @@ std::optional<int> BVCommandLine::parse(const QStringList& arguments, BVCommandL
             return 2;
         }
     }
+    if (auto error = BVTouchScreenCommandLine::read(parser, &options->overrides)) {
+        *output = *error;
+        return 2;
+    }
     if (auto error = readFiles(parser, options)) {
         *output = *error;
         return 2;
     }
+    options->listDevices = BVTouchScreenCommandLine::listsDevices(parser);
+    options->listScreens = BVTouchScreenCommandLine::listsScreens(parser);
     options->headless = parser.isSet(QStringLiteral("headless"));
     options->verbose = parser.isSet(QStringLiteral("verbose"));
     return std::nullopt;
@@ -237,6 +256,13 @@ std::optional<int> BVCommandLine::parseAndApply(BVCommandLineOptions* options) {
         return status;
     }
     apply(*options);
+    if (options->listDevices || options->listScreens) {
+        platform::startScreenTracking();
+        const platform::UserDefaults& defaults = platform::UserDefaults::standard();
+        if (options->listDevices) std::fputs(BVTouchScreenCommandLine::deviceList(defaults).c_str(), stdout);
+        if (options->listScreens) std::fputs(BVTouchScreenCommandLine::screenList(defaults).c_str(), stdout);
+        return 0;
+    }
     return std::nullopt;
 }
 

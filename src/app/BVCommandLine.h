@@ -27,12 +27,15 @@ struct BVCommandLineOptions {
     std::string scenarioFile;                 // absolute; empty: none given
     bool headless = false;
     bool verbose = false;
+    bool listDevices = false;   // --list-devices: print them and end (0)
+    bool listScreens = false;   // --list-screens: print them and end (0)
 };
 
 class BVCommandLine {
 public:
-    // A run without a screen (--headless, and --help or --version, which show
-    // nothing) uses Qt's offscreen platform; it must be chosen before the
+    // A run without a screen (--headless, and --help, --version and
+    // --list-devices, which show nothing, and --list-screens where there is no
+    // display) uses Qt's offscreen platform; it must be chosen before the
     // QApplication exists. An offscreen platform already chosen is kept.
     static void prepareProcess(int argc, char** argv);
 
@@ -49,7 +52,8 @@ public:
     // "brenvo-tuio <version>", the version of the build.
     static std::string versionText();
     // Runs parse() and apply() on the application's arguments and prints what
-    // parse() says; answers the exit status when the program should end now.
+    // parse() says (or the lists asked for); answers the exit status when the
+    // program should end now.
     static std::optional<int> parseAndApply(BVCommandLineOptions* options);
     // Log lines when nobody can see a window (--headless, or Qt's offscreen
     // platform), else Qt message boxes. After the QApplication exists.

@@ -104,7 +104,10 @@ void BVEvdevTouchInputSource::wake() {
 // ---- choosing a device (main thread) -------------------------------------------
 
 bool BVEvdevTouchInputSource::matchesOptions(const BVEvdevDeviceInfo& info) const {
-    const std::string& wanted = _options.device;
+    return matchesChoice(_options.device, info);
+}
+
+bool BVEvdevTouchInputSource::matchesChoice(const std::string& wanted, const BVEvdevDeviceInfo& info) {
     if (wanted.empty() || wanted == info.node || wanted == info.name) return true;
     unsigned vendor = 0, product = 0;
     char tail = 0;

@@ -91,6 +91,14 @@ public:
     // Fractions of the device's area (and what udev says of the device).
     BVTouchSurfaceRef touchSurface() const override;
 
+    // Every touch device there is now, one line each (node, name,
+    // vendor:product, slots, axis ranges), the one a source would take for
+    // `wanted` ("TouchDevice") marked, the refused ones with the reason; for
+    // --list-devices. Main thread; opens each device for a moment.
+    static std::string listDevices(const std::string& wanted);
+    // Whether `info` is the device `wanted` names (empty: any).
+    static bool matchesChoice(const std::string& wanted, const BVEvdevDeviceInfo& info);
+
     // Any thread. The node in use, empty without a device.
     std::string deviceNode() const;
     // Any thread: the device in use is taken for the bridge alone.
