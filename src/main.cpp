@@ -61,6 +61,7 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(AppDelegate::applicationShouldTerminateAfterLastWindowClosed());
     QObject::connect(window.preferencesAction(), &QAction::triggered, &window,
                      [&appDelegate, action = window.preferencesAction()] { appDelegate->showPreferences(action); });
+    QObject::connect(window.calibrateAction(), &QAction::triggered, &window, [&appDelegate] { appDelegate->showCalibration(); });
     // Every way of quitting ends the event loop; the termination runs then,
     // before any window is gone.
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &window, [&appDelegate] {

@@ -603,5 +603,45 @@
         <source>six numbers "a b c d e f"</source>
         <translation>sechs Zahlen „a b c d e f“</translation>
     </message>
+    <message id="CalibrationTitle">
+        <source>Calibrate the touch screen</source>
+        <translation>Touchscreen kalibrieren</translation>
+    </message>
+    <message id="CalibrationTouchTarget">
+        <source>Touch the centre of the cross (%1 of %2). Esc leaves everything as it was.</source>
+        <translation>Berühren Sie die Mitte des Kreuzes (%1 von %2). Esc lässt alles, wie es war.</translation>
+    </message>
+    <message id="CalibrationTouchCheck">
+        <source>Touch the centre of the cross in the middle: the check (5 of 5).</source>
+        <translation>Berühren Sie die Mitte des Kreuzes in der Mitte: die Probe (5 von 5).</translation>
+    </message>
+    <message id="CalibrationReady">
+        <source>The calibration fits: the check touch landed %1 % of the monitor from its target. Save it?</source>
+        <translation>Die Kalibrierung passt: die Probe lag %1 % des Monitors neben ihrem Ziel. Speichern?</translation>
+    </message>
+    <message id="CalibrationRefused">
+        <source>The check touch landed %1 % of the monitor from its target, more than 2 %: the calibration is refused. Try again, or press Esc to leave everything as it was.</source>
+        <translation>Die Probe lag %1 % des Monitors neben ihrem Ziel, mehr als 2 %: die Kalibrierung wird abgelehnt. Versuchen Sie es noch einmal, oder drücken Sie Esc, um alles zu lassen, wie es war.</translation>
+    </message>
+    <message id="CalibrationSave">
+        <source>Save</source>
+        <translation>Speichern</translation>
+    </message>
+    <message id="CalibrationTryAgain">
+        <source>Try again</source>
+        <translation>Noch einmal</translation>
+    </message>
+    <message id="CalibrationCancel">
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message id="CalibrateMenu">
+        <source>Calibrate…</source>
+        <translation>Kalibrieren…</translation>
+    </message>
+    <message id="ResetCalibration">
+        <source>Reset calibration</source>
+        <translation>Kalibrierung zurücksetzen</translation>
+    </message>
 </context>
 </TS>

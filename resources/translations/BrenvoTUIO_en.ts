@@ -603,5 +603,45 @@
         <source>six numbers "a b c d e f"</source>
         <translation>six numbers "a b c d e f"</translation>
     </message>
+    <message id="CalibrationTitle">
+        <source>Calibrate the touch screen</source>
+        <translation>Calibrate the touch screen</translation>
+    </message>
+    <message id="CalibrationTouchTarget">
+        <source>Touch the centre of the cross (%1 of %2). Esc leaves everything as it was.</source>
+        <translation>Touch the centre of the cross (%1 of %2). Esc leaves everything as it was.</translation>
+    </message>
+    <message id="CalibrationTouchCheck">
+        <source>Touch the centre of the cross in the middle: the check (5 of 5).</source>
+        <translation>Touch the centre of the cross in the middle: the check (5 of 5).</translation>
+    </message>
+    <message id="CalibrationReady">
+        <source>The calibration fits: the check touch landed %1 % of the monitor from its target. Save it?</source>
+        <translation>The calibration fits: the check touch landed %1 % of the monitor from its target. Save it?</translation>
+    </message>
+    <message id="CalibrationRefused">
+        <source>The check touch landed %1 % of the monitor from its target, more than 2 %: the calibration is refused. Try again, or press Esc to leave everything as it was.</source>
+        <translation>The check touch landed %1 % of the monitor from its target, more than 2 %: the calibration is refused. Try again, or press Esc to leave everything as it was.</translation>
+    </message>
+    <message id="CalibrationSave">
+        <source>Save</source>
+        <translation>Save</translation>
+    </message>
+    <message id="CalibrationTryAgain">
+        <source>Try again</source>
+        <translation>Try again</translation>
+    </message>
+    <message id="CalibrationCancel">
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message id="CalibrateMenu">
+        <source>Calibrate…</source>
+        <translation>Calibrate…</translation>
+    </message>
+    <message id="ResetCalibration">
+        <source>Reset calibration</source>
+        <translation>Reset calibration</translation>
+    </message>
 </context>
 </TS>

@@ -61,6 +61,7 @@ void AppDelegate::showPreferences(const void* sender) {
 bool AppDelegate::applicationShouldTerminate() {
     if (_terminated) return true;
     _terminated = true;
+    closeCalibration();
     // No name lookup holds up quitting, and none reports afterwards.
     if (_preferencesController) _preferencesController->cancelPendingWork();
     for (const auto& output : _chain.outputs()) output->cancelPendingWork();

@@ -71,6 +71,7 @@ void BVMainWindow::detachChain() {
 QTableView* BVMainWindow::deviceInfoTableView() const { return _ui->deviceInfoTableView; }
 QAction* BVMainWindow::preferencesAction() const { return _ui->actionPreferences; }
 QAction* BVMainWindow::quitAction() const { return _ui->actionQuit; }
+QAction* BVMainWindow::calibrateAction() const { return _ui->actionCalibrate; }
 
 void BVMainWindow::styleDeviceTable() {
     QTableView* table = _ui->deviceInfoTableView;
