@@ -643,5 +643,69 @@
         <source>Reset calibration</source>
         <translation>Kalibrierung zurücksetzen</translation>
     </message>
+    <message id="PrefTouchScreenGroup">
+        <source>Touch screen</source>
+        <translation>Touchscreen</translation>
+    </message>
+    <message id="PrefOutputScreen">
+        <source>Monitor:</source>
+        <translation>Monitor:</translation>
+    </message>
+    <message id="PrefMainScreen">
+        <source>Main screen</source>
+        <translation>Hauptbildschirm</translation>
+    </message>
+    <message id="PrefScreenAbsent">
+        <source>%1 (not connected)</source>
+        <translation>%1 (nicht angeschlossen)</translation>
+    </message>
+    <message id="PrefRotation">
+        <source>Rotation:</source>
+        <translation>Drehung:</translation>
+    </message>
+    <message id="PrefRotation0">
+        <source>None</source>
+        <translation>Keine</translation>
+    </message>
+    <message id="PrefRotation90">
+        <source>90° clockwise</source>
+        <translation>90° im Uhrzeigersinn</translation>
+    </message>
+    <message id="PrefRotation180">
+        <source>180°</source>
+        <translation>180°</translation>
+    </message>
+    <message id="PrefRotation270">
+        <source>270° clockwise</source>
+        <translation>270° im Uhrzeigersinn</translation>
+    </message>
+    <message id="PrefMirror">
+        <source>Mirror:</source>
+        <translation>Spiegelung:</translation>
+    </message>
+    <message id="PrefMirrorNone">
+        <source>None</source>
+        <translation>Keine</translation>
+    </message>
+    <message id="PrefMirrorHorizontal">
+        <source>Horizontal</source>
+        <translation>Horizontal</translation>
+    </message>
+    <message id="PrefMirrorVertical">
+        <source>Vertical</source>
+        <translation>Vertikal</translation>
+    </message>
+    <message id="PrefGrabTouchScreen">
+        <source>Exclusive use (the desktop no longer sees the touch screen)</source>
+        <translation>Exklusive Nutzung (der Desktop sieht den Touchscreen nicht mehr)</translation>
+    </message>
+    <message id="PrefCalibration">
+        <source>Calibration:</source>
+        <translation>Kalibrierung:</translation>
+    </message>
+    <message id="PrefCalibrationNone">
+        <source>none (udev's, if it has one)</source>
+        <translation>keine (die von udev, falls vorhanden)</translation>
+    </message>
 </context>
 </TS>

@@ -643,5 +643,69 @@
         <source>Reset calibration</source>
         <translation>Reset calibration</translation>
     </message>
+    <message id="PrefTouchScreenGroup">
+        <source>Touch screen</source>
+        <translation>Touch screen</translation>
+    </message>
+    <message id="PrefOutputScreen">
+        <source>Monitor:</source>
+        <translation>Monitor:</translation>
+    </message>
+    <message id="PrefMainScreen">
+        <source>Main screen</source>
+        <translation>Main screen</translation>
+    </message>
+    <message id="PrefScreenAbsent">
+        <source>%1 (not connected)</source>
+        <translation>%1 (not connected)</translation>
+    </message>
+    <message id="PrefRotation">
+        <source>Rotation:</source>
+        <translation>Rotation:</translation>
+    </message>
+    <message id="PrefRotation0">
+        <source>None</source>
+        <translation>None</translation>
+    </message>
+    <message id="PrefRotation90">
+        <source>90° clockwise</source>
+        <translation>90° clockwise</translation>
+    </message>
+    <message id="PrefRotation180">
+        <source>180°</source>
+        <translation>180°</translation>
+    </message>
+    <message id="PrefRotation270">
+        <source>270° clockwise</source>
+        <translation>270° clockwise</translation>
+    </message>
+    <message id="PrefMirror">
+        <source>Mirror:</source>
+        <translation>Mirror:</translation>
+    </message>
+    <message id="PrefMirrorNone">
+        <source>None</source>
+        <translation>None</translation>
+    </message>
+    <message id="PrefMirrorHorizontal">
+        <source>Horizontal</source>
+        <translation>Horizontal</translation>
+    </message>
+    <message id="PrefMirrorVertical">
+        <source>Vertical</source>
+        <translation>Vertical</translation>
+    </message>
+    <message id="PrefGrabTouchScreen">
+        <source>Exclusive use (the desktop no longer sees the touch screen)</source>
+        <translation>Exclusive use (the desktop no longer sees the touch screen)</translation>
+    </message>
+    <message id="PrefCalibration">
+        <source>Calibration:</source>
+        <translation>Calibration:</translation>
+    </message>
+    <message id="PrefCalibrationNone">
+        <source>none (udev's, if it has one)</source>
+        <translation>none (udev's, if it has one)</translation>
+    </message>
 </context>
 </TS>

@@ -126,6 +126,7 @@ private:
     std::unique_ptr<BVPreferencesController> _preferencesController;
     QPointer<BVCalibrationView> _calibrationView;  // deletes itself when closed
     void closeCalibration();
+    void addTouchScreenGroup();
     std::vector<BVTouchSourceRegistration> _touchSources;
     std::vector<BVOutputRegistration> _outputRegistrations = BVBuiltInOutputs();
     bool _terminated = false;

@@ -48,7 +48,10 @@ void AppDelegate::applicationDidFinishLaunching() {
     _chain.setInputSource(std::move(source));
 }
 
-void AppDelegate::addOutputGroups() { _preferencesController->addOutputGroups(_outputRegistrations, _chain); }
+void AppDelegate::addOutputGroups() {
+    _preferencesController->addOutputGroups(_outputRegistrations, _chain);
+    addTouchScreenGroup();
+}
 
 void AppDelegate::runLaunchAlert(const std::string& messageKey, const std::string& informativeText) {
     _presenter->runModalAlert(BVAlert{BVLocalized(messageKey), informativeText, {BVLocalized("Alright")}});

@@ -75,6 +75,7 @@ void BVTouchMappingStage::resolve(const BVTouchSurfaceRef& surface) {
     const std::string wanted = BVTouchScreenSettings::outputScreenFor(config, *surface);
     BVTouchPlacement placement;
     placement.mapping = BVTouchScreenSettings::mappingFor(config, *surface);
+    placement.identity = surface->identity;
     bool found = false;
     if (const platform::ScreenInfo* screen = chooseScreen(*_resolvedScreens, wanted, &found)) {
         placement.screenName = screen->name;

@@ -43,6 +43,7 @@ struct BVTouchPlacement {
     platform::Rect screen;      // its frame (the device's surface when there is no screen)
     bool hasScreen = false;     // false: no screen at all (headless)
     BVTouchMapping mapping;
+    std::string identity;       // of the device whose touches are placed
 };
 
 class BVTouchMappingStage {
