@@ -49,6 +49,7 @@ BVMainWindow::~BVMainWindow() { detachChain(); }
 void BVMainWindow::attachChain(BVBridgeChain& chain) {
     detachChain();
     _chain = &chain;
+    _touchView->setMappingStage(&chain.pollingLoop().mappingStage());
     std::vector<BVOutputStatePanel::Entry> entries;
     for (const BVOutputRegistration& registration : _outputs) {
         BVOutput* output = chain.output(registration.name);
@@ -65,6 +66,7 @@ void BVMainWindow::detachChain() {
     for (const auto& output : _chain->outputs())
         if (const BVOutputDistributorRef& distributor = output->distributor()) distributor->setFrameObserver(nullptr);
     _statePanel->setOutputs({});
+    _touchView->setMappingStage(nullptr);
     _chain = nullptr;
 }
 

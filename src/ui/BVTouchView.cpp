@@ -1,6 +1,7 @@
 #include "src/ui/BVTouchView.h"
 
 #include "src/app/BVLocalized.h"
+#include "src/chain/BVTouchMappingStage.h"
 
 #include "platform/MainLoop.h"
 #include "platform/Screen.h"
@@ -103,9 +104,11 @@ void BVTouchView::tick() {
     if (taken || _model.isFading() || !_slot->armWakeUp(_generation)) _timer.start(_intervalMs);
 }
 
-// The largest rectangle of the main screen's aspect ratio that fits.
+// The largest rectangle of the output screen's aspect ratio that fits (the
+// screen the TUIO positions are fractions of).
 QRectF BVTouchView::screenOutline() const {
-    const platform::Rect screenFrame = platform::mainScreenFrame();
+    platform::Rect screenFrame = _mappingStage ? _mappingStage->placement().screen : platform::Rect{};
+    if (!(screenFrame.width > 0 && screenFrame.height > 0)) screenFrame = platform::mainScreenFrame();  // no touch placed yet
     const double aspect = screenFrame.height > 0 ? screenFrame.width / screenFrame.height : 16.0 / 9.0;
     const QRectF area = QRectF(rect()).adjusted(4, 4, -4, -4);
     double w = area.width(), h = w / aspect;
