@@ -3,6 +3,7 @@
 #include "src/app/BVLocalized.h"
 #include "src/app/BVPreferenceKeys.h"
 #include "src/app/BVSettings.h"
+#include "src/chain/BVTouchScreenSettings.h"
 
 #include <cmath>
 
@@ -33,6 +34,7 @@ std::vector<std::string> BVSettingsCheck::outOfRangeValues(const platform::UserD
             named.push_back(range.key + "=" + platform::UserDefaults::stringFromValue(value));
         }
     }
+    for (std::string& value : BVTouchScreenSettings::unreadableValues(defaults)) named.push_back(std::move(value));
     return named;
 }
 

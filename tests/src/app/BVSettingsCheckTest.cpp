@@ -30,6 +30,9 @@ TEST(BVSettingsCheck, NamesTheFileAndEveryValueThatFallsBack) {
          {"FramesPerSecond=5000", "FlashXMLServerPort=70000"}, {"OSCTargetPort", path.toStdString()}},
         {"not numbers", "[General]\nPixelsForMotion=far\nOSCTargetPort=33.5\n",
          {"PixelsForMotion=far", "OSCTargetPort=33.5"}, {}},
+        {"touch screen usable", "[General]\nTouchRotation=90\nTouchMirror=vertical\nTouchCalibration=1 0 0.02 0 1 0\nTouchArea=\n", {}, {}},
+        {"touch screen unreadable", "[General]\nTouchRotation=45\nTouchMirror=both\nTouchCalibration=1 0 0\nTouchArea=0 0 2 1\n",
+         {"TouchRotation=45", "TouchMirror=both", "TouchCalibration=1 0 0", "TouchArea=0 0 2 1"}, {}},
         {"malformed", "[General\nFramesPerSecond=60\\\nOSCTargetPort=3333\n", {path.toStdString(), "fallback"}, {}},
     };
     for (const Case& c : cases) {
