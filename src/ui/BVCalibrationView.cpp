@@ -20,11 +20,18 @@ QString text(const char* key) { return QString::fromStdString(BVLocalized(key));
 
 QString percent(double fraction) { return QString::number(fraction * 100, 'f', 1); }
 
+// The rotation, mirror and area the touches are placed with, from the
+// settings of the device in use (the common ones before any touch came).
+BVTouchMapping geometryInUse(const platform::UserDefaults& defaults, const BVTouchPlacement& placement) {
+    const BVTouchScreenConfig config = BVTouchScreenSettings(defaults).configFor(placement.identity);
+    return BVTouchScreenSettings::mappingFor(config, BVTouchSurface::fractions());
+}
+
 } // namespace
 
 BVCalibrationView::BVCalibrationView(platform::UserDefaults& defaults, BVTouchMappingStage& stage, QWidget* parent)
     : QWidget(parent, Qt::Window), _defaults(defaults), _stage(stage),
-      _session(stage.placement().mapping, platform::monotonicSeconds()) {
+      _session(geometryInUse(defaults, stage.placement()), platform::monotonicSeconds()) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(text("CalibrationTitle"));
     setObjectName("CalibrationView");
@@ -71,7 +78,11 @@ BVCalibrationView::BVCalibrationView(platform::UserDefaults& defaults, BVTouchMa
 BVCalibrationView::~BVCalibrationView() { _stage.setRawTouchObserver(nullptr); }
 
 void BVCalibrationView::showOnOutputScreen() {
-    const std::string name = _stage.placement().screenName;
+    // The monitor the touches land on; before any touch, the one the settings name.
+    const BVTouchPlacement placement = _stage.placement();
+    const std::string name = placement.screen.width > 0
+                                 ? placement.screenName
+                                 : BVTouchScreenSettings(_defaults).configFor(placement.identity).outputScreen;
     QScreen* chosen = QGuiApplication::primaryScreen();
     for (QScreen* screen : QGuiApplication::screens())
         if (!name.empty() && screen->name().toStdString() == name) chosen = screen;
