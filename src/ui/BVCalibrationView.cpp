@@ -1,6 +1,7 @@
 #include "src/ui/BVCalibrationView.h"
 
 #include "platform/Clock.h"
+#include "platform/MainLoop.h"
 #include "src/app/BVLocalized.h"
 #include "src/app/BVPreferenceKeys.h"
 #include "src/chain/BVTouchScreenSettings.h"
@@ -62,20 +63,42 @@ BVCalibrationView::BVCalibrationView(platform::UserDefaults& defaults, BVTouchMa
     _timer.start(200);
 
     // Polling thread: each frame's contacts in the device's fractions, carried
-    // to the main thread (a call queued to a view that has gone is dropped).
-    _stage.setRawTouchObserver([this](const OVBlobArray& blobs, const BVTouchSurface& surface) {
-        const platform::Rect screen = _stage.placement().screen;
+    // to the main thread through the inbox (a view that has gone takes none).
+    _inbox->view = this;
+    _stage.setRawTouchObserver([inbox = _inbox, &stage = _stage](const OVBlobArray& blobs, const BVTouchSurface& surface) {
+        const platform::Rect screen = stage.placement().screen;
         const double width = surface.width > 0 ? surface.width : screen.width;
         const double height = surface.height > 0 ? surface.height : screen.height;
         std::vector<BVTouchPosition> fractions;
         for (const OVBlobRef& blob : blobs) fractions.push_back({blob->center()->x() / width, blob->center()->y() / height});
-        QMetaObject::invokeMethod(this, [this, fractions, identity = surface.identity] { receive(fractions, identity); },
-                                  Qt::QueuedConnection);
+        {
+            std::scoped_lock guard(inbox->mutex);
+            inbox->frames.emplace_back(std::move(fractions), surface.identity);
+        }
+        platform::runOnMainThread([inbox] { deliver(inbox); });
     });
     showState();
 }
 
-BVCalibrationView::~BVCalibrationView() { _stage.setRawTouchObserver(nullptr); }
+BVCalibrationView::~BVCalibrationView() {
+    _stage.setRawTouchObserver(nullptr);
+    std::scoped_lock guard(_inbox->mutex);
+    _inbox->view = nullptr;
+}
+
+// Main thread, where the view is destroyed too: a view still set is alive for
+// the whole call.
+void BVCalibrationView::deliver(const std::shared_ptr<Inbox>& inbox) {
+    std::vector<std::pair<std::vector<BVTouchPosition>, std::string>> frames;
+    BVCalibrationView* view = nullptr;
+    {
+        std::scoped_lock guard(inbox->mutex);
+        frames.swap(inbox->frames);
+        view = inbox->view;
+    }
+    if (view == nullptr) return;
+    for (const auto& [fractions, identity] : frames) view->receive(fractions, identity);
+}
 
 void BVCalibrationView::showOnOutputScreen() {
     // The monitor the touches land on; before any touch, the one the settings name.

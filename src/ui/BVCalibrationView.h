@@ -6,7 +6,8 @@
 //
 // The touches come from the mapping stage's raw observer (the device's own
 // surface, before any mapping) on the polling thread and are carried to the
-// main thread. Main thread; the view removes its observer when it goes.
+// main thread through an inbox under its own mutex (a leaf). Main thread; the
+// view removes its observer when it goes.
 
 #include "platform/UserDefaults.h"
 #include "src/chain/BVTouchMappingStage.h"
@@ -16,6 +17,8 @@
 #include <QWidget>
 
 #include <memory>
+#include <mutex>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -49,8 +52,18 @@ private:
     void showState();
     void save();
 
+    // The contacts the polling thread hands over, until the main thread takes
+    // them; `view` is cleared (main thread) when the view goes.
+    struct Inbox {
+        std::mutex mutex;
+        std::vector<std::pair<std::vector<BVTouchPosition>, std::string>> frames;
+        BVCalibrationView* view = nullptr;
+    };
+    static void deliver(const std::shared_ptr<Inbox>& inbox);
+
     platform::UserDefaults& _defaults;
     BVTouchMappingStage& _stage;
+    std::shared_ptr<Inbox> _inbox = std::make_shared<Inbox>();
     BVCalibrationSession _session;
     std::string _identity;  // of the device whose touches were read
     QTimer _timer;
