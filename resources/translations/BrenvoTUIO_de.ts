@@ -548,8 +548,8 @@
         <translation>&lt;- würde verwendet</translation>
     </message>
     <message id="ListNoDevices">
-        <source>no touch device found</source>
-        <translation>kein Touch-Gerät gefunden</translation>
+        <source>no kernel touch screen (evdev) found</source>
+        <translation>kein Kernel-Touchscreen (evdev) gefunden</translation>
     </message>
     <message id="ListMain">
         <source>main</source>
@@ -706,6 +706,10 @@
     <message id="PrefCalibrationNone">
         <source>none (udev's, if it has one)</source>
         <translation>keine (die von udev, falls vorhanden)</translation>
+    </message>
+    <message id="ListNextwindow">
+        <source>NextWindow touch library (--source nextwindow, or a scenario):</source>
+        <translation>NextWindow-Touch-Bibliothek (--source nextwindow oder ein Szenario):</translation>
     </message>
 </context>
 </TS>

@@ -548,8 +548,8 @@
         <translation>&lt;- would be used</translation>
     </message>
     <message id="ListNoDevices">
-        <source>no touch device found</source>
-        <translation>no touch device found</translation>
+        <source>no kernel touch screen (evdev) found</source>
+        <translation>no kernel touch screen (evdev) found</translation>
     </message>
     <message id="ListMain">
         <source>main</source>
@@ -706,6 +706,10 @@
     <message id="PrefCalibrationNone">
         <source>none (udev's, if it has one)</source>
         <translation>none (udev's, if it has one)</translation>
+    </message>
+    <message id="ListNextwindow">
+        <source>NextWindow touch library (--source nextwindow, or a scenario):</source>
+        <translation>NextWindow touch library (--source nextwindow, or a scenario):</translation>
     </message>
 </context>
 </TS>

@@ -259,7 +259,7 @@ std::optional<int> BVCommandLine::parseAndApply(BVCommandLineOptions* options) {
     if (options->listDevices || options->listScreens) {
         platform::startScreenTracking();
         const platform::UserDefaults& defaults = platform::UserDefaults::standard();
-        if (options->listDevices) std::fputs(BVTouchScreenCommandLine::deviceList(defaults).c_str(), stdout);
+        if (options->listDevices) BVTouchScreenCommandLine::printDeviceList(defaults);
         if (options->listScreens) std::fputs(BVTouchScreenCommandLine::screenList(defaults).c_str(), stdout);
         return 0;
     }

@@ -7,6 +7,7 @@
 #include "src/chain/BVTouchMapping.h"
 #include "src/chain/BVTouchMappingStage.h"
 #include "src/sources/evdev/BVEvdevTouchInputSource.h"
+#include "src/sources/nextwindow/BVNextwindowTouchInputSource.h"
 
 #include <cmath>
 #include <cstdio>
@@ -102,8 +103,19 @@ bool BVTouchScreenCommandLine::listsScreens(const QCommandLineParser& parser) {
     return parser.isSet(QStringLiteral("list-screens"));
 }
 
-std::string BVTouchScreenCommandLine::deviceList(const platform::UserDefaults& defaults) {
-    return BVEvdevTouchInputSource::listDevices(BVSettings::touchDevice(defaults));
+void BVTouchScreenCommandLine::printDeviceList(const platform::UserDefaults& defaults) {
+    std::fputs(BVEvdevTouchInputSource::listDevices(BVSettings::touchDevice(defaults)).c_str(), stdout);
+    std::fflush(stdout);
+    // The NextWindow library's devices and displays, in its own dump.
+    BVNextwindowTouchInputSourceRef source = BVNextwindowTouchInputSource::create();
+    if (BVNextwindowTouchInputSource::isLibraryLoaded()) {
+        std::printf("%s\n", BVLocalized("ListNextwindow").c_str());
+        source->_logAllDisplays();
+        BVNextwindowTouchInputSource::logAllDevices();
+    }
+    std::fflush(stdout);
+    source.reset();
+    BVNextwindowTouchInputSource::cleanUp();
 }
 
 std::string BVTouchScreenCommandLine::screenList(const platform::UserDefaults& defaults) {

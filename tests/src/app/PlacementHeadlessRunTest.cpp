@@ -143,3 +143,28 @@ TEST_F(PlacementHeadlessRun, AMonitorThatIsNotThereIsTheMainScreenSaidOnce) {
 }
 
 } // namespace
+
+namespace {
+
+// --list-screens prints every monitor, the main one and the output one, and
+// exits 0; without a display it says "none".
+TEST_F(PlacementHeadlessRun, ListScreensPrintsTheMonitorsTheMainAndTheOutputOne) {
+    twoMonitors();
+    bridge.setProcessEnvironment(environment);
+    bridge.start(BRENVO_APP_PATH, {"--list-screens", "--screen", "HDMI-1"});
+    ASSERT_TRUE(bridge.waitForStarted(20000));
+    ASSERT_TRUE(spinUntil([&] { return bridge.state() == QProcess::NotRunning; }, 60));
+    EXPECT_EQ(bridge.exitCode(), 0);
+    EXPECT_EQ(QString::fromUtf8(bridge.readAllStandardOutput()).toStdString(),
+              "DP-1  1920x1080+0+0  main\nHDMI-1  1280x1024+1920+0  <- output screen\n");
+
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    bridge.setProcessEnvironment(environment);
+    bridge.start(BRENVO_APP_PATH, {"--list-screens"});
+    ASSERT_TRUE(bridge.waitForStarted(20000));
+    ASSERT_TRUE(spinUntil([&] { return bridge.state() == QProcess::NotRunning; }, 60));
+    EXPECT_EQ(bridge.exitCode(), 0);
+    EXPECT_EQ(QString::fromUtf8(bridge.readAllStandardOutput()).left(4), "none");
+}
+
+} // namespace
