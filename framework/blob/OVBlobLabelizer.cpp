@@ -28,7 +28,16 @@ void OVBlobLabelizer::initializeNewBlob(const OVBlobRef& blob) {
 void OVBlobLabelizer::matchOldBlob(const OVBlobRef& oldBlob, const OVBlobRef& newBlob) {
     newBlob->setLabel(oldBlob->label());
     newBlob->label()->setIsNew(false);
-    newBlob->setPreviousCenter(oldBlob->center()->copy());
+    // Blobs placed on screens of different sizes (the screen changed under a
+    // resting finger): the earlier positions are counted in the new screen's
+    // pixels, so that a touch that did not move has no motion.
+    float sx = 1.0f, sy = 1.0f;
+    if (oldBlob->screenWidth() > 0 && oldBlob->screenHeight() > 0 && newBlob->screenWidth() > 0 &&
+        newBlob->screenHeight() > 0) {
+        sx = newBlob->screenWidth() / oldBlob->screenWidth();
+        sy = newBlob->screenHeight() / oldBlob->screenHeight();
+    }
+    newBlob->setPreviousCenter(OVBlobPoint::pointWithX(oldBlob->center()->x() * sx, oldBlob->center()->y() * sy));
     newBlob->setIsUpdate(true);
     newBlob->setPreviousCreatedAt(oldBlob->createdAt());
     newBlob->setTrackedSince(oldBlob->trackedSince());
@@ -41,8 +50,8 @@ void OVBlobLabelizer::matchOldBlob(const OVBlobRef& oldBlob, const OVBlobRef& ne
     const OVBlobPoint& now = *newBlob->center();
     const OVBlobPoint& old = *oldBlob->center();
     const OVBlobPoint& before = *oldBlob->previousCenter();
-    newBlob->setAcceleration(OVBlobPoint::pointWithX(now.x() - 2.0f * old.x() + before.x(),
-                                                     now.y() - 2.0f * old.y() + before.y()));
+    newBlob->setAcceleration(OVBlobPoint::pointWithX(now.x() - 2.0f * old.x() * sx + before.x() * sx,
+                                                     now.y() - 2.0f * old.y() * sy + before.y() * sy));
 }
 
 void OVBlobLabelizer::prepareUnmatchedBlobForRemoval(const OVBlobRef& blob) {
