@@ -42,6 +42,7 @@ int main(int argc, char** argv) {
     platform::installTranslations();
     BVInstallQtTranslations();
     BVCommandLine::apply(options);
+    if (BVCommandLine::printLists(options)) return 0;
     platform::startScreenTracking();
     BVQuitOnSignal quitOnSignal;
 
@@ -63,6 +64,7 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(AppDelegate::applicationShouldTerminateAfterLastWindowClosed());
     QObject::connect(window.preferencesAction(), &QAction::triggered, &window,
                      [&appDelegate, action = window.preferencesAction()] { appDelegate->showPreferences(action); });
+    QObject::connect(window.calibrateAction(), &QAction::triggered, &window, [&appDelegate] { appDelegate->showCalibration(); });
     // Every way of quitting ends the event loop; the termination runs then,
     // before any window is gone.
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &window, [&appDelegate] {

@@ -46,9 +46,18 @@ void setFreshPoint(const OVBlobRef& blob, const OVBlobPointRef& (OVBlob::*get)()
 void OVBlobLabelizer::matchOldBlob(const OVBlobRef& oldBlob, const OVBlobRef& newBlob) {
     newBlob->setLabel(oldBlob->label());
     newBlob->label()->setIsNew(false);
+    // Blobs placed on screens of different sizes (the screen changed under a
+    // resting finger): the earlier positions are counted in the new screen's
+    // pixels, so that a touch that did not move has no motion.
+    float sx = 1.0f, sy = 1.0f;
+    if (oldBlob->screenWidth() > 0 && oldBlob->screenHeight() > 0 && newBlob->screenWidth() > 0 &&
+        newBlob->screenHeight() > 0) {
+        sx = newBlob->screenWidth() / oldBlob->screenWidth();
+        sy = newBlob->screenHeight() / oldBlob->screenHeight();
+    }
     // A copy of the old center: a point of the new blob's own.
     const OVBlobPoint& old = *oldBlob->center();
-    setFreshPoint(newBlob, &OVBlob::previousCenter, &OVBlob::setPreviousCenter, old.x(), old.y());
+    setFreshPoint(newBlob, &OVBlob::previousCenter, &OVBlob::setPreviousCenter, old.x() * sx, old.y() * sy);
     newBlob->setIsUpdate(true);
     newBlob->setPreviousCreatedAt(oldBlob->createdAt());
     newBlob->setTrackedSince(oldBlob->trackedSince());
@@ -60,8 +69,8 @@ void OVBlobLabelizer::matchOldBlob(const OVBlobRef& oldBlob, const OVBlobRef& ne
     }
     const OVBlobPoint& now = *newBlob->center();
     const OVBlobPoint& before = *oldBlob->previousCenter();
-    setFreshPoint(newBlob, &OVBlob::acceleration, &OVBlob::setAcceleration, now.x() - 2.0f * old.x() + before.x(),
-                  now.y() - 2.0f * old.y() + before.y());
+    setFreshPoint(newBlob, &OVBlob::acceleration, &OVBlob::setAcceleration,
+                  now.x() - 2.0f * old.x() * sx + before.x() * sx, now.y() - 2.0f * old.y() * sy + before.y() * sy);
 }
 
 void OVBlobLabelizer::prepareUnmatchedBlobForRemoval(const OVBlobRef& blob) {

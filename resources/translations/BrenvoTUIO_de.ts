@@ -855,5 +855,197 @@
         <source>%1 is a TUIO/TCP target: the bridge connects to osc.tcp targets of OSCTargets when it starts (or with --osc); the TUIO/TCP output sends to them.</source>
         <translation>%1 ist ein TUIO/TCP-Ziel: Die Brücke verbindet sich beim Start mit den osc.tcp-Zielen aus OSCTargets (oder mit --osc); die TUIO/TCP-Ausgabe sendet an sie.</translation>
     </message>
+    <message id="EvdevSenderExclusive">
+        <source>Exclusive use</source>
+        <translation>Exklusive Nutzung</translation>
+    </message>
+    <message id="EvdevExclusiveYes">
+        <source>yes: the desktop does not see this touch screen</source>
+        <translation>ja: der Desktop sieht diesen Touchscreen nicht</translation>
+    </message>
+    <message id="EvdevExclusiveRefused">
+        <source>refused (%1): the desktop sees the touches too</source>
+        <translation>abgelehnt (%1): der Desktop sieht die Berührungen auch</translation>
+    </message>
+    <message id="ListRefused">
+        <source>refused: %1</source>
+        <translation>abgelehnt: %1</translation>
+    </message>
+    <message id="ListSlots">
+        <source>%1 slots</source>
+        <translation>%1 Plätze</translation>
+    </message>
+    <message id="ListNotChosen">
+        <source>not the one asked for (%1)</source>
+        <translation>nicht das gewünschte (%1)</translation>
+    </message>
+    <message id="ListInUse">
+        <source>&lt;- would be used</source>
+        <translation>&lt;- würde verwendet</translation>
+    </message>
+    <message id="ListNoDevices">
+        <source>no kernel touch screen (evdev) found</source>
+        <translation>kein Kernel-Touchscreen (evdev) gefunden</translation>
+    </message>
+    <message id="ListMain">
+        <source>main</source>
+        <translation>Hauptbildschirm</translation>
+    </message>
+    <message id="ListOutput">
+        <source>&lt;- output screen</source>
+        <translation>&lt;- Ausgabebildschirm</translation>
+    </message>
+    <message id="ListNoScreens">
+        <source>none (no display: the TUIO values are fractions of the touch device)</source>
+        <translation>keiner (keine Anzeige: die TUIO-Werte sind Anteile des Touch-Geräts)</translation>
+    </message>
+    <message id="CLIHelpScreen">
+        <source>The monitor the touch screen covers, by the desktop's name</source>
+        <translation>Der Monitor, den der Touchscreen bedeckt, mit dem Namen des Desktops</translation>
+    </message>
+    <message id="CLIHelpRotate">
+        <source>Turns the touches clockwise</source>
+        <translation>Dreht die Berührungen im Uhrzeigersinn</translation>
+    </message>
+    <message id="CLIHelpMirror">
+        <source>Mirrors the touches after the rotation</source>
+        <translation>Spiegelt die Berührungen nach der Drehung</translation>
+    </message>
+    <message id="CLIHelpCalibration">
+        <source>libinput's calibration matrix, in the device's fractions</source>
+        <translation>Die Kalibriermatrix von libinput, in Anteilen des Geräts</translation>
+    </message>
+    <message id="CLIHelpGrab">
+        <source>Takes the touch screen for the bridge alone (the desktop no longer sees it)</source>
+        <translation>Nimmt den Touchscreen allein für die Brücke (der Desktop sieht ihn nicht mehr)</translation>
+    </message>
+    <message id="CLIHelpListDevices">
+        <source>Prints every touch device found and exits</source>
+        <translation>Gibt jedes gefundene Touch-Gerät aus und beendet sich</translation>
+    </message>
+    <message id="CLIHelpListScreens">
+        <source>Prints every monitor and exits</source>
+        <translation>Gibt jeden Monitor aus und beendet sich</translation>
+    </message>
+    <message id="CLIFormRotation">
+        <source>0, 90, 180 or 270</source>
+        <translation>0, 90, 180 oder 270</translation>
+    </message>
+    <message id="CLIFormMirror">
+        <source>none, horizontal or vertical</source>
+        <translation>none, horizontal oder vertical</translation>
+    </message>
+    <message id="CLIFormCalibration">
+        <source>six numbers "a b c d e f"</source>
+        <translation>sechs Zahlen „a b c d e f“</translation>
+    </message>
+    <message id="CalibrationTitle">
+        <source>Calibrate the touch screen</source>
+        <translation>Touchscreen kalibrieren</translation>
+    </message>
+    <message id="CalibrationTouchTarget">
+        <source>Touch the centre of the cross (%1 of %2). Esc leaves everything as it was.</source>
+        <translation>Berühren Sie die Mitte des Kreuzes (%1 von %2). Esc lässt alles, wie es war.</translation>
+    </message>
+    <message id="CalibrationTouchCheck">
+        <source>Touch the centre of the cross in the middle: the check (5 of 5).</source>
+        <translation>Berühren Sie die Mitte des Kreuzes in der Mitte: die Probe (5 von 5).</translation>
+    </message>
+    <message id="CalibrationReady">
+        <source>The calibration fits: the check touch landed %1 % of the monitor from its target. Save it?</source>
+        <translation>Die Kalibrierung passt: die Probe lag %1 % des Monitors neben ihrem Ziel. Speichern?</translation>
+    </message>
+    <message id="CalibrationRefused">
+        <source>The check touch landed %1 % of the monitor from its target, more than 2 %: the calibration is refused. Try again, or press Esc to leave everything as it was.</source>
+        <translation>Die Probe lag %1 % des Monitors neben ihrem Ziel, mehr als 2 %: die Kalibrierung wird abgelehnt. Versuchen Sie es noch einmal, oder drücken Sie Esc, um alles zu lassen, wie es war.</translation>
+    </message>
+    <message id="CalibrationSave">
+        <source>Save</source>
+        <translation>Speichern</translation>
+    </message>
+    <message id="CalibrationTryAgain">
+        <source>Try again</source>
+        <translation>Noch einmal</translation>
+    </message>
+    <message id="CalibrationCancel">
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message id="CalibrateMenu">
+        <source>Calibrate…</source>
+        <translation>Kalibrieren…</translation>
+    </message>
+    <message id="ResetCalibration">
+        <source>Reset calibration</source>
+        <translation>Kalibrierung zurücksetzen</translation>
+    </message>
+    <message id="PrefTouchScreenGroup">
+        <source>Touch screen</source>
+        <translation>Touchscreen</translation>
+    </message>
+    <message id="PrefOutputScreen">
+        <source>Monitor:</source>
+        <translation>Monitor:</translation>
+    </message>
+    <message id="PrefMainScreen">
+        <source>Main screen</source>
+        <translation>Hauptbildschirm</translation>
+    </message>
+    <message id="PrefScreenAbsent">
+        <source>%1 (not connected)</source>
+        <translation>%1 (nicht angeschlossen)</translation>
+    </message>
+    <message id="PrefRotation">
+        <source>Rotation:</source>
+        <translation>Drehung:</translation>
+    </message>
+    <message id="PrefRotation0">
+        <source>None</source>
+        <translation>Keine</translation>
+    </message>
+    <message id="PrefRotation90">
+        <source>90° clockwise</source>
+        <translation>90° im Uhrzeigersinn</translation>
+    </message>
+    <message id="PrefRotation180">
+        <source>180°</source>
+        <translation>180°</translation>
+    </message>
+    <message id="PrefRotation270">
+        <source>270° clockwise</source>
+        <translation>270° im Uhrzeigersinn</translation>
+    </message>
+    <message id="PrefMirror">
+        <source>Mirror:</source>
+        <translation>Spiegelung:</translation>
+    </message>
+    <message id="PrefMirrorNone">
+        <source>None</source>
+        <translation>Keine</translation>
+    </message>
+    <message id="PrefMirrorHorizontal">
+        <source>Horizontal</source>
+        <translation>Horizontal</translation>
+    </message>
+    <message id="PrefMirrorVertical">
+        <source>Vertical</source>
+        <translation>Vertikal</translation>
+    </message>
+    <message id="PrefGrabTouchScreen">
+        <source>Exclusive use (the desktop no longer sees the touch screen)</source>
+        <translation>Exklusive Nutzung (der Desktop sieht den Touchscreen nicht mehr)</translation>
+    </message>
+    <message id="PrefCalibration">
+        <source>Calibration:</source>
+        <translation>Kalibrierung:</translation>
+    </message>
+    <message id="PrefCalibrationNone">
+        <source>none (udev's, if it has one)</source>
+        <translation>keine (die von udev, falls vorhanden)</translation>
+    </message>
+    <message id="ListNextwindow">
+        <source>NextWindow touch library (--source nextwindow, or a scenario):</source>
+        <translation>NextWindow-Touch-Bibliothek (--source nextwindow oder ein Szenario):</translation>
+    </message>
 </context>
 </TS>

@@ -855,5 +855,197 @@
         <source>%1 is a TUIO/TCP target: the bridge connects to osc.tcp targets of OSCTargets when it starts (or with --osc); the TUIO/TCP output sends to them.</source>
         <translation>%1 is a TUIO/TCP target: the bridge connects to osc.tcp targets of OSCTargets when it starts (or with --osc); the TUIO/TCP output sends to them.</translation>
     </message>
+    <message id="EvdevSenderExclusive">
+        <source>Exclusive use</source>
+        <translation>Exclusive use</translation>
+    </message>
+    <message id="EvdevExclusiveYes">
+        <source>yes: the desktop does not see this touch screen</source>
+        <translation>yes: the desktop does not see this touch screen</translation>
+    </message>
+    <message id="EvdevExclusiveRefused">
+        <source>refused (%1): the desktop sees the touches too</source>
+        <translation>refused (%1): the desktop sees the touches too</translation>
+    </message>
+    <message id="ListRefused">
+        <source>refused: %1</source>
+        <translation>refused: %1</translation>
+    </message>
+    <message id="ListSlots">
+        <source>%1 slots</source>
+        <translation>%1 slots</translation>
+    </message>
+    <message id="ListNotChosen">
+        <source>not the one asked for (%1)</source>
+        <translation>not the one asked for (%1)</translation>
+    </message>
+    <message id="ListInUse">
+        <source>&lt;- would be used</source>
+        <translation>&lt;- would be used</translation>
+    </message>
+    <message id="ListNoDevices">
+        <source>no kernel touch screen (evdev) found</source>
+        <translation>no kernel touch screen (evdev) found</translation>
+    </message>
+    <message id="ListMain">
+        <source>main</source>
+        <translation>main</translation>
+    </message>
+    <message id="ListOutput">
+        <source>&lt;- output screen</source>
+        <translation>&lt;- output screen</translation>
+    </message>
+    <message id="ListNoScreens">
+        <source>none (no display: the TUIO values are fractions of the touch device)</source>
+        <translation>none (no display: the TUIO values are fractions of the touch device)</translation>
+    </message>
+    <message id="CLIHelpScreen">
+        <source>The monitor the touch screen covers, by the desktop's name</source>
+        <translation>The monitor the touch screen covers, by the desktop's name</translation>
+    </message>
+    <message id="CLIHelpRotate">
+        <source>Turns the touches clockwise</source>
+        <translation>Turns the touches clockwise</translation>
+    </message>
+    <message id="CLIHelpMirror">
+        <source>Mirrors the touches after the rotation</source>
+        <translation>Mirrors the touches after the rotation</translation>
+    </message>
+    <message id="CLIHelpCalibration">
+        <source>libinput's calibration matrix, in the device's fractions</source>
+        <translation>libinput's calibration matrix, in the device's fractions</translation>
+    </message>
+    <message id="CLIHelpGrab">
+        <source>Takes the touch screen for the bridge alone (the desktop no longer sees it)</source>
+        <translation>Takes the touch screen for the bridge alone (the desktop no longer sees it)</translation>
+    </message>
+    <message id="CLIHelpListDevices">
+        <source>Prints every touch device found and exits</source>
+        <translation>Prints every touch device found and exits</translation>
+    </message>
+    <message id="CLIHelpListScreens">
+        <source>Prints every monitor and exits</source>
+        <translation>Prints every monitor and exits</translation>
+    </message>
+    <message id="CLIFormRotation">
+        <source>0, 90, 180 or 270</source>
+        <translation>0, 90, 180 or 270</translation>
+    </message>
+    <message id="CLIFormMirror">
+        <source>none, horizontal or vertical</source>
+        <translation>none, horizontal or vertical</translation>
+    </message>
+    <message id="CLIFormCalibration">
+        <source>six numbers "a b c d e f"</source>
+        <translation>six numbers "a b c d e f"</translation>
+    </message>
+    <message id="CalibrationTitle">
+        <source>Calibrate the touch screen</source>
+        <translation>Calibrate the touch screen</translation>
+    </message>
+    <message id="CalibrationTouchTarget">
+        <source>Touch the centre of the cross (%1 of %2). Esc leaves everything as it was.</source>
+        <translation>Touch the centre of the cross (%1 of %2). Esc leaves everything as it was.</translation>
+    </message>
+    <message id="CalibrationTouchCheck">
+        <source>Touch the centre of the cross in the middle: the check (5 of 5).</source>
+        <translation>Touch the centre of the cross in the middle: the check (5 of 5).</translation>
+    </message>
+    <message id="CalibrationReady">
+        <source>The calibration fits: the check touch landed %1 % of the monitor from its target. Save it?</source>
+        <translation>The calibration fits: the check touch landed %1 % of the monitor from its target. Save it?</translation>
+    </message>
+    <message id="CalibrationRefused">
+        <source>The check touch landed %1 % of the monitor from its target, more than 2 %: the calibration is refused. Try again, or press Esc to leave everything as it was.</source>
+        <translation>The check touch landed %1 % of the monitor from its target, more than 2 %: the calibration is refused. Try again, or press Esc to leave everything as it was.</translation>
+    </message>
+    <message id="CalibrationSave">
+        <source>Save</source>
+        <translation>Save</translation>
+    </message>
+    <message id="CalibrationTryAgain">
+        <source>Try again</source>
+        <translation>Try again</translation>
+    </message>
+    <message id="CalibrationCancel">
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message id="CalibrateMenu">
+        <source>Calibrate…</source>
+        <translation>Calibrate…</translation>
+    </message>
+    <message id="ResetCalibration">
+        <source>Reset calibration</source>
+        <translation>Reset calibration</translation>
+    </message>
+    <message id="PrefTouchScreenGroup">
+        <source>Touch screen</source>
+        <translation>Touch screen</translation>
+    </message>
+    <message id="PrefOutputScreen">
+        <source>Monitor:</source>
+        <translation>Monitor:</translation>
+    </message>
+    <message id="PrefMainScreen">
+        <source>Main screen</source>
+        <translation>Main screen</translation>
+    </message>
+    <message id="PrefScreenAbsent">
+        <source>%1 (not connected)</source>
+        <translation>%1 (not connected)</translation>
+    </message>
+    <message id="PrefRotation">
+        <source>Rotation:</source>
+        <translation>Rotation:</translation>
+    </message>
+    <message id="PrefRotation0">
+        <source>None</source>
+        <translation>None</translation>
+    </message>
+    <message id="PrefRotation90">
+        <source>90° clockwise</source>
+        <translation>90° clockwise</translation>
+    </message>
+    <message id="PrefRotation180">
+        <source>180°</source>
+        <translation>180°</translation>
+    </message>
+    <message id="PrefRotation270">
+        <source>270° clockwise</source>
+        <translation>270° clockwise</translation>
+    </message>
+    <message id="PrefMirror">
+        <source>Mirror:</source>
+        <translation>Mirror:</translation>
+    </message>
+    <message id="PrefMirrorNone">
+        <source>None</source>
+        <translation>None</translation>
+    </message>
+    <message id="PrefMirrorHorizontal">
+        <source>Horizontal</source>
+        <translation>Horizontal</translation>
+    </message>
+    <message id="PrefMirrorVertical">
+        <source>Vertical</source>
+        <translation>Vertical</translation>
+    </message>
+    <message id="PrefGrabTouchScreen">
+        <source>Exclusive use (the desktop no longer sees the touch screen)</source>
+        <translation>Exclusive use (the desktop no longer sees the touch screen)</translation>
+    </message>
+    <message id="PrefCalibration">
+        <source>Calibration:</source>
+        <translation>Calibration:</translation>
+    </message>
+    <message id="PrefCalibrationNone">
+        <source>none (udev's, if it has one)</source>
+        <translation>none (udev's, if it has one)</translation>
+    </message>
+    <message id="ListNextwindow">
+        <source>NextWindow touch library (--source nextwindow, or a scenario):</source>
+        <translation>NextWindow touch library (--source nextwindow, or a scenario):</translation>
+    </message>
 </context>
 </TS>

@@ -16,6 +16,7 @@ AppDelegate::~AppDelegate() {
     _alive.reset();  // queued sender-information updates become no-ops
     _deviceInfoDict.reset();
     if (_deviceInfoTableModel) _deviceInfoTableModel->detach();
+    closeCalibration();
     _preferencesController.reset();
     _eventLog.unwatch(_chain, _outputRegistrations);
     _chain.stop();

@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+class BVCalibrationView;
 class BVPreferencesController;
 class QTableView;
 
@@ -103,6 +104,10 @@ public:
     void prepareAfterLayoutLoaded();
     void applicationDidFinishLaunching();
     void showPreferences(const void* sender);
+    // AppDelegateCalibration.cpp: opens the calibration view full screen on
+    // the output monitor (or raises the open one); closed at termination.
+    BVCalibrationView* showCalibration();
+    BVCalibrationView* calibrationView() const;
     // Stops the loop, invalidates and releases the source, runs every source's
     // clean-up. Answers true: terminate at once.
     bool applicationShouldTerminate();
@@ -141,6 +146,9 @@ private:
     QPointer<BVTableModelAdapter> _deviceInfoTableModel;  // owned by the table view
     BVAlertPresenterRef _presenter;
     std::unique_ptr<BVPreferencesController> _preferencesController;
+    QPointer<BVCalibrationView> _calibrationView;  // deletes itself when closed
+    void closeCalibration();
+    void addTouchScreenGroup();
     std::vector<BVTouchSourceRegistration> _touchSources;
     std::vector<BVOutputRegistration> _outputRegistrations = BVBuiltInOutputs();
     bool _terminated = false;

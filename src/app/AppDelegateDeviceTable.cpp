@@ -69,5 +69,7 @@ void AppDelegate::showDeviceInfo(BVSenderInfoRef senderInfo) {
     std::string line = "touch device in use: ";
     if (auto name = _deviceInfoDict->find(kTISSenderName); name != _deviceInfoDict->end()) line += name->second;
     if (auto node = _deviceInfoDict->find(kBVSenderDeviceNode); node != _deviceInfoDict->end()) line += " (" + node->second + ")";
+    if (auto exclusive = _deviceInfoDict->find(kBVSenderExclusive); exclusive != _deviceInfoDict->end())
+        line += "; exclusive use: " + exclusive->second;
     platform::log(platform::LogLevel::Info, line);
 }

@@ -48,7 +48,10 @@ void AppDelegate::applicationDidFinishLaunching() {
     _chain.setInputSource(std::move(source));
 }
 
-void AppDelegate::addOutputGroups() { _preferencesController->addOutputGroups(_outputRegistrations, _chain); }
+void AppDelegate::addOutputGroups() {
+    _preferencesController->addOutputGroups(_outputRegistrations, _chain);
+    addTouchScreenGroup();
+}
 
 void AppDelegate::runLaunchAlert(const std::string& messageKey, const std::string& informativeText) {
     _presenter->runModalAlert(BVAlert{BVLocalized(messageKey), informativeText, {BVLocalized("Alright")}});
@@ -62,6 +65,7 @@ bool AppDelegate::applicationShouldTerminate() {
     if (_terminated) return true;
     _terminated = true;
     stopRecording();   // while the source is still there to give the recorder back
+    closeCalibration();
     // No name lookup holds up quitting, and none reports afterwards.
     if (_preferencesController) _preferencesController->cancelPendingWork();
     for (const auto& output : _chain.outputs()) output->cancelPendingWork();

@@ -8,10 +8,13 @@
 #include "src/app/BVSettingCatalogue.h"
 #include "src/app/BVSettings.h"
 #include "src/sources/BVTouchSources.h"
+#include "src/app/BVTouchScreenCommandLine.h"
+#include "platform/Screen.h"
 
 #include "platform/AppInfo.h"
 #include "platform/Localization.h"
 #include "platform/Log.h"
+#include "platform/Screen.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -81,6 +84,7 @@ void addOptions(QCommandLineParser& parser, const BVCommandLineParts& parts, con
                           tr(rule->helpKey) + QStringLiteral(" (") + QString::fromStdString(formOf(*rule)) + ")",
                           QString::fromStdString(rule->valueName)});
     }
+    BVTouchScreenCommandLine::addOptions(parser);
     for (const PlainOption& option : kPlainOptions) {
         if (*option.valueName == '\0') parser.addOption({QLatin1String(option.name), tr(option.helpKey)});
         else parser.addOption({QLatin1String(option.name), tr(option.helpKey), QLatin1String(option.valueName)});
@@ -218,6 +222,10 @@ std::optional<int> BVCommandLine::parse(const QStringList& arguments, const BVCo
             return 2;
         }
     }
+    if (auto error = BVTouchScreenCommandLine::read(parser, &options->overrides)) {
+        *output = *error;
+        return 2;
+    }
     if (auto error = readFiles(parser, options)) {
         *output = *error;
         return 2;
@@ -226,6 +234,8 @@ std::optional<int> BVCommandLine::parse(const QStringList& arguments, const BVCo
         *output = *error;
         return 2;
     }
+    options->listDevices = parser.isSet(QStringLiteral("list-devices"));
+    options->listScreens = parser.isSet(QStringLiteral("list-screens"));
     options->headless = parser.isSet(QStringLiteral("headless"));
     options->verbose = parser.isSet(QStringLiteral("verbose"));
     return std::nullopt;
@@ -257,8 +267,11 @@ void BVCommandLine::choosePlatform(BVCommandLineOptions* options) {
         platform::log(platform::LogLevel::Info,
                       "no display (neither DISPLAY nor WAYLAND_DISPLAY is set): running headless, as with --headless");
     }
+    // --list-devices shows nothing; --list-screens asks the display when there is one.
+    const bool noWindow = options->headless || options->listDevices ||
+                          (options->listScreens && !isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY"));
     const char* chosen = std::getenv("QT_QPA_PLATFORM");
-    if (options->headless && (chosen == nullptr || std::strncmp(chosen, "offscreen", 9) != 0)) {
+    if (noWindow && (chosen == nullptr || std::strncmp(chosen, "offscreen", 9) != 0)) {
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
 }
@@ -281,6 +294,8 @@ std::string BVCommandLine::manPageOptions(const BVCommandLineParts& parts) {
     for (const BVSettingRule* rule : optionRules(rules)) {
         page += manEntry(rule->option, rule->valueName, BVLocalized(rule->helpKey) + " (" + formOf(*rule) + ").");
     }
+    for (const auto& [option, valueName, text] : BVTouchScreenCommandLine::optionTexts())
+        page += manEntry(option, valueName, text + ".");
     for (const PlainOption& option : kPlainOptions) {
         page += manEntry(option.name, option.valueName, BVLocalized(option.helpKey) + ".");
     }
@@ -305,4 +320,14 @@ BVAlertPresenterRef BVCommandLine::makePresenter(const BVCommandLineOptions& opt
         return std::make_shared<BVLogAlertPresenter>();
     }
     return std::make_shared<BVQtAlertPresenter>();
+}
+
+bool BVCommandLine::printLists(const BVCommandLineOptions& options) {
+    if (!options.listDevices && !options.listScreens) return false;
+    platform::startScreenTracking();
+    const platform::UserDefaults& defaults = platform::UserDefaults::standard();
+    if (options.listDevices) BVTouchScreenCommandLine::printDeviceList(defaults);
+    if (options.listScreens) std::fputs(BVTouchScreenCommandLine::screenList(defaults).c_str(), stdout);
+    std::fflush(stdout);
+    return true;
 }

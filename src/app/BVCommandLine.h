@@ -35,6 +35,8 @@ struct BVCommandLineOptions {
     bool headless = false;
     bool verbose = false;
     bool platformGiven = false;               // Qt's own -platform was given
+    bool listDevices = false;                 // --list-devices: print them and end (0)
+    bool listScreens = false;                 // --list-screens: print them and end (0)
 };
 
 // What the command line offers: the registered sources and outputs (which
@@ -74,6 +76,9 @@ public:
     // The man page's OPTIONS section (troff), in English, from the same rows
     // as --help: the build writes it into the man page.
     static std::string manPageOptions(const BVCommandLineParts& parts);
+    // --list-devices and --list-screens, with the Qt application and after
+    // apply(): prints what was asked for; true when the program should end (0).
+    static bool printLists(const BVCommandLineOptions& options);
     // Log lines when nobody can see a window (--headless, or Qt's offscreen
     // platform), else Qt message boxes. After the QApplication exists.
     static BVAlertPresenterRef makePresenter(const BVCommandLineOptions& options);

@@ -2,6 +2,7 @@
 
 #include "src/app/BVLocalized.h"
 #include "src/app/BVSettingCatalogue.h"
+#include "src/chain/BVTouchScreenSettings.h"
 
 #include <cstdio>
 #include <map>
@@ -57,6 +58,8 @@ std::vector<std::string> BVSettingsCheck::outOfRangeValues(const platform::UserD
     }
     std::vector<std::string> list;
     for (auto& [key, text] : named) list.push_back(std::move(text));
+    // Each touch screen's own settings and the common ones of the mapping.
+    for (std::string& value : BVTouchScreenSettings::unreadableValues(defaults)) list.push_back(std::move(value));
     return list;
 }
 

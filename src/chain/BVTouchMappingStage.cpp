@@ -3,6 +3,8 @@
 #include "platform/Log.h"
 #include "src/chain/BVTouchScreenSettings.h"
 
+#include <cstdio>
+
 namespace {
 
 constexpr platform::Rect kNominalSurfaceScreen{0, 0, 1920, 1080};
@@ -11,6 +13,18 @@ constexpr platform::Rect kNominalSurfaceScreen{0, 0, 1920, 1080};
 BVTouchPosition surfaceSize(const BVTouchSurface& surface, const platform::Rect& screen) {
     if (surface.isPixelSpace && !(surface.width > 0 && surface.height > 0)) return {screen.width, screen.height};
     return {surface.width > 0 ? surface.width : 1, surface.height > 0 ? surface.height : 1};
+}
+
+bool sameFrame(const platform::Rect& a, const platform::Rect& b) {
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
+std::string whereText(const BVTouchPlacement& placement) {
+    char frame[64];
+    const platform::Rect& r = placement.screen;
+    std::snprintf(frame, sizeof frame, "%.0fx%.0f%+.0f%+.0f", r.width, r.height, r.x, r.y);
+    if (!placement.hasScreen) return std::string("the touch device's own surface (no screen)");
+    return (placement.screenName.empty() ? std::string("the main screen") : placement.screenName) + " (" + frame + ")";
 }
 
 } // namespace
@@ -61,6 +75,7 @@ void BVTouchMappingStage::resolve(const BVTouchSurfaceRef& surface) {
     const std::string wanted = BVTouchScreenSettings::outputScreenFor(config, *surface);
     BVTouchPlacement placement;
     placement.mapping = BVTouchScreenSettings::mappingFor(config, *surface);
+    placement.identity = surface->identity;
     bool found = false;
     if (const platform::ScreenInfo* screen = chooseScreen(*_resolvedScreens, wanted, &found)) {
         placement.screenName = screen->name;
@@ -76,6 +91,11 @@ void BVTouchMappingStage::resolve(const BVTouchSurfaceRef& surface) {
                       "output screen \"" + wanted + "\" is not there: the touches go to the main screen");
     }
     _warnedAbsent = found ? std::string() : wanted;
+    if (placement.screenName != _current.screenName ||
+        placement.hasScreen != _current.hasScreen || !sameFrame(placement.screen, _current.screen) || !_saidWhere) {
+        platform::log(platform::LogLevel::Info, "touches land on " + whereText(placement));
+        _saidWhere = true;
+    }
     _current = placement;
     std::scoped_lock guard(_placementMutex);
     _published = std::move(placement);

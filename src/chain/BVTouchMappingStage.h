@@ -12,7 +12,7 @@
 // settings (BVTouchScreenSettings) and what the system says of the device;
 // they are worked out again when the device, a setting or the screens
 // change. A named screen that is not there means the main screen, said once
-// in the log. Without any screen (a headless run) the "screen" is the
+// in the log; where the touches land is logged whenever it changes. Without any screen (a headless run) the "screen" is the
 // device's own surface: a pixel space keeps its size, fractions become a
 // nominal 1920 x 1080, so the TUIO values are fractions of the device.
 //
@@ -43,6 +43,7 @@ struct BVTouchPlacement {
     platform::Rect screen;      // its frame (the device's surface when there is no screen)
     bool hasScreen = false;     // false: no screen at all (headless)
     BVTouchMapping mapping;
+    std::string identity;       // of the device whose touches are placed
 };
 
 class BVTouchMappingStage {
@@ -92,6 +93,7 @@ private:
     std::uint64_t _resolvedGeneration = 0;
     platform::ScreenListRef _resolvedScreens;
     std::string _warnedAbsent;
+    bool _saidWhere = false;  // the log has heard where the touches land
     BVTouchPlacement _current;
 
     mutable std::mutex _placementMutex;  // guards _published

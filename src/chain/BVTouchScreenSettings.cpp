@@ -17,6 +17,26 @@ const std::vector<std::string>& BVTouchScreenSettings::keys() {
     return all;
 }
 
+std::vector<std::string> BVTouchScreenSettings::unreadableValues(const platform::UserDefaults& defaults) {
+    struct Rule {
+        const std::string& key;
+        bool (*reads)(const std::string&);
+    };
+    static const Rule rules[] = {
+        {PrefKeyTouchRotation, [](const std::string& t) { return BVTouchMapping::parseRotation(t).has_value(); }},
+        {PrefKeyTouchMirror, [](const std::string& t) { return BVTouchMapping::parseMirror(t).has_value(); }},
+        {PrefKeyTouchCalibration, [](const std::string& t) { return t.empty() || BVTouchMapping::parseCalibration(t).has_value(); }},
+        {PrefKeyTouchArea, [](const std::string& t) { return t.empty() || BVTouchMapping::parseArea(t).has_value(); }},
+    };
+    std::vector<std::string> named;
+    for (const Rule& rule : rules) {
+        if (!defaults.hasStoredValue(rule.key) || defaults.hasOverride(rule.key)) continue;
+        const std::string text = defaults.stringForKey(rule.key);
+        if (!rule.reads(text)) named.push_back(rule.key + "=" + text);
+    }
+    return named;
+}
+
 std::optional<platform::DefaultsValue> BVTouchScreenSettings::lookUp(const std::string& identity,
                                                                      const std::string& key) const {
     if (!identity.empty()) {

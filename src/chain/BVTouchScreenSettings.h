@@ -35,6 +35,9 @@ public:
     static std::string keyFor(const std::string& identity, const std::string& key);
     // The six common keys, for observers.
     static const std::vector<std::string>& keys();
+    // "key=value" of each stored common key whose value does not read (it
+    // counts as not set), for the launch check.
+    static std::vector<std::string> unreadableValues(const platform::UserDefaults& defaults);
 
     // The geometry of a device: its settings, then what the system says of it.
     static BVTouchMapping mappingFor(const BVTouchScreenConfig& config, const BVTouchSurface& surface);

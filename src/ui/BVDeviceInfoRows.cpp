@@ -13,6 +13,7 @@ const std::vector<BVDeviceInfoRow>& optionalRows() {
         {kBVSenderDeviceNode, "EvdevSenderDeviceNode", "N/A"},
         {kBVSenderSlots, "EvdevSenderSlots", "N/A"},
         {kBVSenderAxisRanges, "EvdevSenderAxisRanges", "N/A"},
+        {kBVSenderExclusive, "EvdevSenderExclusive", "N/A"},
     };
     return rows;
 }

@@ -92,6 +92,7 @@ BVMainWindow::~BVMainWindow() { detachChain(); }
 void BVMainWindow::attachChain(BVBridgeChain& chain) {
     detachChain();
     _chain = &chain;
+    _touchView->setMappingStage(&chain.pollingLoop().mappingStage());
     std::vector<BVOutputStatePanel::Entry> entries;
     for (const BVOutputRegistration& registration : _outputs) {
         BVOutput* output = chain.output(registration.name);
@@ -108,12 +109,14 @@ void BVMainWindow::detachChain() {
     for (const auto& output : _chain->outputs())
         if (const BVOutputDistributorRef& distributor = output->distributor()) distributor->setFrameObserver(nullptr);
     _statePanel->setOutputs({});
+    _touchView->setMappingStage(nullptr);
     _chain = nullptr;
 }
 
 QTableView* BVMainWindow::deviceInfoTableView() const { return _ui->deviceInfoTableView; }
 QAction* BVMainWindow::preferencesAction() const { return _ui->actionPreferences; }
 QAction* BVMainWindow::quitAction() const { return _ui->actionQuit; }
+QAction* BVMainWindow::calibrateAction() const { return _ui->actionCalibrate; }
 
 void BVMainWindow::styleDeviceTable() {
     QTableView* table = _ui->deviceInfoTableView;

@@ -37,6 +37,8 @@ public:
 
     QTableView* deviceInfoTableView() const;
     QAction* preferencesAction() const;
+    // "Calibrate…": opens the calibration view on the output monitor.
+    QAction* calibrateAction() const;
     QAction* quitAction() const;
     BVTouchView* touchView() const { return _touchView; }
     BVOutputStatePanel* outputStatePanel() const { return _statePanel; }

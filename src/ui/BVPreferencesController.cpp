@@ -47,6 +47,8 @@ void BVPreferencesController::addOutputGroups(const std::vector<BVOutputRegistra
     }
 }
 
+void BVPreferencesController::addGroup(GroupMaker make) { _pendingGroups.push_back(PendingGroup{std::move(make), nullptr}); }
+
 // The output groups join the window before its own layout is set up: a
 // widget joins the window's focus chain at its end when it gets its parent,
 // so Tab walks the groups top to bottom, "Tracking" last, each group in its

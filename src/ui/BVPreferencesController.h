@@ -46,6 +46,10 @@ public:
     // one, handed the output of that name in `chain` (null if it was not
     // launched), after the groups added before.
     void addOutputGroups(const std::vector<BVOutputRegistration>& registrations, const BVBridgeChain& chain);
+    // Before the window is loaded: a group of no output (the touch screen's),
+    // after the groups added before.
+    using GroupMaker = std::function<std::unique_ptr<BVPreferencesGroup>(const BVPreferencesGroupContext&)>;
+    void addGroup(GroupMaker make);
 
     void showWindow(const void* sender = nullptr);
     // Quitting: the groups' running work (a name lookup) reports nothing any more.

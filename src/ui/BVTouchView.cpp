@@ -1,6 +1,7 @@
 #include "src/ui/BVTouchView.h"
 
 #include "src/app/BVLocalized.h"
+#include "src/chain/BVTouchMappingStage.h"
 
 #include "platform/MainLoop.h"
 #include "platform/Screen.h"
@@ -110,11 +111,14 @@ void BVTouchView::setSurfaceAspect(std::optional<double> aspect) {
     update();
 }
 
-// The largest rectangle of the touch surface's aspect ratio (else the main
-// screen's) that fits.
+// The largest rectangle of the output screen's aspect ratio that fits (the
+// screen the TUIO positions are fractions of); before any touch was placed,
+// the touch surface's shape, else the main screen's.
 QRectF BVTouchView::screenOutline() const {
-    const platform::Rect screenFrame = platform::mainScreenFrame();
-    const double aspect = _surfaceAspect                 ? *_surfaceAspect
+    platform::Rect screenFrame = _mappingStage ? _mappingStage->placement().screen : platform::Rect{};
+    const bool placed = screenFrame.width > 0 && screenFrame.height > 0;
+    if (!placed) screenFrame = platform::mainScreenFrame();
+    const double aspect = !placed && _surfaceAspect    ? *_surfaceAspect
                           : screenFrame.height > 0 ? screenFrame.width / screenFrame.height
                                                    : 16.0 / 9.0;
     const QRectF area = QRectF(rect()).adjusted(4, 4, -4, -4);

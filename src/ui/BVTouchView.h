@@ -46,6 +46,9 @@ public:
     const BVTouchViewModel& model() const { return _model; }
     // Whether the view is taking frames now (shown, window not minimised).
     bool isWatching() const { return _watching; }
+    // The stage whose output screen the outline follows (not owned; null:
+    // the main screen). Main thread.
+    void setMappingStage(const class BVTouchMappingStage* stage) { _mappingStage = stage; update(); }
 
     // The shape of the touch surface (its width over its height); none: the
     // main screen's.
@@ -68,6 +71,7 @@ private:
     void wake();
     void updateWatching();
     QRectF screenOutline() const;
+    const BVTouchMappingStage* _mappingStage = nullptr;
     const QPixmap& background(bool empty);
     const QPixmap& touchSprite();
     const QStaticText& label(std::int32_t sessionID);
@@ -79,7 +83,7 @@ private:
     // What the cached background was drawn for; drawn again when it differs.
     struct BackgroundKey {
         QSize size;
-        QRectF outline;  // follows the main screen's aspect ratio
+        QRectF outline;  // follows the output screen's aspect ratio
         qreal pixelRatio = 0;
         qint64 palette = 0;
         QString text;  // "No touches" when drawn with it, else empty

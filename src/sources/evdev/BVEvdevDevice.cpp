@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace {
@@ -85,6 +86,9 @@ BVEvdevDevice::BVEvdevDevice(int fd, libevdev* device, std::string node)
     : _fd(fd), _device(device), _info(infoOf(device, std::move(node))) {}
 
 BVEvdevDevice::~BVEvdevDevice() {
+    // Closing would release it too; said outright, so that nothing depends on
+    // when the last descriptor of the device goes.
+    if (_grabbed) setGrabbed(false);
     libevdev_free(_device);
     ::close(_fd);
 }
@@ -100,6 +104,16 @@ std::vector<BVEvdevSlotValues> BVEvdevDevice::slotValues() const {
         slots[i].touchMinor = libevdev_get_slot_value(_device, slot, ABS_MT_TOUCH_MINOR);
     }
     return slots;
+}
+
+int BVEvdevDevice::setGrabbed(bool grabbed) {
+    if (::ioctl(_fd, EVIOCGRAB, grabbed ? 1 : 0) < 0) {
+        const int failure = errno;
+        if (!grabbed) _grabbed = false;  // a device that is gone holds no grab
+        return failure;
+    }
+    _grabbed = grabbed;
+    return 0;
 }
 
 int BVEvdevDevice::currentSlot() const { return libevdev_get_current_slot(_device); }

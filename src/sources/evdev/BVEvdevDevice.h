@@ -12,6 +12,7 @@
 #include "framework/OVError.h"
 #include "src/sources/evdev/BVEvdevFrameAssembler.h"
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -58,6 +59,13 @@ public:
     std::vector<BVEvdevSlotValues> slotValues() const;
     int currentSlot() const;
 
+    // Takes the device for this process alone (EVIOCGRAB), or gives it back;
+    // answers 0 or the errno of the refusal (EBUSY: another program has it).
+    // Any thread (a plain ioctl on the descriptor; libevdev's state is not
+    // touched). A grabbed device is given back when it is destroyed.
+    int setGrabbed(bool grabbed);
+    bool isGrabbed() const { return _grabbed.load(); }
+
     enum class ReadResult { Event, Again, Gone, Failed };
     // The next event as libevdev hands it out. After SYN_DROPPED it switches to
     // the sync events by itself and back when they are drained.
@@ -69,6 +77,7 @@ private:
     int _fd = -1;
     libevdev* _device = nullptr;
     bool _syncing = false;
+    std::atomic<bool> _grabbed{false};
     BVEvdevDeviceInfo _info;
 };
 

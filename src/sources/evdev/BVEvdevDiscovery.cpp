@@ -17,16 +17,19 @@ std::optional<BVEvdevCandidate> candidateOf(udev_device* device) {
     const char* node = udev_device_get_devnode(device);
     if (node == nullptr || !isEventNode(udev_device_get_sysname(device))) return std::nullopt;
     const char* touchScreen = udev_device_get_property_value(device, "ID_INPUT_TOUCHSCREEN");
-    if (touchScreen != nullptr && std::strcmp(touchScreen, "1") == 0) return BVEvdevCandidate{node, true};
-    if (udev_device_get_property_value(device, "ID_INPUT") != nullptr) return std::nullopt;
-    return BVEvdevCandidate{node, false};
+    BVEvdevCandidate candidate{node, touchScreen != nullptr && std::strcmp(touchScreen, "1") == 0, {}, {}};
+    if (!candidate.udevSaysTouchScreen && udev_device_get_property_value(device, "ID_INPUT") != nullptr) return std::nullopt;
+    if (const char* output = udev_device_get_property_value(device, "WL_OUTPUT")) candidate.outputName = output;
+    if (const char* matrix = udev_device_get_property_value(device, "LIBINPUT_CALIBRATION_MATRIX"))
+        candidate.calibration = matrix;
+    return candidate;
 }
 
 std::vector<BVEvdevCandidate> scanDevInput() {
     std::vector<BVEvdevCandidate> found;
     if (DIR* dir = opendir("/dev/input")) {
         while (dirent* entry = readdir(dir))
-            if (isEventNode(entry->d_name)) found.push_back({std::string("/dev/input/") + entry->d_name, false});
+            if (isEventNode(entry->d_name)) found.push_back({std::string("/dev/input/") + entry->d_name, false, {}, {}});
         closedir(dir);
     }
     return found;
@@ -91,7 +94,7 @@ std::vector<BVEvdevHotplugEvent> BVEvdevDiscovery::drainMonitor() {
         const char* node = udev_device_get_devnode(device);
         if (action != nullptr && node != nullptr && isEventNode(udev_device_get_sysname(device))) {
             if (std::strcmp(action, "remove") == 0) {
-                events.push_back({false, {node, false}});
+                events.push_back({false, {node, false, {}, {}}});
             } else if (std::strcmp(action, "add") == 0) {
                 if (auto candidate = candidateOf(device)) events.push_back({true, *candidate});
             }

@@ -22,6 +22,10 @@ struct udev_monitor;
 struct BVEvdevCandidate {
     std::string node;                  // "/dev/input/event3"
     bool udevSaysTouchScreen = false;  // false: apply the rule on open
+    // What udev says of where the device's touches land (empty: nothing):
+    // WL_OUTPUT, the monitor, and LIBINPUT_CALIBRATION_MATRIX, "a b c d e f".
+    std::string outputName;
+    std::string calibration;
 };
 
 struct BVEvdevHotplugEvent {

@@ -7,11 +7,14 @@
 #include "platform/SelectInputSource.h"
 #include "platform/Thread.h"
 #include "src/app/BVLocalized.h"
+#include "src/app/BVPreferenceKeys.h"
 #include "src/app/BVSettings.h"
+#include "src/chain/BVTouchScreenSettings.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <poll.h>
 #include <tuple>
 #include <sys/eventfd.h>
@@ -36,7 +39,18 @@ BVEvdevTouchInputSourceRef BVEvdevTouchInputSource::create(const BVEvdevOptions&
 
 BVTouchSourceRegistration BVEvdevTouchInputSource::registration() {
     BVTouchSourceRegistration registration{"evdev", [](platform::UserDefaults& defaults) {
-        return BVTouchInputSourceRef(create(BVEvdevOptions{BVSettings::touchDevice(defaults)}));
+        BVEvdevOptions options{BVSettings::touchDevice(defaults), [&defaults](const std::string& identity) {
+            return BVTouchScreenSettings(defaults).configFor(identity).grab;
+        }};
+        BVEvdevTouchInputSourceRef source = create(options);
+        // A change of "GrabTouchScreen" takes or gives back the device at once.
+        std::weak_ptr<BVEvdevTouchInputSource> weak = source;
+        source->_grabObservation = defaults.observe(PrefKeyGrabTouchScreen, [weak](const std::string&, const platform::DefaultsValue&) {
+            platform::runOnMainThread([weak] {
+                if (auto alive = weak.lock()) alive->applyGrabSetting();
+            });
+        });
+        return BVTouchInputSourceRef(source);
     }, nullptr};
     registration.descriptionKey = "SourceEvdevDescription";
     // An empty stored name means the first touch screen: not checked at launch.
@@ -80,6 +94,7 @@ void BVEvdevTouchInputSource::start() {
 
 void BVEvdevTouchInputSource::invalidate() {
     if (_stopping.exchange(true)) return;
+    _grabObservation.reset();
     if (_monitorSource) _monitorSource->invalidate();
     _monitorSource.reset();
     wake();
@@ -97,7 +112,10 @@ void BVEvdevTouchInputSource::wake() {
 // ---- choosing a device (main thread) -------------------------------------------
 
 bool BVEvdevTouchInputSource::matchesOptions(const BVEvdevDeviceInfo& info) const {
-    const std::string& wanted = _options.device;
+    return matchesChoice(_options.device, info);
+}
+
+bool BVEvdevTouchInputSource::matchesChoice(const std::string& wanted, const BVEvdevDeviceInfo& info) {
     if (wanted.empty() || wanted == info.node || wanted == info.name) return true;
     unsigned vendor = 0, product = 0;
     char tail = 0;
@@ -128,7 +146,7 @@ void BVEvdevTouchInputSource::takeFirstDevice(const std::vector<BVEvdevCandidate
             showRefusal(candidate.node, BVLocalizedFormat("EvdevNotChosen", {device->info().name, _options.device}));
             continue;
         }
-        adopt(device);
+        adopt(device, candidate);
     }
 }
 
@@ -149,9 +167,11 @@ void BVEvdevTouchInputSource::showRefusal(const std::string& node, const std::st
     setSenderInfo(dictionary);
 }
 
-void BVEvdevTouchInputSource::adopt(const BVEvdevDeviceRef& device) {
+void BVEvdevTouchInputSource::adopt(const BVEvdevDeviceRef& device, const BVEvdevCandidate& candidate) {
     auto assembler = std::make_unique<BVEvdevFrameAssembler>(device->info().geometry);
-    BVTouchSurfaceRef surface = surfaceFor(device->info());
+    BVTouchSurfaceRef surface = surfaceFor(device->info(), candidate);
+    _grabFailure = 0;
+    if (_options.wantsGrab && _options.wantsGrab(surface->identity)) _grabFailure = device->setGrabbed(true);
     {
         std::scoped_lock guard(_lock);
         if (_assembler) {
@@ -167,7 +187,7 @@ void BVEvdevTouchInputSource::adopt(const BVEvdevDeviceRef& device) {
         _dropRequested = false;
         _lastError.reset();
     }
-    setSenderInfo(senderInfoFor(device->info()));
+    announce(device);
     BVTouchRecorderRef recorder;
     {
         std::scoped_lock guard(_lock);
@@ -244,6 +264,31 @@ void BVEvdevTouchInputSource::recordFrame(const BVEvdevDeviceRef& device) {
     recorder->report(recordingKey(device->info()), recordedTouches(frame, device->info().geometry));
 }
 
+// Main thread: the device table hears what the device is and whether it is
+// the bridge's alone.
+void BVEvdevTouchInputSource::announce(const BVEvdevDeviceRef& device) { setSenderInfo(senderInfoFor(*device)); }
+
+void BVEvdevTouchInputSource::applyGrabSetting() {
+    BVEvdevDeviceRef device;
+    BVTouchSurfaceRef surface;
+    {
+        std::scoped_lock guard(_lock);
+        device = _device;
+        surface = _surface;
+    }
+    if (!device || !surface || _stopping) return;
+    const bool wanted = _options.wantsGrab && _options.wantsGrab(surface->identity);
+    if (wanted == device->isGrabbed() && (wanted || _grabFailure == 0)) return;
+    _grabFailure = device->setGrabbed(wanted);
+    if (!wanted) _grabFailure = 0;
+    announce(device);
+}
+
+bool BVEvdevTouchInputSource::isGrabbed() const {
+    std::scoped_lock guard(_lock);
+    return _device && _device->isGrabbed();
+}
+
 void BVEvdevTouchInputSource::handleHotplug() {
     if (_stopping) return;
     std::vector<BVEvdevCandidate> added;
@@ -262,8 +307,15 @@ void BVEvdevTouchInputSource::handleHotplug() {
 
 // Fractions of the device's area; the identity is vendor:product in hex, and
 // the serial where the device has one, so replugging keeps a device's settings.
-BVTouchSurfaceRef BVEvdevTouchInputSource::surfaceFor(const BVEvdevDeviceInfo& info) {
+BVTouchSurfaceRef BVEvdevTouchInputSource::surfaceFor(const BVEvdevDeviceInfo& info, const BVEvdevCandidate& candidate) {
     auto surface = std::make_shared<BVTouchSurface>(BVTouchSurface::fractions());
+    surface->systemOutputName = candidate.outputName;
+    if (!candidate.calibration.empty()) {
+        surface->systemCalibration = BVTouchMapping::parseCalibration(candidate.calibration);
+        if (!surface->systemCalibration)
+            platform::log(platform::LogLevel::Warning, "udev's LIBINPUT_CALIBRATION_MATRIX of " + info.node +
+                                                           " does not read (\"" + candidate.calibration + "\"): not used");
+    }
     char ids[16];
     std::snprintf(ids, sizeof ids, "%04x:%04x", static_cast<unsigned>(info.vendor) & 0xffff,
                   static_cast<unsigned>(info.product) & 0xffff);
@@ -272,8 +324,12 @@ BVTouchSurfaceRef BVEvdevTouchInputSource::surfaceFor(const BVEvdevDeviceInfo& i
     return surface;
 }
 
-BVSenderInfoRef BVEvdevTouchInputSource::senderInfoFor(const BVEvdevDeviceInfo& info) const {
+BVSenderInfoRef BVEvdevTouchInputSource::senderInfoFor(const BVEvdevDevice& device) const {
+    const BVEvdevDeviceInfo& info = device.info();
     auto dictionary = std::make_shared<BVSenderInfo>();
+    if (device.isGrabbed()) (*dictionary)[kBVSenderExclusive] = BVLocalized("EvdevExclusiveYes");
+    else if (_grabFailure != 0)
+        (*dictionary)[kBVSenderExclusive] = BVLocalizedFormat("EvdevExclusiveRefused", {std::strerror(_grabFailure)});
     (*dictionary)[kTISSenderName] = info.name;
     (*dictionary)[kTISSenderProductID] = std::to_string(info.product);
     (*dictionary)[kBVSenderVendorID] = std::to_string(info.vendor);

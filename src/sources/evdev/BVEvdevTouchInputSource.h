@@ -30,8 +30,10 @@
 #include "src/sources/evdev/BVEvdevDiscovery.h"
 #include "src/chain/BVTouchInputSource.h"
 #include "src/chain/BVTouchSourceRegistration.h"
+#include "platform/UserDefaults.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -39,7 +41,7 @@
 #include <utility>
 #include <vector>
 
-namespace platform { class SelectInputSource; class Thread; class UserDefaults; }
+namespace platform { class SelectInputSource; class Thread; }
 
 // Sender information beyond the keys every source knows.
 inline const std::string kBVSenderVendorID = "SenderVendorID";      // decimal, as the product id
@@ -48,11 +50,18 @@ inline const std::string kBVSenderSlots = "SenderSlots";            // number of
 inline const std::string kBVSenderAxisRanges = "SenderAxisRanges";  // x and y minimum..maximum
 // Present (with the reason) when the information is that of a device not taken.
 inline const std::string kBVSenderRefusal = "SenderRefusal";
+// Present while the device is asked to be taken for the bridge alone
+// ("GrabTouchScreen"): that it is, or why it could not be.
+inline const std::string kBVSenderExclusive = "SenderExclusive";
 
 struct BVEvdevOptions {
     // Which touch screen ("TouchDevice"): its name, its node, or vendor:product
     // in hex ("0eef:7224"); empty: the first by node order.
     std::string device;
+    // Whether the device of this identity is to be taken for the bridge alone
+    // (EVIOCGRAB, so the desktop does not act on the same touches); asked on
+    // the main thread when a device is taken and by applyGrabSetting().
+    std::function<bool(const std::string& identity)> wantsGrab;
 };
 
 class BVEvdevTouchInputSource;
@@ -85,8 +94,21 @@ public:
     // Fractions of the device's area (and what udev says of the device).
     BVTouchSurfaceRef touchSurface() const override;
 
+    // Every touch device there is now, one line each (node, name,
+    // vendor:product, slots, axis ranges), the one a source would take for
+    // `wanted` ("TouchDevice") marked, the refused ones with the reason; for
+    // --list-devices. Main thread; opens each device for a moment.
+    static std::string listDevices(const std::string& wanted);
+    // Whether `info` is the device `wanted` names (empty: any).
+    static bool matchesChoice(const std::string& wanted, const BVEvdevDeviceInfo& info);
+
     // Any thread. The node in use, empty without a device.
     std::string deviceNode() const;
+    // Any thread: the device in use is taken for the bridge alone.
+    bool isGrabbed() const;
+    // Main thread: asks wantsGrab again for the device in use and takes or
+    // gives it back (a setting changed); the device table hears of it.
+    void applyGrabSetting();
     // The latest failure to open a touch screen (cleared when one is taken).
     std::optional<OVError> lastError() const;
     // Devices looked at and not taken, with the reason (node, reason), newest last.
@@ -97,14 +119,15 @@ private:
     void start();
     void takeFirstDevice(const std::vector<BVEvdevCandidate>& candidates);
     bool matchesOptions(const BVEvdevDeviceInfo& info) const;
-    void adopt(const BVEvdevDeviceRef& device);
+    void adopt(const BVEvdevDeviceRef& device, const BVEvdevCandidate& candidate);
+    void announce(const BVEvdevDeviceRef& device);
     void handleHotplug();
     void readerLoop();
     void drain(const BVEvdevDeviceRef& device);
     void lose(const BVEvdevDeviceRef& device);
     void wake();
-    BVSenderInfoRef senderInfoFor(const BVEvdevDeviceInfo& info) const;
-    static BVTouchSurfaceRef surfaceFor(const BVEvdevDeviceInfo& info);
+    BVSenderInfoRef senderInfoFor(const BVEvdevDevice& device) const;
+    static BVTouchSurfaceRef surfaceFor(const BVEvdevDeviceInfo& info, const BVEvdevCandidate& candidate);
     void showRefusal(const std::string& node, const std::string& reason);
     // Any thread, without _lock: the device joins `recorder` with the touches it has down now.
     void recordDevice(const BVTouchRecorderRef& recorder, const BVEvdevDeviceInfo& info);
@@ -130,4 +153,6 @@ private:
     bool _dropRequested = false;                      // main thread saw the node removed
     std::optional<OVError> _lastError;
     std::vector<std::pair<std::string, std::string>> _refused;
+    int _grabFailure = 0;  // main thread: errno of the last refused grab, 0 if none
+    platform::ObservationRef _grabObservation;  // main thread; ended by invalidate()
 };

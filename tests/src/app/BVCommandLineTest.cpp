@@ -52,6 +52,11 @@ TEST(BVCommandLine, EachSettingOptionSetsItsKeyForThisRun) {
         {{"--source", "evdev"}, "TouchSource", std::string("evdev")},
         {{"--device", "ELAN Touchscreen"}, "TouchDevice", std::string("ELAN Touchscreen")},
         {{"--source-name", "wall-left@10.0.0.5"}, "TUIOSourceName", std::string("wall-left@10.0.0.5")},
+        {{"--screen", "HDMI-1"}, "OutputScreen", std::string("HDMI-1")},
+        {{"--rotate", "270"}, "TouchRotation", std::string("270")},
+        {{"--mirror", "horizontal"}, "TouchMirror", std::string("horizontal")},
+        {{"--calibration", "1.02 0 -0.01, 0 0.98 0.005"}, "TouchCalibration", std::string("1.02 0 -0.01 0 0.98 0.005")},
+        {{"--grab"}, "GrabTouchScreen", true},
     };
     for (const GoodCase& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
@@ -119,6 +124,11 @@ TEST(BVCommandLine, BadValuesNameTheOptionAndTheAcceptedFormAndExitWith2) {
         {{"--device", " "}, "--device"},
         {{"--source-name", "a<b"}, "--source-name"},
         {{"--source-name", ""}, "at most 100 characters"},
+        {{"--screen", ""}, "--screen"},
+        {{"--rotate", "45"}, "0, 90, 180 or 270"},
+        {{"--mirror", "both"}, "--mirror"},
+        {{"--calibration", "1 0 0 0 1"}, "--calibration"},
+        {{"--calibration", "1 0 0 0 1 zero"}, "a b c d e f"},
         {{"--scenario", "/nonexistent/demo.nwsim"}, "--scenario"},
         {{"--config", "/tmp"}, "--config"},
         {{"--record", "/tmp"}, "--record"},
@@ -141,7 +151,9 @@ TEST(BVCommandLine, HelpListsEveryOptionAndVersionShowsTheBuildsVersion) {
     ASSERT_EQ(parse({"--help"}, &options, &help), std::optional<int>(0));
     for (const char* option : {"--help", "--version", "--osc", "--osc-bundle-size", "--osc-ttl", "--xml-port", "--ws-port", "--fps", "--pacing",
                                "--keepalive", "--threshold", "--source", "--device", "--scenario", "--config",
-                               "--headless", "--verbose", "--source-name", "--record", "HOST:PORT", "reports|fixed", "auto|evdev|nextwindow"}) {
+                               "--headless", "--verbose", "--source-name", "--record", "HOST:PORT", "reports|fixed",
+                               "auto|evdev|nextwindow", "--screen", "--rotate", "--mirror", "--calibration", "--grab",
+                               "--list-devices", "--list-screens"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
     }
     std::string version;
@@ -150,6 +162,9 @@ TEST(BVCommandLine, HelpListsEveryOptionAndVersionShowsTheBuildsVersion) {
     // On the wire the source name carries the same version.
     EXPECT_EQ(OVTUIOConstantsSourceName(), "Brenvo TUIO " BRENVO_PROJECT_VERSION);
     ASSERT_EQ(parse({"--fps", "5000", "-v"}, &options, &version), std::optional<int>(0));
+    std::string none;
+    ASSERT_FALSE(parse({"--list-devices", "--list-screens"}, &options, &none));
+    EXPECT_TRUE(options.listDevices && options.listScreens);
 }
 
 #ifdef BRENVO_SOURCE_DIR

@@ -38,6 +38,9 @@ TEST(BVSettingsCheck, NamesTheFileAndEveryValueThatFallsBack) {
         {"websocket and words", "[General]\nWebSocketServerPort=70000\nFramePacing=often\nTouchSource=usb\n",
          {"WebSocketServerPort=70000", "FramePacing=often", "TouchSource=usb"}, {}},
         {"ports off", "[General]\nWebSocketServerPort=0\nFlashXMLServerPort=0\n", {}, {}},
+        {"touch screen usable", "[General]\nTouchRotation=90\nTouchMirror=vertical\nTouchCalibration=1 0 0.02 0 1 0\nTouchArea=\n", {}, {}},
+        {"touch screen unreadable", "[General]\nTouchRotation=45\nTouchMirror=both\nTouchCalibration=1 0 0\nTouchArea=0 0 2 1\n",
+         {"TouchRotation=45", "TouchMirror=both", "TouchCalibration=1 0 0", "TouchArea=0 0 2 1"}, {}},
         {"malformed", "[General\nFramesPerSecond=60\\\nOSCTargetPort=3333\n", {path.toStdString(), "fallback"}, {}},
         // Every key the bridge checks, each named with the value used instead.
         {"every checked key",

@@ -170,3 +170,26 @@ TEST_F(BVBlobLabelizerTest, NewTouchKeepsTheSourcesIsNewMark) {
 }
 
 } // namespace
+
+namespace {
+
+// A finger resting while the screen grows from 1000 x 500 to 2000 x 1000:
+// its blobs are placed at the same fractions, so it has not moved: no speed
+// and no acceleration, although its pixels doubled.
+TEST_F(BVBlobLabelizerTest, ATouchRestingWhileTheScreenChangesHasNoMotion) {
+    OVBlobArray ended;
+    const struct { float x, y, width, height; } frames[] = {
+        {250, 100, 1000, 500}, {250, 100, 1000, 500}, {500, 200, 2000, 1000}, {500, 200, 2000, 1000}};
+    for (const auto& f : frames) {
+        OVBlobArray blobs = frame({{1, f.x}});
+        blobs[0]->center()->setY(f.y);
+        blobs[0]->setScreenSize(f.width, f.height);
+        run(blobs, ended);
+        EXPECT_FLOAT_EQ(blobs[0]->previousCenter()->x(), blobs[0]->isUpdate() ? f.x : 0) << f.width;
+        EXPECT_FLOAT_EQ(blobs[0]->previousCenter()->y(), blobs[0]->isUpdate() ? f.y : 0) << f.width;
+        EXPECT_FLOAT_EQ(blobs[0]->acceleration()->x(), 0) << f.width;
+        EXPECT_FLOAT_EQ(blobs[0]->acceleration()->y(), 0) << f.width;
+    }
+}
+
+} // namespace

@@ -164,7 +164,9 @@ TEST_F(BVBridgeChainTest, AThirdOutputGivenOnlyAsARegistrationJoinsLaunchStatesA
     // After the built-in groups: the Flash XML group and the WebSocket output's.
     EXPECT_EQ(probeIndex, layout->indexOf(preferences->window()->findChild<QWidget*>(QStringLiteral("webSocketGroup"))) + 1);
     EXPECT_EQ(probeIndex, layout->indexOf(preferences->window()->findChild<QWidget*>(QStringLiteral("flashGroup"))) + 2);
-    EXPECT_EQ(probeIndex + 1, layout->indexOf(preferences->window()->findChild<QWidget*>(QStringLiteral("trackingGroup"))));
+    // Then the touch screen's group, then "Tracking".
+    EXPECT_EQ(probeIndex + 1, layout->indexOf(preferences->window()->findChild<QWidget*>(QStringLiteral("touchScreenGroup"))));
+    EXPECT_EQ(probeIndex + 2, layout->indexOf(preferences->window()->findChild<QWidget*>(QStringLiteral("trackingGroup"))));
     EXPECT_EQ(probeGroup->label()->minimumWidth(),
               preferences->window()->findChild<QLabel*>(QStringLiteral("oscHostLabel"))->minimumWidth());
     preferences->showWindow();

@@ -7,6 +7,8 @@
 #include "tests/src/BridgeTestSupport.h"
 #include "tests/src/PreferencesRig.h"
 
+#include "src/ui/BVCalibrationView.h"
+
 #include "platform/Localization.h"
 #include "tests/support/MainLoopSpin.h"
 
@@ -14,6 +16,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -28,7 +31,7 @@ using testing_support::spinUntil;
 namespace {
 
 const char* const kShots[] = {"preferences-en.png", "preferences-en-minimum.png", "preferences-de.png",
-                              "preferences-de-minimum.png"};
+                              "preferences-de-minimum.png", "calibration-view.png"};
 
 void expectNothingClipped(QWidget* window, const std::string& where) {
     SCOPED_TRACE(where);
@@ -118,4 +121,28 @@ TEST(PreferencesScreenshots, SaveThePreferencesWindow) {
         rig.stop();
     }
     platform::installTranslations("en");
+}
+
+// The calibration view, full screen, after two of its five targets (touches
+// handed to the mapping stage as a source would).
+TEST(PreferencesScreenshots, SaveTheCalibrationView) {
+    const QString directory = qEnvironmentVariable("BRENVO_PREFERENCES_SHOTS");
+    if (directory.isEmpty()) GTEST_SKIP() << "started by MainWindowSmoke.PreferencesScreenshots… under Xvfb";
+    TempDefaults defaults;
+    BVTouchMappingStage stage;
+    auto surface = std::make_shared<BVTouchSurface>(BVTouchSurface::fractions());
+    QPointer<BVCalibrationView> view = new BVCalibrationView(defaults.store(), stage);
+    view->showOnOutputScreen();
+    ASSERT_TRUE(spinUntil([&] { return view->windowHandle() && view->windowHandle()->isExposed(); }));
+    for (int step = 0; step < 2; ++step) {
+        OVBlobRef blob = OVBlob::blob();
+        blob->center()->setX(static_cast<float>(BVCalibrationSession::target(step).x));
+        blob->center()->setY(static_cast<float>(BVCalibrationSession::target(step).y));
+        stage.mapTouches({blob}, surface);
+        stage.mapTouches({}, surface);
+        ASSERT_TRUE(spinUntil([&] { return view->session().step() == step + 1; }));
+    }
+    EXPECT_TRUE(saveOnceSteady(view.data(), directory + "/calibration-view.png"));
+    view->close();
+    ASSERT_TRUE(spinUntil([&] { return view.isNull(); }));
 }

@@ -32,6 +32,7 @@
 
 
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <set>
@@ -80,6 +81,7 @@ protected:
         window.reset();
         bed.reset();
         platform::clearMainScreenFrameOverride();
+        platform::clearScreensOverride();
     }
     void launch() {
         window = std::make_unique<BVMainWindow>(*store);
@@ -229,6 +231,100 @@ TEST_F(EvdevUmockdevBridge, AFingerRestingWhileTheScreenChangesKeepsItsPosition)
     ASSERT_TRUE(spinUntil([&] { return receiveSet(&x, &y) && x > 0.7505f; })) << x;
     EXPECT_NEAR(x, 3080 / 4095.0f, 0.001f) << "the next frame after the change";
     EXPECT_NEAR(y, 0.25f, 0.001f);
+}
+
+// What udev says of a device (LIBINPUT_CALIBRATION_MATRIX, WL_OUTPUT) places
+// its touches until a setting says otherwise; the settings' rotation and
+// mirror come after the calibration, on the wire.
+TEST_F(EvdevUmockdevBridge, UdevsCalibrationAndOutputPlaceTheTouchesThenTheSettingsTurnThem) {
+    platform::setScreensOverride({{"DP-1", platform::Rect{0, 0, 1920, 1080}, true},
+                                  {"HDMI-1", platform::Rect{1920, 0, 1280, 1024}, false}});
+    MockInputDevice screen = mockTouchScreen(3);
+    screen.udevProperties["LIBINPUT_CALIBRATION_MATRIX"] = "-1 0 1 0 1 0";  // the x axis runs backwards
+    screen.udevProperties["WL_OUTPUT"] = "HDMI-1";
+    bed->add(screen, false);
+    store->setDouble(PrefKeyKeepAliveInterval, 0);
+    launch();
+    ASSERT_NE(evdev(), nullptr);
+    auto touch = [&](int x, int y, int id) {
+        bed->write(screen, {ev(EV_ABS, ABS_MT_SLOT, 0), ev(EV_ABS, ABS_MT_TRACKING_ID, id), ev(EV_ABS, ABS_MT_POSITION_X, x),
+                            ev(EV_ABS, ABS_MT_POSITION_Y, y), ev(EV_SYN, SYN_REPORT, 0)});
+    };
+    auto lift = [&] {
+        bed->write(screen, {ev(EV_ABS, ABS_MT_SLOT, 0), ev(EV_ABS, ABS_MT_TRACKING_ID, -1), ev(EV_SYN, SYN_REPORT, 0)});
+        ASSERT_TRUE(receiveAlive(0));
+    };
+    float x = 0, y = 0;
+    touch(1024, 819, 10);  // (0.25, 0.2) of the device
+    ASSERT_TRUE(receiveSet(&x, &y));
+    EXPECT_NEAR(x, 0.75f, 0.002f) << "udev's matrix";
+    EXPECT_NEAR(y, 0.2f, 0.002f);
+    const BVTouchPlacement placement = app->chain().pollingLoop().mappingStage().placement();
+    EXPECT_EQ(placement.screenName, "HDMI-1") << "udev's WL_OUTPUT";
+    EXPECT_EQ(placement.screen.width, 1280);
+    lift();
+
+    store->setString(PrefKeyTouchRotation, "90");
+    store->setString(PrefKeyTouchMirror, "vertical");
+    store->setString(PrefKeyOutputScreen, "DP-1");
+    touch(1024, 819, 11);  // calibrated (0.75, 0.2) -> 90: (0.8, 0.75) -> vertical: (0.8, 0.25)
+    ASSERT_TRUE(receiveSet(&x, &y));
+    EXPECT_NEAR(x, 0.8f, 0.002f);
+    EXPECT_NEAR(y, 0.25f, 0.002f);
+    EXPECT_EQ(app->chain().pollingLoop().mappingStage().placement().screenName, "DP-1");
+    lift();
+}
+
+// "GrabTouchScreen": the device is the bridge's alone while running (the
+// device table and the log say so), given back when the setting is turned
+// off, taken again, dropped with the device at unplug and given back at quit.
+// A grab another program holds is refused and said so; the touches still flow.
+TEST_F(EvdevUmockdevBridge, ExclusiveUseIsTakenWhileRunningAndGivenBack) {
+    MockInputDevice screen = mockTouchScreen(3);
+    bed->add(screen, false);
+    store->setBool(PrefKeyGrabTouchScreen, true);
+    platform::ScopedLogCapture log;
+    launch();
+    ASSERT_NE(evdev(), nullptr);
+    EXPECT_TRUE(bed->isGrabbed(screen.node()));
+    EXPECT_TRUE(evdev()->isGrabbed());
+    EXPECT_EQ(table()[BVLocalized("EvdevSenderExclusive")], BVLocalized("EvdevExclusiveYes"));
+    EXPECT_TRUE(log.contains("exclusive use: " + BVLocalized("EvdevExclusiveYes")));
+
+    store->setBool(PrefKeyGrabTouchScreen, false);
+    ASSERT_TRUE(spinUntil([&] { return !bed->isGrabbed(screen.node()); })) << "turned off: given back";
+    EXPECT_EQ(table().count(BVLocalized("EvdevSenderExclusive")), 0u);
+    store->setBool(PrefKeyGrabTouchScreen, true);
+    ASSERT_TRUE(spinUntil([&] { return bed->isGrabbed(screen.node()); })) << "turned on: taken at once";
+
+    bed->write(screen, {ev(EV_ABS, ABS_MT_SLOT, 0), ev(EV_ABS, ABS_MT_TRACKING_ID, 10), ev(EV_ABS, ABS_MT_POSITION_X, 2048),
+                        ev(EV_ABS, ABS_MT_POSITION_Y, 2048), ev(EV_SYN, SYN_REPORT, 0)});
+    EXPECT_TRUE(receiveAlive(1)) << "a grabbed device is still read";
+
+    app->applicationShouldTerminate();
+    app.reset();
+    EXPECT_FALSE(bed->isGrabbed(screen.node())) << "given back at quit";
+}
+
+TEST_F(EvdevUmockdevBridge, ExclusiveUseEndsWithTheDeviceAndARefusalIsShown) {
+    MockInputDevice screen = mockTouchScreen(3);
+    bed->add(screen, false);
+    MockInputDevice held = mockTouchScreen(4);
+    held.name = "Held Screen";
+    bed->refuseGrabs(held.node());
+    store->setBool(PrefKeyGrabTouchScreen, true);
+    launch();
+    ASSERT_NE(evdev(), nullptr);
+    ASSERT_TRUE(evdev()->isGrabbed());
+    bed->remove(screen);
+    ASSERT_TRUE(spinUntil([&] { return app->deviceInfo() == nullptr; }));
+    EXPECT_FALSE(evdev()->isGrabbed()) << "unplugged: no grab is held";
+
+    bed->add(held, true);
+    ASSERT_TRUE(spinUntil([&] { return app->deviceInfo() && app->deviceInfo()->at(kBVSenderDeviceNode) == held.node(); }));
+    EXPECT_FALSE(evdev()->isGrabbed());
+    const std::string shown = table()[BVLocalized("EvdevSenderExclusive")];
+    EXPECT_NE(shown.find(std::strerror(EBUSY)), std::string::npos) << shown;
 }
 
 // A touch screen the user may not read: the shell's alert names the node and

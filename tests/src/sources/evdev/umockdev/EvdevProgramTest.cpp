@@ -93,3 +93,36 @@ TEST_F(EvdevProgram, AScenarioMeansTheSimulatedScreen) {
     ASSERT_TRUE(logShows("info: touch source: nextwindow")) << log.toStdString();
     EXPECT_FALSE(log.contains("Mock Touch Screen")) << log.toStdString();
 }
+
+// --list-devices prints the mocked touch screen with what the device table
+// shows of it and udev's hints, marks it as the one used, names a refused
+// device with its reason, and exits 0 without starting anything.
+TEST_F(EvdevProgram, ListDevicesPrintsEveryTouchDeviceAndTheOneThatWouldBeUsed) {
+    MockInputDevice pad = mockTouchScreen(4);
+    pad.name = "Mock Touchpad";
+    pad.axes.erase(ABS_MT_SLOT);  // protocol A: refused
+    pad.udevProperties = {};
+    bed->add(pad, false);
+    MockInputDevice hinted = mockTouchScreen(5);
+    hinted.name = "Hinted Screen";
+    hinted.udevProperties["WL_OUTPUT"] = "HDMI-1";
+    bed->add(hinted, false);
+    bridge.start(BRENVO_APP_PATH, {"--list-devices"});
+    ASSERT_TRUE(bridge.waitForStarted(20000));
+    ASSERT_TRUE(spinUntil([&] { return bridge.state() == QProcess::NotRunning; }, 60));
+    EXPECT_EQ(bridge.exitCode(), 0);
+    const QStringList lines = QString::fromUtf8(bridge.readAllStandardOutput()).split('\n');
+    auto lineOf = [&](const QString& node) {
+        for (const QString& line : lines)
+            if (line.startsWith(node + "  ")) return line.toStdString();
+        return std::string();
+    };
+    const std::string used = lineOf("/dev/input/event3");
+    EXPECT_NE(used.find("\"Mock Touch Screen\"  0eef:7224  10 slots  x 0..4095, y 0..4095"), std::string::npos) << used;
+    EXPECT_NE(used.find("<- would be used"), std::string::npos) << used;
+    const std::string refused = lineOf("/dev/input/event4");
+    EXPECT_NE(refused.find("refused: "), std::string::npos) << refused;
+    const std::string other = lineOf("/dev/input/event5");
+    EXPECT_NE(other.find("WL_OUTPUT=HDMI-1"), std::string::npos) << other;
+    EXPECT_EQ(other.find("would be used"), std::string::npos) << "only the first is used";
+}

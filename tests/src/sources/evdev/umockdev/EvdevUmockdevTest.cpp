@@ -181,7 +181,7 @@ TEST_F(EvdevUmockdev, ChoosesByNodeOrderOrByTheDeviceAskedFor) {
     bed->add(two, false);
     for (auto [wanted, node] : {std::pair<std::string, std::string>{"", two.node()}, {"0eef:7224", ten.node()},
                                 {"Other Screen", two.node()}, {ten.node(), ten.node()}}) {
-        start({wanted});
+        start({wanted, {}});
         EXPECT_EQ(source->deviceNode(), node) << "asked for '" << wanted << "'";
         source->invalidate();
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <umockdev.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -51,6 +52,13 @@ gboolean onIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer bed) 
         return TRUE;
     }
     UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
+    if (nr == 0x90) {  // EVIOCGRAB: the argument is the value itself
+        gulong value = 0;
+        std::memcpy(&value, arg->data, std::min(sizeof value, static_cast<size_t>(std::max(arg->data_len, 0))));
+        const bool taken = static_cast<MockInputBed*>(bed)->recordGrab(device->node(), value != 0);
+        umockdev_ioctl_client_complete(client, taken ? 0 : -1, taken ? 0 : EBUSY);
+        return TRUE;
+    }
     GError* error = nullptr;
     UMockdevIoctlData* data = size > 0 && (_IOC_DIR(request) & _IOC_READ) ? umockdev_ioctl_data_resolve(arg, 0, size, &error) : nullptr;
     if (error) g_error_free(error);
@@ -79,6 +87,24 @@ gboolean onIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer bed) 
 }
 
 } // namespace
+
+bool MockInputBed::recordGrab(const std::string& node, bool grab) {
+    std::scoped_lock guard(_lock);
+    if (grab && _refuseGrabs.count(node)) return false;
+    _grabbed[node] = grab;
+    return true;
+}
+
+bool MockInputBed::isGrabbed(const std::string& node) {
+    std::scoped_lock guard(_lock);
+    auto it = _grabbed.find(node);
+    return it != _grabbed.end() && it->second;
+}
+
+void MockInputBed::refuseGrabs(const std::string& node) {
+    std::scoped_lock guard(_lock);
+    _refuseGrabs.insert(node);
+}
 
 std::string MockInputDevice::sysPath() const {
     return "/sys/devices/virtual/input/input" + std::to_string(number) + "/event" + std::to_string(number);

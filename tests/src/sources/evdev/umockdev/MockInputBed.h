@@ -55,6 +55,11 @@ public:
 
     // The ioctl handler's view (GLib thread).
     const MockInputDevice* find(const std::string& node);
+    // EVIOCGRAB as the handler saw it: answers whether the grab was granted
+    // (a refused node answers EBUSY, as when another program holds it).
+    bool recordGrab(const std::string& node, bool grab);
+    bool isGrabbed(const std::string& node);
+    void refuseGrabs(const std::string& node);
 
 private:
     UMockdevTestbed* _bed = nullptr;
@@ -63,4 +68,6 @@ private:
     std::thread _thread;
     std::mutex _lock;
     std::map<std::string, MockInputDevice> _devices;
+    std::map<std::string, bool> _grabbed;
+    std::set<std::string> _refuseGrabs;
 };
