@@ -95,6 +95,8 @@ const std::vector<Rule>& rules() {
          }},
         {PrefKeyWebSocketServerPort, inRange(0, 65535, true),
          [](D d) { return std::to_string(BVSettings::webSocketServerPort(d)); }},
+        {PrefKeyTUIOTCPServerPort, inRange(0, 65535, true),
+         [](D d) { return std::to_string(BVSettings::tuioTCPServerPort(d)); }},
     };
     return table;
 }

@@ -34,14 +34,14 @@ TEST(BVSettingsCheck, NamesTheFileAndEveryValueThatFallsBack) {
         // Every key the bridge checks, each named with the value used instead.
         {"every checked key",
          "[General]\nWebSocketServerPort=99999\nKeepAliveInterval=1000\nFramePacing=sometimes\nTouchSource=usb\n"
-         "OSCTimeTags=later\nFramesPerSecond=0\nPixelsForMotion=-1\nFlashXMLServerPort=0\n",
+         "OSCTimeTags=later\nFramesPerSecond=0\nPixelsForMotion=-1\nFlashXMLServerPort=0\nTUIOTCPServerPort=-5\n",
          {"WebSocketServerPort=99999 (3343 is used)", "KeepAliveInterval=1000 (1 is used)",
           "FramePacing=sometimes (reports is used)", "TouchSource=usb (auto is used)",
           "OSCTimeTags=later (frame is used)", "FramesPerSecond=0 (60 is used)", "PixelsForMotion=-1 (3 is used)",
-          "FlashXMLServerPort=0 (3000 is used)"},
+          "FlashXMLServerPort=0 (3000 is used)", "TUIOTCPServerPort=-5 (0 is used)"},
          {}},
         {"usable words and the port that turns an output off",
-         "[General]\nWebSocketServerPort=0\nFramePacing=fixed\nTouchSource=evdev\nOSCTimeTags=immediate\n"
+         "[General]\nWebSocketServerPort=0\nTUIOTCPServerPort=0\nFramePacing=fixed\nTouchSource=evdev\nOSCTimeTags=immediate\n"
          "KeepAliveInterval=0\n",
          {}, {}},
         {"a value with control characters", "[General]\nTouchSource=a\x1b[2Jb\n", {"TouchSource=a\\x1b[2Jb"}, {"\x1b"}},
