@@ -54,7 +54,7 @@ TEST(BVSettingsCheck, NamesTheFileAndEveryValueThatFallsBack) {
           "OSCMulticastTTL=300 (1 is used)", "TUIOTCPServerPort=-1 (0 is used)"},
          {}},
         {"usable words and the port that turns an output off",
-         "[General]\nWebSocketServerPort=0\nFramePacing=fixed\nTouchSource=evdev\nOSCTimeTags=immediate\n"
+         "[General]\nWebSocketServerPort=0\nTUIOTCPServerPort=0\nFramePacing=fixed\nTouchSource=evdev\nOSCTimeTags=immediate\n"
          "KeepAliveInterval=0\n",
          {}, {}},
         {"a value with control characters", "[General]\nTouchSource=a\x1b[2Jb\n", {"TouchSource=a\\x1b[2Jb"}, {"\x1b"}},
