@@ -23,7 +23,7 @@ std::string OVTUIOTCPTargetReceiver::receiverIDForHost(const std::string& host, 
 OVTUIOTCPTargetReceiverRef OVTUIOTCPTargetReceiver::create(const std::string& host, std::uint16_t port,
                                                            std::uint32_t address, OVTUIOProfile profile) {
     if (port == 0) return nullptr;
-    auto target = std::make_shared<OVTUIOTCPTargetReceiver>(address, port, profile);
+    auto target = std::make_shared<OVTUIOTCPTargetReceiver>(host, address, port, profile);
     target->setConnected(true);   // a target, as a UDP one: present while it is in the table
     target->setReceiverID(receiverIDForHost(host, port));
     std::string version = platform::infoValue("CFBundleShortVersionString");

@@ -58,8 +58,12 @@ public:
     void socketConnectionAttemptFailed(OVIPStreamSocket* socket) override;
     void socketConnectionAttemptDidTimeOutAfter(OVIPStreamSocket* socket, double seconds) override;
 
-    OVTUIOTCPTargetReceiver(std::uint32_t address, std::uint16_t port, OVTUIOProfile profile)
-        : _address(address), _port(port), _profile(profile) {}
+    OVTUIOTCPTargetReceiver(std::string host, std::uint32_t address, std::uint16_t port, OVTUIOProfile profile)
+        : _host(std::move(host)), _address(address), _port(port), _profile(profile) {}
+
+    // The host as it was given and the port.
+    const std::string& host() const { return _host; }
+    std::uint16_t port() const { return _port; }
 
 protected:
     std::span<const std::uint8_t> writeBuiltFrame(const OVSlowClientPolicy::BuiltFrame& frame) override;
@@ -71,6 +75,7 @@ private:
     void abandonAttempt();
     void retryLater();
 
+    const std::string _host;
     const std::uint32_t _address;
     const std::uint16_t _port;
     const OVTUIOProfile _profile;

@@ -15,6 +15,7 @@ OVWebSocketTUIOTrackingDataReceiverRef OVWebSocketTUIOTrackingDataReceiver::crea
                                                                                    const std::string& peer) {
     auto receiver = std::make_shared<OVWebSocketTUIOTrackingDataReceiver>();
     receiver->_clientID = clientID;
+    receiver->_peer = peer;
     receiver->setConnected(true);
     receiver->setReceiverID(receiverIDForPeer(peer, clientID));
     std::string version = platform::infoValue("CFBundleShortVersionString");

@@ -20,6 +20,8 @@ public:
     static std::string receiverIDForPeer(const std::string& peer, std::uint64_t clientID);
 
     std::uint64_t clientID() const { return _clientID; }
+    // "host:port" of the client.
+    const std::string& peer() const { return _peer; }
     // Closes the connection through the owning distributor (main thread).
     void receiverShouldQuit() override;
     // Nothing to do: the distributor has sent the frame already.
@@ -29,4 +31,5 @@ public:
 
 private:
     std::uint64_t _clientID = 0;
+    std::string _peer;
 };

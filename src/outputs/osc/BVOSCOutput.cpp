@@ -206,12 +206,11 @@ void BVOSCOutput::cancelPendingWork() {
 
 namespace {
 
-// "<host>:<port>:TUIO:OSC:UDP" as "<host> port <port>".
-std::string targetLine(const std::string& receiverID) {
-    std::string address = receiverID.substr(0, receiverID.rfind(":TUIO:OSC:UDP"));
-    const std::size_t colon = address.rfind(':');
-    if (colon == std::string::npos) return address;
-    return BVLocalizedFormat("OutputStateHostPort", {address.substr(0, colon), address.substr(colon + 1)});
+// A target as "<host> port <port>", the host as it was given.
+std::string targetLine(const OVTrackingDataReceiverRef& receiver) {
+    const auto* target = dynamic_cast<const OVTUIOOSCTrackingDataReceiver*>(receiver.get());
+    if (target == nullptr) return receiver->receiverID();
+    return BVLocalizedFormat("OutputStateHostPort", {target->target().host, std::to_string(target->target().port)});
 }
 
 } // namespace
@@ -221,7 +220,7 @@ BVOutputState BVOSCOutput::state() const {
     state.title = BVLocalized("OutputStateOSCTitle");
     state.framesSent = _distributor->framesDistributed();
     for (const OVTrackingDataReceiverRef& receiver : _distributor->receivers())
-        state.endpoints.push_back(targetLine(receiver->receiverID()));
+        state.endpoints.push_back(targetLine(receiver));
     state.running = _distributor->isRunning() && !state.endpoints.empty();
     if (!state.running) {
         // Started, but with no target it sends nothing: say so, and why.

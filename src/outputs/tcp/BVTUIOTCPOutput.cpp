@@ -108,7 +108,7 @@ BVOutputState BVTUIOTCPOutput::state() const {
             continue;
         }
         state.endpoints.push_back(BVLocalizedFormat("OutputStateTUIOTCPTarget",
-                                                    {target->receiverID().substr(0, target->receiverID().rfind(":TUIO:")),
+                                                    {target->host() + ":" + std::to_string(target->port()),
                                                      std::string(OVTUIOProfileName(target->profile())),
                                                      target->stateText()}));
     }

@@ -13,10 +13,10 @@
 
 namespace {
 
-// "127.0.0.1:50000" from the receiver id "127.0.0.1:50000#7:TUIO:WEBSOCKET".
+// "127.0.0.1:50000", the client's address.
 std::string peerOf(const OVTrackingDataReceiverRef& receiver) {
-    const std::string& id = receiver->receiverID();
-    return id.substr(0, id.find('#'));
+    const auto* client = dynamic_cast<const OVWebSocketTUIOTrackingDataReceiver*>(receiver.get());
+    return client != nullptr ? client->peer() : receiver->receiverID();
 }
 
 // Web pages beyond the built-in ones that may read the touches.
