@@ -102,6 +102,9 @@ struct Arrivals {
     std::size_t recordLeftmostX(float normalisedX, std::int64_t t) {
         if (std::isnan(normalisedX)) return SIZE_MAX;
         const long remainder = std::lround((normalisedX * 1920.0 - 100.0) / 4.0) % 100;
+        // An x left of the first report's (no report of this bench has one)
+        // names no cycle; without this the search below would never end.
+        if (remainder < 0) return SIZE_MAX;
         std::size_t cycle = next;
         while (static_cast<long>(cycle % 100) != remainder) ++cycle;
         record(static_cast<std::uint32_t>(cycle), t);

@@ -88,6 +88,8 @@ private:
 // only while an owner holds the pool.
 template <typename T>
 class OVPoolAllocator {
+    static_assert(alignof(T) <= OVBlockPool::kGranule, "blocks are aligned to the granule only");
+
 public:
     using value_type = T;
 

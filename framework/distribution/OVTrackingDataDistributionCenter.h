@@ -104,7 +104,7 @@ private:
     // The thread after invalidate(): no longer the center's to use, still its
     // to join.
     std::unique_ptr<platform::Thread> _retiredThread;
-    // Each frame's tracking data; used by one thread at a time: the caller
-    // under lock() when sorting on the caller's thread, else the center's thread.
+    // Each frame's tracking data, made on the thread that sorts (the caller
+    // under lock(), or the center's thread).
     OVTrackingDataPool _framePool;
 };

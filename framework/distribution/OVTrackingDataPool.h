@@ -9,8 +9,9 @@
 // A frame handed out is never reused while anyone holds it: it returns only
 // through its last shared reference.
 //
-// Threading: frame() from one thread at a time (the center's caller, under
-// its lock); frames return from any thread. `_mutex` is a leaf lock.
+// Threading: frame() from any thread (the center calls it on the thread that
+// sorts); frames return from any thread. Both take the pool's mutex, a leaf
+// lock held only to take or put back one object.
 
 #include "framework/blob/OVBlockPool.h"
 #include "framework/distribution/OVTrackingData.h"

@@ -3,6 +3,17 @@
 #include <algorithm>
 #include <vector>
 
+namespace {
+// Buckets for more touches than a screen reports, so the map never rehashes.
+constexpr std::size_t kExpectedTouches = 64;
+} // namespace
+
+BVBlobLabelizer::BVBlobLabelizer() {
+    _previousBlobs.reserve(kExpectedTouches);
+    _endedKeys.reserve(kExpectedTouches);
+    _spareNodes.reserve(kExpectedTouches);
+}
+
 OVBlobArray BVBlobLabelizer::labelizeBlobs(const OVBlobArray& blobs, OVBlobArray* unmatchedBlobs, bool, OVError*) {
     OVBlobArray ended;
     labelize(blobs, ended);
@@ -37,22 +48,37 @@ void BVBlobLabelizer::labelize(const OVBlobArray& blobs, OVBlobArray& ended) {
     }
 
     // Pass 3: forget the ended numbers.
-    for (const auto& key : _endedKeys) _previousBlobs.erase(key);
+    // Their nodes are kept (the blob released) for the touches that start later.
+    for (const auto& key : _endedKeys) {
+        auto node = _previousBlobs.extract(key);
+        if (node.empty()) continue;
+        node.mapped().reset();
+        _spareNodes.push_back(std::move(node));
+    }
 }
 
 void BVBlobLabelizer::continueOrStart(const OVBlobRef& blob) {
     auto found = _previousBlobs.find(*blob->label());
     if (found != _previousBlobs.end()) {
-        matchOldBlob(found->second, blob);
-    } else {
-        // A new touch: the base marks it new with a claimed label, which goes
-        // straight back; the blob keeps the label the source gave it.
-        OVBlobLabelRef sourceLabel = blob->label();
-        initializeNewBlob(blob);
-        labelFactory().freeLabel(blob->label());
-        blob->setLabel(sourceLabel);
+        matchOldBlob(found->second, blob);   // the label keeps its number
+        found->second = blob;
+        return;
     }
-    _previousBlobs.insert_or_assign(*blob->label(), blob);
+    // A new touch: the base marks it new with a claimed label, which goes
+    // straight back; the blob keeps the label the source gave it.
+    OVBlobLabelRef sourceLabel = blob->label();
+    initializeNewBlob(blob);
+    labelFactory().freeLabel(blob->label());
+    blob->setLabel(sourceLabel);
+    if (_spareNodes.empty()) {
+        _previousBlobs.emplace(*sourceLabel, blob);
+        return;
+    }
+    auto node = std::move(_spareNodes.back());
+    _spareNodes.pop_back();
+    node.key() = *sourceLabel;
+    node.mapped() = blob;
+    _previousBlobs.insert(std::move(node));
 }
 
 OVBlobRef BVBlobLabelizer::previousBlobForLabel(std::int32_t intLabel) const {

@@ -18,7 +18,7 @@
 
 class BVBlobLabelizer : public OVBlobLabelizer {
 public:
-    BVBlobLabelizer() = default;
+    BVBlobLabelizer();
 
     // Answers `blobs` itself, its blobs updated in place. Never fails:
     // `ignoreErrors` and `error` are not used.
@@ -44,4 +44,7 @@ private:
     std::unordered_map<OVBlobLabel, OVBlobRef> _previousBlobs;
     // Scratch of one call, kept for its storage: the ended numbers.
     std::vector<OVBlobLabel> _endedKeys;
+    // Map nodes of ended touches, reused for the next touches that start, so
+    // touches coming and going do not allocate once as many were down before.
+    std::vector<std::unordered_map<OVBlobLabel, OVBlobRef>::node_type> _spareNodes;
 };
