@@ -221,6 +221,39 @@ public:
     bool open = false;
 };
 
+// A client whose write fails during a frame's walk removes itself (a stalled
+// Flash client does): the delegate hears of it with no table lock held, so a
+// delegate that looks at the distributor from another thread is not kept
+// waiting by the walk.
+TEST(OVTrackingDataDistributorTest, AClientDroppedDuringTheWalkIsToldWithNoTableLockHeld) {
+    auto distributor = std::make_shared<RecordingDistributor>();
+    struct Dying : FakeReceiver {
+        using FakeReceiver::FakeReceiver;
+        std::weak_ptr<RecordingDistributor> owner;
+        void consumeTrackingData(const std::any&) override {
+            if (auto d = owner.lock()) d->removeReceiverIfPresent(shared_from_this(), true, {});
+        }
+    };
+    struct LookingDelegate : OVTrackingDataDistributorReceiverDidDieDelegate {
+        std::shared_ptr<RecordingDistributor> distributor;
+        bool othersCouldLook = false;
+        void trackingDataDistributorReceiverDidDie(OVTrackingDataDistributor*, const OVTrackingDataReceiverRef&) override {
+            auto look = std::async(std::launch::async, [d = distributor] { return d->receivers().size(); });
+            othersCouldLook = look.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+        }
+    } delegate;
+    delegate.distributor = distributor;
+    distributor->setDelegate(&delegate);
+    auto dying = std::make_shared<Dying>("dying");
+    dying->owner = distributor;
+    distributor->addReceiver(dying);
+    distributor->addReceiver(std::make_shared<FakeReceiver>("staying"));
+    distributor->forEachReceiver([](const OVTrackingDataReceiverRef& receiver) { receiver->consumeTrackingData({}); });
+    distributor->setDelegate(static_cast<LookingDelegate*>(nullptr));
+    EXPECT_TRUE(delegate.othersCouldLook) << "the delegate was called under the receiver table's lock";
+    EXPECT_EQ(distributor->receiverCount(), 1u);
+}
+
 } // namespace
 
 // While one thread's walk over the receivers is held inside a delivery (a
