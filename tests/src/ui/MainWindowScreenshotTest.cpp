@@ -7,6 +7,7 @@
 // About lists each output's title.
 
 #include "tests/src/BridgeTestSupport.h"
+#include "tests/src/ui/ScreenshotRun.h"
 
 #include "src/app/BVLocalized.h"
 #include "src/app/BVPreferenceKeys.h"
@@ -36,9 +37,6 @@ using testing_support::spinUntil;
 
 namespace {
 
-const char* const kShots[] = {"main-window-en.png", "main-window-en-minimum.png", "log-en.png", "about-en.png",
-                              "main-window-de.png", "main-window-de-minimum.png", "log-de.png", "about-de.png"};
-
 bool saveOnceSteady(QWidget* window, const QString& path) {
     QImage previous;
     bool steady = spinUntil([&] {
@@ -61,33 +59,9 @@ QMessageBox* openBox(const char* name) {
 } // namespace
 
 TEST(MainWindowSmoke, MainWindowScreenshotsInEnglishAndGerman) {
-    if (qEnvironmentVariableIsEmpty("BRENVO_RUN_SMOKE")) {
-        GTEST_SKIP() << "runs as part of test_bridge_smoke (BRENVO_RUN_SMOKE=1)";
-    }
-    const QString xvfbRun = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
-    if (xvfbRun.isEmpty()) GTEST_SKIP() << "xvfb-run is missing (scripts/deps installs it)";
-    const QString directory = QStringLiteral(BRENVO_ARTIFACT_DIR);
-    QDir().mkpath(directory);
-    for (const char* shot : kShots) QFile::remove(directory + "/" + shot);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "xcb");
-    environment.insert("BRENVO_MAIN_WINDOW_SHOTS", directory);
-    environment.remove("BRENVO_RUN_SMOKE");
-    if (environment.contains("TSAN_OPTIONS")) {
-        environment.insert("TSAN_OPTIONS", environment.value("TSAN_OPTIONS") + " ignore_noninstrumented_modules=1");
-    }
-    QProcess child;
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start(xvfbRun, {"-a", "-s", "-screen 0 1280x900x24", QCoreApplication::applicationFilePath(),
-                          "--gtest_filter=MainWindowScreenshots.*", "--gtest_color=no"});
-    ASSERT_TRUE(child.waitForStarted(20000));
-    ASSERT_TRUE(spinUntil([&] { return child.state() == QProcess::NotRunning; }, 120.0));
-    EXPECT_EQ(child.exitCode(), 0);
-    for (const char* shot : kShots) {
-        QFileInfo png(directory + "/" + shot);
-        EXPECT_TRUE(png.exists() && png.size() > 1000) << shot;
-    }
+    bridge_test::runScreenshotsUnderXvfb("MainWindowScreenshots.*", "BRENVO_MAIN_WINDOW_SHOTS", "1280x900x24",
+                                         {"main-window-en.png", "main-window-en-minimum.png", "log-en.png", "about-en.png",
+                                          "main-window-de.png", "main-window-de-minimum.png", "log-de.png", "about-de.png"});
 }
 
 // The half that runs under Xvfb.

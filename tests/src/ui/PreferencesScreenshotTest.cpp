@@ -5,6 +5,7 @@
 // and the port fields show five digits whole.
 
 #include "tests/src/BridgeTestSupport.h"
+#include "tests/src/ui/ScreenshotRun.h"
 #include "tests/src/PreferencesRig.h"
 
 #include "src/ui/BVCalibrationView.h"
@@ -29,9 +30,6 @@ using namespace bridge_test;
 using testing_support::spinUntil;
 
 namespace {
-
-const char* const kShots[] = {"preferences-en.png", "preferences-en-minimum.png", "preferences-de.png",
-                              "preferences-de-minimum.png", "calibration-view.png"};
 
 void expectNothingClipped(QWidget* window, const std::string& where) {
     SCOPED_TRACE(where);
@@ -64,36 +62,9 @@ bool saveOnceSteady(QWidget* window, const QString& path) {
 } // namespace
 
 TEST(MainWindowSmoke, PreferencesScreenshotsInEnglishAndGermanAtNaturalAndMinimumSize) {
-    if (qEnvironmentVariableIsEmpty("BRENVO_RUN_SMOKE")) {
-        GTEST_SKIP() << "runs as part of test_bridge_smoke (BRENVO_RUN_SMOKE=1)";
-    }
-    const QString xvfbRun = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
-    if (xvfbRun.isEmpty()) GTEST_SKIP() << "xvfb-run is missing (scripts/deps installs it)";
-    const QString directory = QStringLiteral(BRENVO_ARTIFACT_DIR);
-    QDir().mkpath(directory);
-    for (const char* shot : kShots) QFile::remove(directory + "/" + shot);
-
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "xcb");
-    environment.insert("BRENVO_PREFERENCES_SHOTS", directory);
-    environment.remove("BRENVO_RUN_SMOKE");
-    // The xcb platform's own threads hand over inside uninstrumented Qt
-    // libraries; ThreadSanitizer is told to leave those alone in the child.
-    if (environment.contains("TSAN_OPTIONS")) {
-        environment.insert("TSAN_OPTIONS", environment.value("TSAN_OPTIONS") + " ignore_noninstrumented_modules=1");
-    }
-    QProcess child;
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start(xvfbRun, {"-a", "-s", "-screen 0 1024x768x24", QCoreApplication::applicationFilePath(),
-                          "--gtest_filter=PreferencesScreenshots.*", "--gtest_color=no"});
-    ASSERT_TRUE(child.waitForStarted(20000));
-    ASSERT_TRUE(spinUntil([&] { return child.state() == QProcess::NotRunning; }, 120.0));
-    EXPECT_EQ(child.exitCode(), 0);
-    for (const char* shot : kShots) {
-        QFileInfo png(directory + "/" + shot);
-        EXPECT_TRUE(png.exists() && png.size() > 1000) << shot;
-    }
+    bridge_test::runScreenshotsUnderXvfb("PreferencesScreenshots.*", "BRENVO_PREFERENCES_SHOTS", "1024x768x24",
+                                         {"preferences-en.png", "preferences-en-minimum.png", "preferences-de.png",
+                                          "preferences-de-minimum.png", "calibration-view.png"});
 }
 
 // The half that runs under Xvfb.
