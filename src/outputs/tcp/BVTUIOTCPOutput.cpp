@@ -121,7 +121,9 @@ BVOutputState BVTUIOTCPOutput::state() const {
             state.clients = clients;
         }
     } else {
-        state.reason = _launchFailure.empty() ? BVLocalized("OutputStateTUIOTCPOff") : _launchFailure;
+        // Off by its setting (port 0, no osc.tcp target) is not a failure.
+        state.off = _launchFailure.empty();
+        state.reason = state.off ? BVLocalized("OutputStateTUIOTCPOff") : _launchFailure;
     }
     return state;
 }
