@@ -15,7 +15,9 @@ OVSlowClientPolicy::Decision OVSlowClientPolicy::retry(bool canTake, double now)
 void OVSlowClientPolicy::holdBack(const Frame& frame, double now) {
     ++_framesHeldBack;
     if (!_held) {
-        _held.emplace();
+        // Assigned rather than emplaced: clang cannot yet default-construct a
+        // nested type with member initialisers from inside the optional.
+        _held = Held{};
         _held->since = now;
     }
     Held& held = *_held;
