@@ -1,6 +1,7 @@
 // The stand-in touch library's scenario reader on arbitrary text: it answers a
 // scenario whose every value is inside the documented ranges, or a refusal
-// naming the file and the line, and never crashes.
+// naming the file and the line (or the file, when it holds nothing), and never
+// crashes.
 #include "nwsim/NWSimScenario.h"
 
 #include <algorithm>
@@ -38,7 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string error;
     auto scenario = NWSimScenario::parse(text, "fuzz.nwsim", &error);
     if (!scenario) {
-        if (error.rfind("fuzz.nwsim, line ", 0) != 0) __builtin_trap();
+        // A refusal names the file and the line, or says the file holds nothing.
+        if (error.rfind("fuzz.nwsim, line ", 0) != 0 && error.rfind("fuzz.nwsim: the scenario is empty", 0) != 0)
+            __builtin_trap();
         return 0;
     }
     if (scenario->display && !(scenario->display->first > 0 && scenario->display->second > 0)) __builtin_trap();
