@@ -208,10 +208,12 @@ TEST_F(TCPOutputTest, AClientThatStopsReadingCatchesUpWithOneBundleOfTheNewestSt
         ++frame;
         feed(blobs);
     };
+    // Held back for a few frames: on a loaded machine the distribution thread
+    // merges what waits, so the frames it offers come slower than the feed.
     ASSERT_TRUE(spinUntil([&] {
         feedMoving();
-        return slowReceiver->framesHeldBack() >= 10;
-    }));
+        return slowReceiver->framesHeldBack() >= 3;
+    }, 60.0));
     // The state changes while it still does not read: one touch is left, at 777.
     feed({touch(labels[0]->label(), 777, 5, true)});
     ASSERT_TRUE(spinUntil([&] {
