@@ -7,6 +7,7 @@
 
 #include "framework/blob/OVBlob.h"
 
+#include <cstdint>
 #include <memory>
 
 struct OVTrackingData {
@@ -16,6 +17,12 @@ struct OVTrackingData {
     OVBlobArray updatedTouches;
     // The blobs of touches that ended with the previous frame, as last seen.
     OVBlobArray endedTouches;
+    // The TUIO source the frame belongs to: 0 is the output's one source (its
+    // name as set); N from 1 is the Nth touch screen's own source, whose name
+    // has ":N" after its name part (before any "@"), with an alive list,
+    // frame numbers and keep-alive of its own. A bridge sends frames of
+    // source 0 only, or of sources from 1 only.
+    std::uint32_t source = 0;
 
     bool empty() const { return newTouches.empty() && updatedTouches.empty() && endedTouches.empty(); }
 };

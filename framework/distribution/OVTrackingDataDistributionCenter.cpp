@@ -21,12 +21,13 @@ OVTrackingDataDistributionCenter::~OVTrackingDataDistributionCenter() {
 }
 
 void OVTrackingDataDistributionCenter::distributeTrackingDataForActiveBlobs(const OVBlobArray& activeBlobs,
-                                                                           const OVBlobArray& inactiveBlobs) {
+                                                                           const OVBlobArray& inactiveBlobs,
+                                                                           std::uint32_t source) {
     if (_sortsOnCallersThread) {
-        distribute(pooledTrackingData(activeBlobs, inactiveBlobs), /*unlessInvalidated=*/true);
+        distribute(pooledTrackingData(activeBlobs, inactiveBlobs, source), /*unlessInvalidated=*/true);
         return;
     }
-    _blobQueue.enqueue(Frame{activeBlobs, inactiveBlobs});
+    _blobQueue.enqueue(Frame{activeBlobs, inactiveBlobs, source});
 }
 
 void OVTrackingDataDistributionCenter::addDistributor(const OVTrackingDataDistributorRef& distributor) {
@@ -77,9 +78,11 @@ void OVTrackingDataDistributionCenter::fillTrackingData(OVTrackingData& data, co
 }
 
 OVTrackingDataRef OVTrackingDataDistributionCenter::pooledTrackingData(const OVBlobArray& activeBlobs,
-                                                                       const OVBlobArray& inactiveBlobs) {
+                                                                       const OVBlobArray& inactiveBlobs,
+                                                                       std::uint32_t source) {
     std::shared_ptr<OVTrackingData> data = _framePool.frame();
     fillTrackingData(*data, activeBlobs, inactiveBlobs);
+    data->source = source;
     return data;
 }
 
@@ -90,7 +93,7 @@ void OVTrackingDataDistributionCenter::_distributionLoop() {
         Message message = _blobQueue.dequeue();
         if (platform::Thread::currentIsCancelled()) return;
         if (!message) continue;
-        distribute(pooledTrackingData(message->activeBlobs, message->inactiveBlobs));
+        distribute(pooledTrackingData(message->activeBlobs, message->inactiveBlobs, message->source));
     }
 }
 

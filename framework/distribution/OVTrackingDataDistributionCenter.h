@@ -41,6 +41,7 @@
 #include "platform/Thread.h"
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -61,7 +62,9 @@ public:
     void setSortsOnCallersThread(bool onCallersThread) { _sortsOnCallersThread = onCallersThread; }
     // Queues one frame and returns at once (or, sorting on the caller's
     // thread, hands it to every distributor first); either array may be empty.
-    void distributeTrackingDataForActiveBlobs(const OVBlobArray& activeBlobs, const OVBlobArray& inactiveBlobs);
+    // `source`: the frame's TUIO source (OVTrackingData::source).
+    void distributeTrackingDataForActiveBlobs(const OVBlobArray& activeBlobs, const OVBlobArray& inactiveBlobs,
+                                              std::uint32_t source = 0);
     // Null is ignored; a registered distributor is not added again.
     void addDistributor(const OVTrackingDataDistributorRef& distributor);
     // Asks every distributor to stop; they stay registered.
@@ -85,13 +88,15 @@ private:
     struct Frame {
         OVBlobArray activeBlobs;
         OVBlobArray inactiveBlobs;
+        std::uint32_t source = 0;
     };
     // An empty message is the wake-up element of invalidate().
     using Message = std::optional<Frame>;
 
     void _distributionLoop();
     void distribute(const OVTrackingDataRef& data, bool unlessInvalidated = false);
-    OVTrackingDataRef pooledTrackingData(const OVBlobArray& activeBlobs, const OVBlobArray& inactiveBlobs);
+    OVTrackingDataRef pooledTrackingData(const OVBlobArray& activeBlobs, const OVBlobArray& inactiveBlobs,
+                                         std::uint32_t source);
     void endThread();
 
     std::mutex _lock;

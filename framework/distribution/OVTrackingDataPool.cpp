@@ -17,6 +17,7 @@ struct OVTrackingDataPool::Recycle {
         data->newTouches.clear();
         data->updatedTouches.clear();
         data->endedTouches.clear();
+        data->source = 0;
         std::scoped_lock guard(shared->mutex);
         shared->free.emplace_back(data);
     }

@@ -335,6 +335,14 @@
         <source>a number from 0.1 to 1000</source>
         <translation>eine Zahl von 0,1 bis 1000</translation>
     </message>
+    <message id="CLIHelpTouchScreens">
+        <source>Use the first touch screen, every one in one desktop-wide stream, or every one as a TUIO source of its own</source>
+        <translation>Den ersten Touchscreen nutzen, alle in einem Strom über den ganzen Desktop, oder jeden als eigene TUIO-Quelle</translation>
+    </message>
+    <message id="CLIFormTouchScreens">
+        <source>first, desktop or sources</source>
+        <translation>first, desktop oder sources</translation>
+    </message>
     <message id="CLIFormPacing">
         <source>reports or fixed</source>
         <translation>reports oder fixed</translation>

@@ -335,6 +335,14 @@
         <source>a number from 0.1 to 1000</source>
         <translation>a number from 0.1 to 1000</translation>
     </message>
+    <message id="CLIHelpTouchScreens">
+        <source>Use the first touch screen, every one in one desktop-wide stream, or every one as a TUIO source of its own</source>
+        <translation>Use the first touch screen, every one in one desktop-wide stream, or every one as a TUIO source of its own</translation>
+    </message>
+    <message id="CLIFormTouchScreens">
+        <source>first, desktop or sources</source>
+        <translation>first, desktop or sources</translation>
+    </message>
     <message id="CLIFormPacing">
         <source>reports or fixed</source>
         <translation>reports or fixed</translation>

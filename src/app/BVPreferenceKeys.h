@@ -22,6 +22,9 @@
 //   KeepAliveInterval   number, seconds: redundant alive bundles while idle; 0 turns it off
 //   TouchSource         "auto", "evdev" or "nextwindow"
 //   TouchDevice         string: the evdev touch screen to use (name, node or vvvv:pppp); empty: the first
+//   MultipleTouchScreens "first" (one touch screen, TouchDevice's), "desktop" (every touch screen at once,
+//                       each on its own monitor, one TUIO stream in fractions of the whole desktop) or
+//                       "sources" (every touch screen its own TUIO source, "name:N", in fractions of its monitor)
 //   TUIOSourceName      string: the TUIO source string of every frame ("wall-left@10.0.0.5");
 //                       empty: the application's name and version
 //   OutputScreen        string: the monitor the touch screen covers (QScreen::name()); empty: the main one
@@ -51,6 +54,7 @@ inline const std::string PrefKeyFramePacing = "FramePacing";
 inline const std::string PrefKeyKeepAliveInterval = "KeepAliveInterval";
 inline const std::string PrefKeyTouchSource = "TouchSource";
 inline const std::string PrefKeyTouchDevice = "TouchDevice";
+inline const std::string PrefKeyMultipleTouchScreens = "MultipleTouchScreens";
 inline const std::string PrefKeyTUIOSourceName = "TUIOSourceName";
 inline const std::string PrefKeyOutputScreen = "OutputScreen";
 inline const std::string PrefKeyTouchRotation = "TouchRotation";

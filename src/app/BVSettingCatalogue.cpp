@@ -24,6 +24,9 @@ BVSettingRules trackingRules() {
                                   BVSettingRule::number(BVSettings::kMinPixelsForMotion,
                                                         BVSettings::kMaxPixelsForMotion)}
                         .withOption("threshold", "PIXELS", "CLIHelpThreshold", "CLIFormThreshold"));
+    rules.push_back(BVSettingRule{PrefKeyMultipleTouchScreens, BVSettingRule::word(BVSettings::touchScreensWords())}
+                        .withOption("touch-screens", "first|desktop|sources", "CLIHelpTouchScreens",
+                                    "CLIFormTouchScreens"));
     BVSettingRule sourceName{PrefKeyTUIOSourceName, [](const platform::DefaultsValue& value)
                                                         -> std::optional<platform::DefaultsValue> {
         const auto* text = std::get_if<std::string>(&value);

@@ -106,6 +106,15 @@ BVSettings::OSCTimeTags BVSettings::oscTimeTags(const platform::UserDefaults& de
                                                                                   : OSCTimeTags::immediate;
 }
 
+const std::vector<std::string>& BVSettings::touchScreensWords() {
+    static const std::vector<std::string> words{"first", "desktop", "sources"};
+    return words;
+}
+
+BVSettings::TouchScreens BVSettings::touchScreens(const platform::UserDefaults& defaults) {
+    return static_cast<TouchScreens>(choiceIndex(defaults, PrefKeyMultipleTouchScreens, touchScreensWords()));
+}
+
 std::string BVSettings::touchSource(const platform::UserDefaults& defaults, const std::vector<std::string>& words) {
     if (words.empty()) return "auto";
     return words[choiceIndex(defaults, PrefKeyTouchSource, words)];

@@ -35,6 +35,9 @@ public:
     static constexpr double kBuiltInKeepAliveInterval = 1.0;
 
     enum class FramePacing { reports, fixed };
+    // "MultipleTouchScreens": one touch screen, or every one at once in one
+    // stream of desktop fractions, or every one a TUIO source of its own.
+    enum class TouchScreens { first, desktop, sources };
     enum class OSCTimeTags { frame, immediate };
 
     // The value as a number inside [minimum, maximum], or no value.
@@ -63,6 +66,8 @@ public:
     // and "frame"/"immediate".
     static FramePacing framePacing(const platform::UserDefaults& defaults);
     static OSCTimeTags oscTimeTags(const platform::UserDefaults& defaults);
+    static TouchScreens touchScreens(const platform::UserDefaults& defaults);
+    static const std::vector<std::string>& touchScreensWords();  // "first", "desktop", "sources"
     // "TouchSource": one of `words` ("auto" and the registered sources' names).
     static std::string touchSource(const platform::UserDefaults& defaults, const std::vector<std::string>& words);
     static std::string touchDevice(const platform::UserDefaults& defaults);

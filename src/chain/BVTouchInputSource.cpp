@@ -38,3 +38,17 @@ void BVTouchInputSource::reportArrived() {
     std::scoped_lock guard(_reportObserverLock);
     if (_reportObserver) _reportObserver();
 }
+
+void BVTouchInputSource::readDeviceTouches(BVDeviceTouchesList& devices) {
+    devices.resize(1);
+    BVDeviceTouches& only = devices.front();
+    only.device = 1;
+    readLabelizedTouches(only.touches);
+    only.surface = touchSurface();
+}
+
+std::vector<BVSenderInfoRef> BVTouchInputSource::currentDevicesInfo() const {
+    BVSenderInfoRef info = currentSenderInfo();
+    if (!info) return {};
+    return {std::move(info)};
+}

@@ -24,6 +24,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 // Keys of the sender-information dictionary; every value is a string.
 inline const std::string kTISSenderName = "SenderName";
@@ -37,9 +38,26 @@ inline const std::string kTISSenderFirmwareVersion = "SenderFirmwareVersion";
 // its shape. Not a row of the device table.
 inline const std::string kBVSenderSurfaceSize = "SenderSurfaceSize";
 
+// With several touch screens in use (BVDeviceTouches): the device's number in
+// its source, in decimal, and the identity its own settings are kept under
+// (BVTouchSurface::identity). Every source may set them; one that reads a
+// single device may leave them out.
+inline const std::string kBVSenderDeviceNumber = "SenderDeviceNumber";
+inline const std::string kBVSenderIdentity = "SenderIdentity";
+
 using BVSenderInfo = std::map<std::string, std::string>;
 // Null while the source has no device.
 using BVSenderInfoRef = std::shared_ptr<const BVSenderInfo>;
+
+// One device's touches of one frame, counted in its own surface.
+struct BVDeviceTouches {
+    // The device's number in its source, from 1: given when the device joins
+    // (the lowest number no device in use has) and kept while it stays.
+    unsigned device = 1;
+    BVTouchSurfaceRef surface;  // null: the touches are screen pixels already
+    OVBlobArray touches;
+};
+using BVDeviceTouchesList = std::vector<BVDeviceTouches>;
 
 class BVTouchInputSource;
 // Told that the source has a new report; called on the source's own thread
@@ -80,6 +98,25 @@ public:
     // asked right after it on the same thread. The base answers null: the
     // blobs are screen pixels already and the stage leaves them alone.
     virtual BVTouchSurfaceRef touchSurface() const { return nullptr; }
+    // Every device in use and its touches now, one entry per device in
+    // number order (a device with no touch down has an entry without
+    // touches; a device that left has none, so its touches end). Labels are
+    // unique across the devices of a source. `devices` is the caller's, kept
+    // from cycle to cycle: the source reuses its entries' storage. Called
+    // instead of readLabelizedTouches() and touchSurface(), after
+    // isReceivingTouchData() answered true. The base answers one entry,
+    // device 1, from readLabelizedTouches() and touchSurface().
+    //
+    // A source reads every touch screen there is when its store says
+    // "MultipleTouchScreens" is "desktop" or "sources", and the one it
+    // chooses (as ever) for "first".
+    virtual void readDeviceTouches(BVDeviceTouchesList& devices);
+    // The information of every device in use, in number order (the device
+    // table's rows). The base answers currentSenderInfo() alone, if any. A
+    // source whose set of devices changes announces it through
+    // setSenderInfo() (the first device's information, or null with none),
+    // so the delegate hears of every join and leave.
+    virtual std::vector<BVSenderInfoRef> currentDevicesInfo() const;
     // Stops the source's work. The base does nothing.
     virtual void invalidate() {}
     // The base answers null.
