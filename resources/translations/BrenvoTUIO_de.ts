@@ -903,6 +903,18 @@
         <source>&lt;- output screen</source>
         <translation>&lt;- Ausgabebildschirm</translation>
     </message>
+    <message id="ListDeviceScreen">
+        <source>on monitor %1</source>
+        <translation>auf Bildschirm %1</translation>
+    </message>
+    <message id="ListDeviceScreenMissing">
+        <source>(%1 is not there)</source>
+        <translation>(%1 ist nicht da)</translation>
+    </message>
+    <message id="ListDeviceNoScreen">
+        <source>on no monitor (no display: the TUIO values are fractions of the touch device)</source>
+        <translation>auf keinem Bildschirm (keine Anzeige: die TUIO-Werte sind Anteile des Touch-Geräts)</translation>
+    </message>
     <message id="ListNoScreens">
         <source>none (no display: the TUIO values are fractions of the touch device)</source>
         <translation>keiner (keine Anzeige: die TUIO-Werte sind Anteile des Touch-Geräts)</translation>

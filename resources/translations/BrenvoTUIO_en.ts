@@ -903,6 +903,18 @@
         <source>&lt;- output screen</source>
         <translation>&lt;- output screen</translation>
     </message>
+    <message id="ListDeviceScreen">
+        <source>on monitor %1</source>
+        <translation>on monitor %1</translation>
+    </message>
+    <message id="ListDeviceScreenMissing">
+        <source>(%1 is not there)</source>
+        <translation>(%1 is not there)</translation>
+    </message>
+    <message id="ListDeviceNoScreen">
+        <source>on no monitor (no display: the TUIO values are fractions of the touch device)</source>
+        <translation>on no monitor (no display: the TUIO values are fractions of the touch device)</translation>
+    </message>
     <message id="ListNoScreens">
         <source>none (no display: the TUIO values are fractions of the touch device)</source>
         <translation>none (no display: the TUIO values are fractions of the touch device)</translation>

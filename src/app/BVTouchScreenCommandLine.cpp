@@ -114,7 +114,7 @@ bool BVTouchScreenCommandLine::listsScreens(const QCommandLineParser& parser) {
 }
 
 void BVTouchScreenCommandLine::printDeviceList(const platform::UserDefaults& defaults) {
-    std::fputs(BVEvdevTouchInputSource::listDevices(BVSettings::touchDevice(defaults)).c_str(), stdout);
+    std::fputs(BVEvdevTouchInputSource::listDevices(defaults).c_str(), stdout);
     std::fflush(stdout);
     // The NextWindow library's devices and displays, in its own dump.
     BVNextwindowTouchInputSourceRef source = BVNextwindowTouchInputSource::create();
