@@ -28,8 +28,9 @@ public:
     static bool listsScreens(const QCommandLineParser& parser);
 
     // The lists, read with the settings of this run (after the overrides):
-    // the kernel's touch screens (each with its monitor), then the NextWindow library's devices and
-    // displays (its own dump) when the library loads; and the monitors.
+    // the kernel's touch screens (each with its monitor), then the NextWindow
+    // library's devices and displays (its own dump) when the library loads;
+    // and the monitors.
     static void printDeviceList(const platform::UserDefaults& defaults);
     static std::string screenList(const platform::UserDefaults& defaults);
 };
