@@ -1,5 +1,6 @@
 // Calibration: the session's fit against touches with a known distortion (a
-// table of geometries), its refusal and time-out; then the whole program's
+// table of geometries), its refusal and time-out; the view made for one of
+// two devices; then the whole program's
 // view driven by a scenario of the stand-in library that touches near each
 // target with that distortion: Save stores a matrix that undoes it, Esc
 // leaves the settings as they were.
@@ -8,6 +9,7 @@
 #include "src/app/BVLocalized.h"
 #include "src/app/BVPreferenceKeys.h"
 #include "src/chain/BVCalibrationFit.h"
+#include "src/chain/BVTouchScreenSettings.h"
 #include "src/sources/nextwindow/BVNextwindowTouchInputSource.h"
 #include "src/ui/BVCalibrationView.h"
 #include "tests/src/BridgeTestSupport.h"
@@ -16,6 +18,7 @@
 #include "nwsim/NWSimControl.h"
 #include "platform/Screen.h"
 
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -108,6 +111,45 @@ TEST(CalibrationSession, ARefusalATimeOutAndTouchesThatFixNothing) {
     EXPECT_EQ(idle.state(), BVCalibrationSession::State::collecting);
     idle.tick(139.5);
     EXPECT_EQ(idle.state(), BVCalibrationSession::State::cancelled);
+}
+
+// Made for one of two devices: the other's touches do not count, and Save
+// stores the device's own calibration (the common one stays as it was).
+TEST(CalibrationViewForADevice, TakesItsTouchesAloneAndStoresItsOwnCalibration) {
+    bridge_test::TempDefaults defaults;
+    defaults.store().setString(PrefKeyTouchCalibration, "1 0 0.01 0 1 0");
+    BVTouchMappingStage stage;
+    auto surfaceOf = [](const std::string& identity) {
+        auto surface = std::make_shared<BVTouchSurface>(BVTouchSurface::fractions());
+        surface->identity = identity;
+        return BVTouchSurfaceRef(surface);
+    };
+    const BVTouchSurfaceRef left = surfaceOf("0eef:7224"), right = surfaceOf("0eef:7225");
+    QPointer<BVCalibrationView> view = new BVCalibrationView(defaults.store(), stage, "0eef:7225");
+    view->show();
+    auto tap = [&](const BVTouchSurfaceRef& surface, BVTouchPosition at) {
+        OVBlobRef blob = OVBlob::blob();
+        blob->center()->setX(static_cast<float>(at.x));
+        blob->center()->setY(static_cast<float>(at.y));
+        stage.mapTouches({blob}, surface);
+        stage.mapTouches({}, surface);
+    };
+    for (int step = 0; step < BVCalibrationSession::kTargets; ++step) {
+        const BVTouchPosition target = BVCalibrationSession::target(step);
+        tap(left, {target.x * 0.5, target.y});  // would be refused, were it taken
+        tap(right, target);
+        // Both taps are handed over together: a step of two would be the other's.
+        ASSERT_TRUE(spinUntil([&] { return view->session().step() != step; })) << step;
+        ASSERT_EQ(view->session().step(), step + 1);
+    }
+    ASSERT_EQ(view->session().state(), BVCalibrationSession::State::ready) << view->session().checkError();
+    for (QPushButton* button : view->findChildren<QPushButton*>())
+        if (button->text().toStdString() == BVLocalized("CalibrationSave")) button->click();
+    ASSERT_TRUE(spinUntil([&] { return view.isNull(); })) << "Save closes the view";
+    const std::string own = defaults.store().stringForKey(BVTouchScreenSettings::keyFor("0eef:7225", PrefKeyTouchCalibration));
+    EXPECT_TRUE(BVTouchMapping::parseCalibration(own)) << own;
+    EXPECT_EQ(defaults.store().stringForKey(PrefKeyTouchCalibration), "1 0 0.01 0 1 0");
+    EXPECT_TRUE(defaults.store().storedKeys(BVTouchScreenSettings::keyFor("0eef:7224", "")).empty());
 }
 
 // The program's view on the stand-in library: a scenario taps near each of
