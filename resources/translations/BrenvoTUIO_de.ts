@@ -1088,16 +1088,16 @@
         <translation>%1 (nicht angeschlossen)</translation>
     </message>
     <message id="PrefCommonSettingsNote">
-        <source>These are the common settings, used by every touch screen without its own.</source>
-        <translation>Dies sind die gemeinsamen Einstellungen, die jeder Touchscreen ohne eigene verwendet.</translation>
+        <source>Common settings: for every touch screen without its own.</source>
+        <translation>Gemeinsam: für jeden Touchscreen ohne eigene.</translation>
     </message>
     <message id="PrefOwnSettingsNote">
-        <source>Settings in bold are this touch screen's own; the others are the common ones.</source>
-        <translation>Fett gedruckte Einstellungen gelten nur für diesen Touchscreen, die übrigen sind die gemeinsamen.</translation>
+        <source>Bold: this touch screen's own setting.</source>
+        <translation>Fett: eigene Einstellung dieses Touchscreens.</translation>
     </message>
     <message id="PrefUseCommonSettings">
-        <source>Use the common settings</source>
-        <translation>Gemeinsame Einstellungen verwenden</translation>
+        <source>Use common settings</source>
+        <translation>Gemeinsame verwenden</translation>
     </message>
     <message id="ListNextwindow">
         <source>NextWindow touch library (--source nextwindow, or a scenario):</source>

@@ -1088,16 +1088,16 @@
         <translation>%1 (not connected)</translation>
     </message>
     <message id="PrefCommonSettingsNote">
-        <source>These are the common settings, used by every touch screen without its own.</source>
-        <translation>These are the common settings, used by every touch screen without its own.</translation>
+        <source>Common settings: for every touch screen without its own.</source>
+        <translation>Common settings: for every touch screen without its own.</translation>
     </message>
     <message id="PrefOwnSettingsNote">
-        <source>Settings in bold are this touch screen's own; the others are the common ones.</source>
-        <translation>Settings in bold are this touch screen's own; the others are the common ones.</translation>
+        <source>Bold: this touch screen's own setting.</source>
+        <translation>Bold: this touch screen's own setting.</translation>
     </message>
     <message id="PrefUseCommonSettings">
-        <source>Use the common settings</source>
-        <translation>Use the common settings</translation>
+        <source>Use common settings</source>
+        <translation>Use common settings</translation>
     </message>
     <message id="ListNextwindow">
         <source>NextWindow touch library (--source nextwindow, or a scenario):</source>

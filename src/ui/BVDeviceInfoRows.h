@@ -29,7 +29,6 @@ std::vector<BVDeviceInfoRow> BVDeviceInfoRowsFor(const BVSenderInfoRef& info);
 struct BVDeviceTableLine {
     std::string label;
     std::string value;
-    bool heading = false;  // the first line of a device's group
 };
 
 // The table for `devices`, every device in use in number order. None or one:

@@ -14,7 +14,9 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <initializer_list>
 #include <set>
+#include <utility>
 
 using namespace bv_preferences;
 
@@ -56,32 +58,34 @@ BVTouchScreenPreferencesGroup::BVTouchScreenPreferencesGroup(const BVPreferences
         grid->addWidget(label, at, 0);
         grid->addWidget(control, at++, 1);
     };
-    auto note = [&](QLabel* label) {
-        label->setWordWrap(true);
+    auto quiet = [&](QLabel* label) {
         label->setEnabled(false);  // the style's quieter text
-        grid->addWidget(label, at++, 1);
+        return label;
+    };
+    auto inRow = [&](std::initializer_list<std::pair<QWidget*, int>> widgets) {
+        auto* holder = new QWidget(_box);
+        auto* layout = new QHBoxLayout(holder);
+        layout->setContentsMargins(0, 0, 0, 0);
+        for (const auto& [widget, stretch] : widgets) layout->addWidget(widget, stretch);
+        return holder;
     };
 
+    // Read at launch: the note beside it says so.
     _mode = new QComboBox(_box);
     fillChoice(_mode, {{"first", "PrefTouchScreensFirst"}, {"desktop", "PrefTouchScreensDesktop"},
                        {"sources", "PrefTouchScreensSources"}});
-    row("PrefMultipleTouchScreens", _mode);
-    _modeNote = new QLabel(text("PrefTakesEffectAtLaunch"), _box);
-    note(_modeNote);
+    _modeNote = quiet(new QLabel(text("PrefTakesEffectAtLaunch"), _box));
+    row("PrefMultipleTouchScreens", inRow({{_mode, 0}, {_modeNote, 1}}));
+    _labels.back()->setBuddy(_mode);
 
     _device = new QComboBox(_box);
     _device->setObjectName("touchScreenDevice");
     _device->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    _device->setMinimumContentsLength(16);
+    _device->setMinimumContentsLength(12);
+    row("PrefTouchScreenDevice", _device);
+    _ownNote = quiet(new QLabel(_box));
     _useCommon = new QPushButton(text("PrefUseCommonSettings"), _box);
-    auto* deviceRow = new QWidget(_box);
-    auto* deviceLayout = new QHBoxLayout(deviceRow);
-    deviceLayout->setContentsMargins(0, 0, 0, 0);
-    deviceLayout->addWidget(_device, 1);
-    deviceLayout->addWidget(_useCommon);
-    row("PrefTouchScreenDevice", deviceRow);
-    _ownNote = new QLabel(_box);
-    note(_ownNote);
+    grid->addWidget(inRow({{_ownNote, 1}, {_useCommon, 0}}), at++, 1);
 
     _screen = new QComboBox(_box);
     _rotation = new QComboBox(_box);

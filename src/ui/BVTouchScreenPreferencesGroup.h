@@ -13,7 +13,7 @@
 // with its own group in the store) shows its effective values
 // (BVTouchScreenSettings) and a change writes its own key
 // ("TouchScreens/<identity>/<key>"). Its own values have bold labels; "Use
-// the common settings" removes them all, and "Reset calibration" its own
+// common settings" removes them all, and "Reset calibration" its own
 // calibration. "Calibrate…" calibrates the device chosen (any device under
 // "All touch screens").
 //

@@ -157,7 +157,7 @@ TEST_F(TouchScreenGroupTest, ADeviceChosenReadsItsEffectiveValuesAndWritesItsOwn
     EXPECT_EQ(defaults.store().stringForKey(PrefKeyTouchRotation), "270");
     EXPECT_EQ(defaults.store().stringForKey(leftRotation), "180");
 
-    // "Use the common settings" takes the device's own keys away, all of them.
+    // "Use common settings" takes the device's own keys away, all of them.
     choose(group->deviceControl(), QString::fromStdString(left));
     ASSERT_TRUE(group->useCommonSettingsButton()->isEnabled());
     group->useCommonSettingsButton()->click();
@@ -189,7 +189,7 @@ TEST_F(TouchScreenGroupTest, GermanTexts) {
     texts << items(group->deviceControl()) << items(group->touchScreensControl());
     platform::installTranslations("en");
     for (const char* german : {"Mehrere Touchscreens:", "Wirkt ab dem nächsten Start.", "Einstellungen für:",
-                               "Alle Touchscreens", "Gemeinsame Einstellungen verwenden", "Alle, als ein Desktop",
+                               "Alle Touchscreens", "Gemeinsame verwenden", "Alle, als ein Desktop",
                                "Alle, jeder als eigene TUIO-Quelle", "Drehung:"}) {
         EXPECT_TRUE(texts.contains(QString::fromUtf8(german))) << german << "\n" << texts.join('|').toStdString();
     }
