@@ -84,6 +84,7 @@ public:
     std::optional<std::string> tableViewObjectValue(const QAbstractItemView* tableView,
                                                     const std::string& columnIdentifier, long row) const override;
     bool tableViewShouldSelectRow(const QAbstractItemView* tableView, long row) const override;
+    bool tableViewRowIsHeading(const QAbstractItemView* tableView, long row) const override;
     // Any thread (the source's, on every device joining or leaving): queues
     // the dictionary for the main thread, which shows it.
     void touchInputSourceSenderInfoDidChange(BVTouchInputSource* source, const BVSenderInfoRef& senderInfo) override;

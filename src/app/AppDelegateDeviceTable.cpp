@@ -35,6 +35,12 @@ std::optional<std::string> AppDelegate::tableViewObjectValue(const QAbstractItem
     return columnIdentifier == kLabelsColumn ? line.label : line.value;
 }
 
+bool AppDelegate::tableViewRowIsHeading(const QAbstractItemView* tableView, long row) const {
+    if (tableView == nullptr || tableView != _deviceInfoTableView) return false;
+    const std::vector<BVDeviceTableLine> lines = BVDeviceTableLines(_devicesInfo);
+    return row >= 0 && row < static_cast<long>(lines.size()) && lines[static_cast<std::size_t>(row)].heading;
+}
+
 bool AppDelegate::tableViewShouldSelectRow(const QAbstractItemView* tableView, long) const {
     return tableView == nullptr || tableView != _deviceInfoTableView;
 }

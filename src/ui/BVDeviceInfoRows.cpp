@@ -78,7 +78,7 @@ std::vector<BVDeviceTableLine> BVDeviceTableLines(const std::vector<BVSenderInfo
             if (auto it = info->find(kBVSenderDeviceNumber); it != info->end() && !it->second.empty()) number = it->second;
             if (auto it = info->find(kTISSenderName); it != info->end()) name = it->second;
         }
-        lines.push_back({BVLocalizedFormat("DeviceTableHeading", {number}), std::move(name)});
+        lines.push_back({BVLocalizedFormat("DeviceTableHeading", {number}), std::move(name), true});
         appendRows(lines, info, false);
     }
     return lines;

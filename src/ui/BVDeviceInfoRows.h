@@ -29,6 +29,7 @@ std::vector<BVDeviceInfoRow> BVDeviceInfoRowsFor(const BVSenderInfoRef& info);
 struct BVDeviceTableLine {
     std::string label;
     std::string value;
+    bool heading = false;  // the first line of a device's group (shown in bold)
 };
 
 // The table for `devices`, every device in use in number order. None or one:

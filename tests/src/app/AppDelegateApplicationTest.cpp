@@ -35,6 +35,7 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QMessageBox>
+#include <QFont>
 #include <QGroupBox>
 #include <QLabel>
 #include <QWebSocket>
@@ -209,8 +210,9 @@ TEST_F(AppDelegateApplicationTest, AReportFromThePollingThreadFillsTheTableOnThe
     ASSERT_TRUE(spinUntil([&] { return cell(0, 1).toStdString() == BVLocalized("NoDevice"); }));
 }
 
-// Two touch screens in use: a group of rows for each, headed by its number
-// and name; a join and a leave reach the table (and the log) on the main thread.
+// Two touch screens in use: a group of rows for each, headed (in bold) by its
+// number and name; a join and a leave reach the table (and the log) on the
+// main thread.
 TEST_F(AppDelegateApplicationTest, TheDeviceTableShowsEveryDeviceInUseAndFollowsJoinsAndLeaves) {
     auto source = std::make_shared<SeveralScreensSource>();
     _app->setInputSource(source);
@@ -222,6 +224,7 @@ TEST_F(AppDelegateApplicationTest, TheDeviceTableShowsEveryDeviceInUseAndFollows
     const std::string na = BVLocalized("N/A");
     auto label = [](const std::string& key) { return BVLocalizedLabelForDeviceInfoKey(key); };
     auto heading = [](const char* number) { return BVLocalizedFormat("DeviceTableHeading", {number}); };
+    const std::string headingPrefix = BVLocalizedFormat("DeviceTableHeading", {""});  // headings alone in bold
     using Table = std::vector<std::pair<std::string, std::string>>;
     auto table = [&] {
         Table shown;
@@ -258,6 +261,11 @@ TEST_F(AppDelegateApplicationTest, TheDeviceTableShowsEveryDeviceInUseAndFollows
             EXPECT_EQ(table().size(), 6u);
         } else {
             ASSERT_TRUE(spinUntil([&] { return table() == step.expected; })) << testing::PrintToString(table());
+        }
+        for (int row = 0; row < static_cast<int>(table().size()); ++row) {
+            const QVariant font = _window->deviceInfoTableView()->model()->index(row, 0).data(Qt::FontRole);
+            const bool heading = table()[static_cast<std::size_t>(row)].first.rfind(headingPrefix, 0) == 0;
+            EXPECT_EQ(font.isValid() && font.value<QFont>().bold(), heading) << row;
         }
         EXPECT_EQ(_app->devicesInUse().size(), step.devices.size());
     }
