@@ -129,8 +129,10 @@ void BVCalibrationView::showOnOutputScreen() {
 }
 
 void BVCalibrationView::receive(const std::vector<BVTouchPosition>& fractions, const std::string& identity) {
-    if (!_chosen.empty() && !sameDevice(_chosen, identity)) return;  // another device's touches
-    if (!identity.empty()) _identity = identity;
+    // Another device's touches: the one chosen, else the first that touched,
+    // is the one calibrated (several may be touched at once).
+    if (!_identity.empty() && !sameDevice(_identity, identity)) return;
+    _identity = identity;
     const int before = _session.step();
     const BVCalibrationSession::State state = _session.state();
     _session.contacts(fractions, platform::monotonicSeconds());

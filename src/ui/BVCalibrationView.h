@@ -6,7 +6,8 @@
 //
 // Made for one device (`identity`), it takes that device's touches alone and
 // Save stores that device's own calibration; made for none, it takes the
-// touches of whichever device comes and stores where that device reads it.
+// touches of the first device that touches and stores where that device
+// reads it.
 //
 // The touches come from the mapping stage's raw observer (the device's own
 // surface, before any mapping) on the polling thread and are carried to the
@@ -73,7 +74,7 @@ private:
     std::shared_ptr<Inbox> _inbox = std::make_shared<Inbox>();
     BVCalibrationSession _session;
     const std::string _chosen;  // the device to calibrate; empty: any
-    std::string _identity;  // of the device whose touches were read
+    std::string _identity;  // of the device whose touches are read (the chosen one, else the first)
     QTimer _timer;
     QLabel* _message;
     QPushButton* _saveButton;

@@ -113,19 +113,33 @@ TEST(CalibrationSession, ARefusalATimeOutAndTouchesThatFixNothing) {
     EXPECT_EQ(idle.state(), BVCalibrationSession::State::cancelled);
 }
 
-// Made for one of two devices: the other's touches do not count, and Save
-// stores the device's own calibration (the common one stays as it was).
-TEST(CalibrationViewForADevice, TakesItsTouchesAloneAndStoresItsOwnCalibration) {
+// Two devices touched together: the view made for one takes that one's
+// touches alone and Save stores its own calibration; made for none, it keeps
+// to the first device that touched and stores where that device reads it
+// (here the common key). The other device's settings stay as they were.
+struct TwoDeviceCase {
+    const char* name;
+    const char* chosen;
+    bool ownKey;
+};
+
+void PrintTo(const TwoDeviceCase& c, std::ostream* os) { *os << c.name; }
+
+class CalibrationViewWithTwoDevices : public testing::TestWithParam<TwoDeviceCase> {};
+
+TEST_P(CalibrationViewWithTwoDevices, TakesOneDevicesTouchesAndStoresWhereItReadsThem) {
+    const std::string left = "0eef:7224", right = "0eef:7225";
+    const std::string common = "1 0 0.01 0 1 0";
     bridge_test::TempDefaults defaults;
-    defaults.store().setString(PrefKeyTouchCalibration, "1 0 0.01 0 1 0");
+    defaults.store().setString(PrefKeyTouchCalibration, common);
     BVTouchMappingStage stage;
     auto surfaceOf = [](const std::string& identity) {
         auto surface = std::make_shared<BVTouchSurface>(BVTouchSurface::fractions());
         surface->identity = identity;
         return BVTouchSurfaceRef(surface);
     };
-    const BVTouchSurfaceRef left = surfaceOf("0eef:7224"), right = surfaceOf("0eef:7225");
-    QPointer<BVCalibrationView> view = new BVCalibrationView(defaults.store(), stage, "0eef:7225");
+    const BVTouchSurfaceRef leftSurface = surfaceOf(left), rightSurface = surfaceOf(right);
+    QPointer<BVCalibrationView> view = new BVCalibrationView(defaults.store(), stage, GetParam().chosen);
     view->show();
     auto tap = [&](const BVTouchSurfaceRef& surface, BVTouchPosition at) {
         OVBlobRef blob = OVBlob::blob();
@@ -136,8 +150,8 @@ TEST(CalibrationViewForADevice, TakesItsTouchesAloneAndStoresItsOwnCalibration) 
     };
     for (int step = 0; step < BVCalibrationSession::kTargets; ++step) {
         const BVTouchPosition target = BVCalibrationSession::target(step);
-        tap(left, {target.x * 0.5, target.y});  // would be refused, were it taken
-        tap(right, target);
+        tap(rightSurface, target);
+        tap(leftSurface, {target.x * 0.5, target.y});  // would be refused, were it taken
         // Both taps are handed over together: a step of two would be the other's.
         ASSERT_TRUE(spinUntil([&] { return view->session().step() != step; })) << step;
         ASSERT_EQ(view->session().step(), step + 1);
@@ -146,11 +160,18 @@ TEST(CalibrationViewForADevice, TakesItsTouchesAloneAndStoresItsOwnCalibration) 
     for (QPushButton* button : view->findChildren<QPushButton*>())
         if (button->text().toStdString() == BVLocalized("CalibrationSave")) button->click();
     ASSERT_TRUE(spinUntil([&] { return view.isNull(); })) << "Save closes the view";
-    const std::string own = defaults.store().stringForKey(BVTouchScreenSettings::keyFor("0eef:7225", PrefKeyTouchCalibration));
-    EXPECT_TRUE(BVTouchMapping::parseCalibration(own)) << own;
-    EXPECT_EQ(defaults.store().stringForKey(PrefKeyTouchCalibration), "1 0 0.01 0 1 0");
-    EXPECT_TRUE(defaults.store().storedKeys(BVTouchScreenSettings::keyFor("0eef:7224", "")).empty());
+    const std::string own = BVTouchScreenSettings::keyFor(right, PrefKeyTouchCalibration);
+    const std::string stored = defaults.store().stringForKey(GetParam().ownKey ? own : PrefKeyTouchCalibration);
+    EXPECT_TRUE(BVTouchMapping::parseCalibration(stored) && stored != common) << stored;
+    if (GetParam().ownKey) EXPECT_EQ(defaults.store().stringForKey(PrefKeyTouchCalibration), common);
+    else EXPECT_FALSE(defaults.store().hasStoredValue(own));
+    EXPECT_TRUE(defaults.store().storedKeys(BVTouchScreenSettings::keyFor(left, "")).empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Choices, CalibrationViewWithTwoDevices, testing::Values(
+    TwoDeviceCase{"theRightOneChosen", "0eef:7225", true},
+    TwoDeviceCase{"noneChosenTheRightOneFirst", "", false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The program's view on the stand-in library: a scenario taps near each of
 // the five targets, as a slightly distorted screen reports them, one a second.
