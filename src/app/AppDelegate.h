@@ -33,6 +33,7 @@
 
 class BVCalibrationView;
 class BVPreferencesController;
+class BVTouchScreenPreferencesGroup;
 class QTableView;
 
 class AppDelegate : public BVTableViewDataSource, public BVTouchInputSourceSenderInfoDidChangeDelegate {
@@ -155,6 +156,9 @@ private:
     QPointer<BVTableModelAdapter> _deviceInfoTableModel;  // owned by the table view
     BVAlertPresenterRef _presenter;
     std::unique_ptr<BVPreferencesController> _preferencesController;
+    // Made with the Preferences window, owned by the controller (which goes
+    // after the queued work that tells it of devices joining and leaving).
+    BVTouchScreenPreferencesGroup* _touchScreenGroup = nullptr;
     QPointer<BVCalibrationView> _calibrationView;  // deletes itself when closed
     void closeCalibration();
     void addTouchScreenGroup();

@@ -11,9 +11,11 @@
 void AppDelegate::addTouchScreenGroup() {
     BVTouchMappingStage* stage = &_chain.pollingLoop().mappingStage();
     _preferencesController->addGroup([this, stage](const BVPreferencesGroupContext& context) {
-        return std::make_unique<BVTouchScreenPreferencesGroup>(
+        auto group = std::make_unique<BVTouchScreenPreferencesGroup>(
             context, stage, [this](const std::string& identity) { showCalibration(identity); },
             [this] { return _devicesInfo; });
+        _touchScreenGroup = group.get();
+        return group;
     });
 }
 

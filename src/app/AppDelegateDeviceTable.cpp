@@ -7,6 +7,7 @@
 #include "src/sources/evdev/BVEvdevTouchInputSource.h"
 #include "src/app/BVLocalized.h"
 #include "src/ui/BVTableModelAdapter.h"
+#include "src/ui/BVTouchScreenPreferencesGroup.h"
 
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
@@ -66,6 +67,7 @@ void AppDelegate::showDeviceInfo(BVSenderInfoRef senderInfo) {
     _deviceInfoDict = std::move(senderInfo);
     _devicesInfo = std::move(devices);
     if (_deviceInfoTableModel != nullptr) _deviceInfoTableModel->reloadData();
+    if (_touchScreenGroup != nullptr) _touchScreenGroup->devicesChanged();
     if (_deviceShown) _deviceShown(_deviceInfoDict && _deviceInfoDict->count(kBVSenderRefusal) == 0 ? _deviceInfoDict : nullptr);
 }
 

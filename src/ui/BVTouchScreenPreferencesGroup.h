@@ -51,6 +51,9 @@ public:
     void windowWillShow() override;
     std::vector<QLabel*> columnLabels() override;
 
+    // The devices in use changed (one joined or left): the device list is
+    // made again; the choice stays.
+    void devicesChanged() { fillDevices(); }
     // The identity whose settings the controls edit; empty for all.
     const std::string& chosenIdentity() const { return _identity; }
 

@@ -12,6 +12,7 @@
 #include "src/ui/BVMainWindow.h"
 #include "src/app/BVPreferenceKeys.h"
 #include "src/ui/BVPreferencesController.h"
+#include "src/ui/BVTouchScreenPreferencesGroup.h"
 #include "src/outputs/flashxml/BVFlashXMLPreferencesGroup.h"
 #include "src/app/BVQtAlertPresenter.h"
 #include "src/outputs/flashxml/BVFlashXMLOutput.h"
@@ -33,6 +34,7 @@
 #include "tests/support/StderrCapture.h"
 
 #include <QAbstractItemModel>
+#include <QComboBox>
 #include <QApplication>
 #include <QMessageBox>
 #include <QFont>
@@ -275,6 +277,35 @@ TEST_F(AppDelegateApplicationTest, TheDeviceTableShowsEveryDeviceInUseAndFollows
                              "touch device gone: Right Screen"}) {
         EXPECT_NE(said.find(line), std::string::npos) << line << "\n" << said;
     }
+    source->setDelegate<AppDelegate>(nullptr);
+}
+
+// The Preferences window open while touch screens join and leave: its device
+// choice lists those in use as they come and go.
+TEST_F(AppDelegateApplicationTest, ThePreferencesDeviceChoiceFollowsJoinsAndLeaves) {
+    _app->applicationDidFinishLaunching();
+    BVPreferencesController* preferences = _app->preferencesController();
+    preferences->showWindow();
+    auto* group = preferences->group<BVTouchScreenPreferencesGroup>();
+    ASSERT_NE(group, nullptr);
+    auto source = std::make_shared<SeveralScreensSource>();
+    _app->setInputSource(source);
+    source->setDelegate(_app.get());
+    auto screen = [](const char* number, const char* name, const char* identity) {
+        return std::make_shared<BVSenderInfo>(
+            BVSenderInfo{{kBVSenderDeviceNumber, number}, {kTISSenderName, name}, {kBVSenderIdentity, identity}});
+    };
+    auto listed = [&] {
+        QStringList items;
+        for (int i = 1; i < group->deviceControl()->count(); ++i) items << group->deviceControl()->itemText(i);
+        return items;
+    };
+    source->setDevices({screen("1", "Left Screen", "0eef:7224"), screen("2", "Right Screen", "0eef:7225")});
+    ASSERT_TRUE(spinUntil([&] { return listed() == QStringList{"Left Screen — 0eef:7224", "Right Screen — 0eef:7225"}; }))
+        << listed().join('|').toStdString();
+    source->setDevices({screen("2", "Right Screen", "0eef:7225")});
+    ASSERT_TRUE(spinUntil([&] { return listed() == QStringList{"Right Screen — 0eef:7225"}; }))
+        << listed().join('|').toStdString();
     source->setDelegate<AppDelegate>(nullptr);
 }
 
