@@ -99,6 +99,7 @@ TEST(PreferencesScreenshots, SaveThePreferencesWindow) {
         auto* touchGroup = rig.controller->group<BVTouchScreenPreferencesGroup>();
         ASSERT_NE(touchGroup, nullptr);
         const int chosen = touchGroup->deviceControl()->findData(QStringLiteral("0eef:7224"));
+        ASSERT_GE(chosen, 0);
         touchGroup->deviceControl()->setCurrentIndex(chosen);
         emit touchGroup->deviceControl()->activated(chosen);
         QWidget* window = rig.controller->window();
