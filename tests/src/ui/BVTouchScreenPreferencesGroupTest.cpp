@@ -11,6 +11,9 @@
 #include "src/chain/BVTouchScreenSettings.h"
 #include "tests/src/BridgeTestSupport.h"
 
+#include "framework/blob/OVBlob.h"
+#include "framework/blob/OVBlobPoint.h"
+
 #include "platform/Localization.h"
 #include "platform/Screen.h"
 
@@ -166,6 +169,27 @@ TEST_F(TouchScreenGroupTest, ADeviceChosenReadsItsEffectiveValuesAndWritesItsOwn
     EXPECT_FALSE(group->grabControl()->isChecked());
     EXPECT_EQ(group->chosenIdentity(), left) << "still chosen while in use";
     EXPECT_TRUE(presenter->sheets().empty());
+}
+
+// The stage observes the common keys only: a device's own setting written
+// here, or removed, places that device's next touches anew.
+TEST_F(TouchScreenGroupTest, ADevicesOwnSettingPlacesItsNextTouches) {
+    stage.setSettings(&defaults.store());
+    auto surface = std::make_shared<BVTouchSurface>(BVTouchSurface::fractions());
+    surface->identity = "0eef:7224";
+    auto place = [&] {
+        stage.mapTouches({OVBlob::blobWithCenter(OVBlobPoint::pointWithX(0.5f, 0.5f))}, surface);
+        return stage.placement().mapping.rotation;
+    };
+    inUse = {device("1", "Left Screen", "0eef:7224")};
+    group->windowWillShow();
+    EXPECT_EQ(place(), 0);
+    choose(group->deviceControl(), "0eef:7224");
+    choose(group->rotationControl(), "90");
+    EXPECT_EQ(place(), 90);
+    group->useCommonSettingsButton()->click();
+    EXPECT_EQ(place(), 0);
+    stage.setSettings(nullptr);
 }
 
 TEST_F(TouchScreenGroupTest, SeveralTouchScreensIsStoredAsItsWord) {
