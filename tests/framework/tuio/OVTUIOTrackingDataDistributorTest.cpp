@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -20,6 +21,8 @@ struct ObservedFrame {
     Labels living, moved;
     std::uint32_t number;
     bool keepAlive = false;
+    std::uint32_t source = 0;
+    std::string sourceName = {};
     std::thread::id thread = std::this_thread::get_id();
 };
 
@@ -77,21 +80,21 @@ public:
 
 protected:
     void distributeTUIODataWithLivingTouches(const OVBlobArray& living, const OVBlobArray& moved,
-                                             std::uint32_t frameNumber) override {
+                                             std::uint32_t frameNumber, const OVTUIOFrameSource& source) override {
         std::unique_lock guard(_mutex);
         ++_entered;
         _changed.notify_all();
         _changed.wait(guard, [&] { return _gateOpen; });
-        _frames.push_back({labelsOf(living), labelsOf(moved), frameNumber});
+        _frames.push_back({labelsOf(living), labelsOf(moved), frameNumber, false, source.number, source.name});
         _changed.notify_all();
     }
     void distributeTUIOKeepAliveWithLivingTouches(const OVBlobArray& living, const OVBlobArray& resting,
-                                                  std::uint32_t lastFrameNumber) override {
+                                                  std::uint32_t lastFrameNumber, const OVTUIOFrameSource& source) override {
         std::unique_lock guard(_mutex);
         ++_keepAliveEntered;
         _changed.notify_all();
         _changed.wait(guard, [&] { return _keepAliveGateOpen; });
-        _frames.push_back({labelsOf(living), labelsOf(resting), lastFrameNumber, true});
+        _frames.push_back({labelsOf(living), labelsOf(resting), lastFrameNumber, true, source.number, source.name});
         _changed.notify_all();
     }
 
