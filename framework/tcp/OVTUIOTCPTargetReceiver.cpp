@@ -1,10 +1,9 @@
 #include "framework/tcp/OVTUIOTCPTargetReceiver.h"
 
-#include "framework/tuio/OVTUIOConstants.h"
-#include "framework/tuio/OVTUIOTrackingDataDistributor.h"
-
 #include "framework/OVLocalizedFormat.h"
 #include "framework/tcp/OVTUIOTCPTrackingDataReceiver.h"
+#include "framework/tuio/OVTUIOConstants.h"
+#include "framework/tuio/OVTUIOTrackingDataDistributor.h"
 #include "platform/AppInfo.h"
 #include "platform/Clock.h"
 #include "platform/Localization.h"

@@ -1,9 +1,8 @@
 #include "framework/tcp/OVTUIOTCPTrackingDataReceiver.h"
 
+#include "framework/OVLocalizedFormat.h"
 #include "framework/tuio/OVTUIOConstants.h"
 #include "framework/tuio/OVTUIOTrackingDataDistributor.h"
-
-#include "framework/OVLocalizedFormat.h"
 #include "platform/AppInfo.h"
 #include "platform/Clock.h"
 #include "platform/Localization.h"
