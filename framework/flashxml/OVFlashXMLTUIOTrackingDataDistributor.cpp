@@ -153,11 +153,14 @@ void OVFlashXMLTUIOTrackingDataDistributor::distributeTUIODataWithLivingTouches(
     SourceWriter* entry = nullptr;
     for (SourceWriter& each : _writers)
         if (each.source == source.number) entry = &each;
-    if (!entry || entry->name != source.name) {
-        auto writer = std::make_unique<OVFlashXMLTUIOFrameWriter>(source.name);
-        if (entry) entry->writer = std::move(writer), entry->name = source.name;
-        else entry = &_writers.emplace_back(SourceWriter{source.number, source.name, std::move(writer)});
+    if (!entry) {
+        entry = &_writers.emplace_back(SourceWriter{source.number, source.name, nullptr});
+    } else if (entry->name != source.name) {
+        entry->name = source.name;
+        entry->writer.reset();
     }
+    // Made at the source's first frame (or when the output's name changed).
+    if (!entry->writer) entry->writer = std::make_unique<OVFlashXMLTUIOFrameWriter>(entry->name);
     entry->writer->writeFrame(livingTouches, movedTouches, address, port, frameNumber, timeStamp);
     const std::string_view text = entry->writer->textWithTerminator();
     const std::any data(OVStreamClientFrame{{reinterpret_cast<const std::uint8_t*>(text.data()), text.size()},

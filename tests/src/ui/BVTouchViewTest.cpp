@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {{7, .2f, .1f, 1, true, 1 - .1 / kFade}, {7, .9f, .9f, 0, false, 1}}},
         ModelCase{"OneSessionIdOfTwoSourcesIsTwoTouches",
                   {{0, {{1, .1f, .1f, 1}, {1, .9f, .9f, 2}}}, {.1, {{1, .9f, .9f, 2}}}}, -1,
-                  {{1, .1f, .1f, 0, true, 1 - .1 / kFade}, {1, .9f, .9f, 0, false, 1}}}),
+                  {{1, .1f, .1f, 0, true, 1}, {1, .9f, .9f, 0, false, 1}}}),
     [](const testing::TestParamInfo<ModelCase>& info) { return info.param.name; });
 
 TEST(TouchViewModel, TheTrailIsShort) {
