@@ -23,10 +23,10 @@
 // least once per interval, whether or not frames flow, so that a client that
 // joins late or loses a datagram learns where a resting finger is. While
 // frames flow, a resting touch whose last report is an interval old is
-// counted as moved in the next frame. A run that hands the transport no frame
-// for an interval hands it a keep-alive frame (the touches alive in the last
-// frame, all of them as resting touches to repeat), and again every interval
-// while nothing changes. The distribution thread's own timed wait does this;
+// counted as moved in the next frame. A source whose run hands the transport
+// no frame of it for an interval hands it a keep-alive frame of that source
+// (the touches alive in its last frame, all of them as resting touches to
+// repeat), and again every interval while nothing changes. The distribution thread's own timed wait does this;
 // no thread is added.
 //
 // Sending on the caller's thread (setSendsOnCallersThread(true)): a frame
@@ -63,8 +63,9 @@
 // - The distribution thread does the work and calls the transport (and, when
 //   sending on the caller's thread, the caller does it for a frame that finds
 //   the transport free). Both take what waits in the queue only while they
-//   hold the run's transport mutex, so frames keep their order. The position
-//   map of a run is used under that mutex only.
+//   hold the run's transport mutex, so frames keep their order. The sources
+//   of a run (their positions, alive lists, numbers) are used under that
+//   mutex only.
 // - motionThreshold is atomic: set from any thread, read once per frame.
 // - stopDistributor() waits only for a frame in progress (its last frame
 //   follows it), not for the thread: the run's thread ends by itself at its
