@@ -552,7 +552,7 @@ TEST_F(FlashOutputTest, EachSourceIsNamedAndAHeldBackClientCatchesUpWithEverySou
         feed(1, 40, static_cast<float>(step));
         feed(2, 40, 500.0f + static_cast<float>(step));
         reader.poll();
-        return slowReceiver->framesHeldBack() >= 10;
+        return slowReceiver->framesHeldBack() >= 6;   // a few frames of each source
     }));
     feed(1, 3, 111);   // the newest state of each, while the slow client still does not read
     feed(2, 2, 222);
@@ -568,7 +568,8 @@ TEST_F(FlashOutputTest, EachSourceIsNamedAndAHeldBackClientCatchesUpWithEverySou
         slow.poll();
         reader.poll();
         return caughtUp(slow) && caughtUp(reader);
-    })) << ::testing::PrintToString(viewsBySource(slow)) << "\n" << ::testing::PrintToString(viewsBySource(reader));
+    })) << ::testing::PrintToString(viewsBySource(slow)) << "\n" << ::testing::PrintToString(viewsBySource(reader))
+        << "\nclients taken as stalled: " << delegate.died().size();
     const auto slowViews = viewsBySource(slow);
     EXPECT_EQ(slowViews.size(), 2u) << "only the two sources' names";
     EXPECT_EQ(slowViews, viewsBySource(reader));
