@@ -46,7 +46,9 @@ bool OVStreamClientReceiver::adoptSocket(const std::shared_ptr<OVIPStreamSocket>
         socket->close();
         return false;
     }
-    adoptConnectedSocket(socket, std::move(thread));
+    // A client that joins knows no resting touch: its first frame of each
+    // source sets every living touch of that source.
+    adoptConnectedSocket(socket, std::move(thread), true);
     return true;
 }
 

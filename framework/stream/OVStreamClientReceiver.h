@@ -106,6 +106,8 @@ protected:
     OVStreamClientReceiver() = default;
     // Takes a connected socket: becomes its delegate, switches TCP no-delay
     // and the low-water mark on and starts the socket thread (`threadName`).
+    // The client's first frame of each source sets every living touch (it
+    // joined after their positions went out).
     // False when the system refused the thread: the socket is closed then,
     // with one log line per run of refusals naming `clientKind`.
     bool adoptSocket(const std::shared_ptr<OVIPStreamSocket>& socket, const char* threadName,

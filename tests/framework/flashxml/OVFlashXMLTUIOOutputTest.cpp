@@ -577,3 +577,44 @@ TEST_F(FlashOutputTest, EachSourceIsNamedAndAHeldBackClientCatchesUpWithEverySou
     EXPECT_LT(slow.texts().size(), reader.texts().size()) << "it skipped frames rather than queueing them";
     EXPECT_TRUE(delegate.died().empty());
 }
+
+// A client that joins while the fingers of two sources rest learns each from
+// its first frame of that source (a client there before gets no set: its
+// fingers did not move).
+TEST_F(FlashOutputTest, AJoiningClientLearnsEverySourcesRestingFinger) {
+    distributor->setSourceName("wall@10.0.0.5");
+    ASSERT_TRUE(start(loopbackConfiguration()));
+    FlashTestClient early, late;
+    ASSERT_TRUE(connect(early, distributor->port()));
+    auto left = OVBlobLabel::labelWithInteger(1), right = OVBlobLabel::labelWithInteger(1);
+    const auto frame = [&](std::uint32_t source, const OVBlobRef& blob, std::vector<FlashTestClient*> clients) {
+        std::vector<std::size_t> before;
+        for (FlashTestClient* client : clients) before.push_back(client->texts().size());
+        center.distributeTrackingDataForActiveBlobs({blob}, {}, source);
+        ASSERT_TRUE(spinUntil([&] {
+            for (std::size_t i = 0; i < clients.size(); ++i) {
+                clients[i]->poll();
+                if (clients[i]->texts().size() <= before[i]) return false;
+            }
+            return true;
+        }));
+    };
+    frame(1, touch(left, 100, 100, false), {&early});
+    frame(2, touch(right, 900, 100, false), {&early});
+    ASSERT_TRUE(connect(late, distributor->port()));
+    frame(1, touch(left, 100, 100, true), {&early, &late});
+    frame(2, touch(right, 900, 100, true), {&early, &late});
+    frame(2, touch(right, 900, 100, true), {&early, &late});
+    const auto summary = [](const std::string& text) {
+        auto parsed = parseXmlFrame(text);
+        EXPECT_TRUE(parsed);
+        return parsed ? std::make_pair(sourceOf(*parsed), aliveAndSet(*parsed).second)
+                      : std::pair<std::string, std::vector<std::string>>{};
+    };
+    using Summary = std::pair<std::string, std::vector<std::string>>;
+    ASSERT_EQ(late.texts().size(), 3u);
+    EXPECT_EQ(summary(late.texts()[0]), (Summary{"wall:1@10.0.0.5", {"1"}}));
+    EXPECT_EQ(summary(late.texts()[1]), (Summary{"wall:2@10.0.0.5", {"1"}}));
+    EXPECT_EQ(summary(late.texts()[2]), (Summary{"wall:2@10.0.0.5", {}})) << "then only what moves";
+    EXPECT_EQ(summary(early.texts()[2]), (Summary{"wall:1@10.0.0.5", {}})) << "the early client knew it";
+}
