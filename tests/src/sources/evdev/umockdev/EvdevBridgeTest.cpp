@@ -21,6 +21,7 @@
 #include "tests/support/MainLoopSpin.h"
 #include "tests/support/QtTuioClient.h"
 #include "tests/support/TUIOClientModel.h"
+#include "tests/support/TuioSourceClientModel.h"
 
 #include "platform/Log.h"
 #include "platform/Screen.h"
@@ -602,4 +603,91 @@ TEST_F(EvdevUmockdevBridge, DesktopPlacesEveryTouchScreenOnItsMonitorInOneStream
     ASSERT_TRUE(receiveUntil(cursors, [&] { return cursors.at.count(fingers[0].second) && cursors.at[fingers[0].second].first > fingers[0].first + 0.005f; }));
     EXPECT_EQ(cursors.alive, rightIDs) << "the other screen's fingers keep their ids";
     EXPECT_NEAR(cursors.at[fingers[0].second].first, (1920 + fx(1100) * 1280) / 3200, 0.002) << "still on HDMI-1";
+}
+
+// "MultipleTouchScreens" sources: the same two touch screens on two monitors
+// are two TUIO sources, "wall:1@10.0.0.5" and "wall:2@10.0.0.5", each finger
+// in fractions of its own monitor, each source with its own alive list and
+// frame numbers (the reference client's rules, which drop a source's frames
+// numbered behind its highest); one screen unplugged while both are touched
+// empties its own alive list, and the other source's finger goes on.
+TEST_F(EvdevUmockdevBridge, SourcesMakesEveryTouchScreenATUIOSourceOfItsOwn) {
+    platform::setScreensOverride({{"DP-1", platform::Rect{0, 0, 1920, 1080}, true},
+                                  {"HDMI-1", platform::Rect{1920, 0, 1280, 1024}, false}});
+    testing_support::UdpPeer raw;
+    store->setInteger(PrefKeyOSCTargetPort, raw.port());
+    MockInputDevice left = mockTouchScreen(3);
+    left.uniq = "LEFT";
+    MockInputDevice right = mockTouchScreen(4);
+    right.uniq = "RIGHT";
+    right.udevProperties["WL_OUTPUT"] = "HDMI-1";
+    bed->add(left, false);
+    bed->add(right, false);
+    store->setString(PrefKeyMultipleTouchScreens, "sources");
+    store->setString(PrefKeyTUIOSourceName, "wall@10.0.0.5");
+    store->setString(BVTouchScreenSettings::keyFor("0eef:7224:LEFT", PrefKeyOutputScreen), "DP-1");
+    store->setDouble(PrefKeyKeepAliveInterval, 0);
+    launch();
+    ASSERT_NE(evdev(), nullptr);
+    ASSERT_EQ(app->inputSource()->currentDevicesInfo().size(), 2u);
+
+    // The same tracking id at the same place of both screens, then moved, so
+    // that each source sends several frames.
+    std::set<const MockInputDevice*> down;
+    auto touch = [&](const MockInputDevice& device, int x) {
+        std::vector<input_event> events{ev(EV_ABS, ABS_MT_SLOT, 0)};
+        if (down.insert(&device).second) events.push_back(ev(EV_ABS, ABS_MT_TRACKING_ID, 7));
+        for (const input_event& e : {ev(EV_ABS, ABS_MT_POSITION_X, x), ev(EV_ABS, ABS_MT_POSITION_Y, 2048), ev(EV_SYN, SYN_REPORT, 0)})
+            events.push_back(e);
+        bed->write(device, events);
+    };
+    testing_support::TuioSourceClientModel model;
+    std::size_t read = 0;
+    auto listen = [&](const std::function<bool()>& done) {
+        return spinUntil([&] {
+            raw.poll();
+            for (; read < raw.datagrams().size(); ++read) model.receive(raw.datagrams()[read]);
+            return done();
+        });
+    };
+    const std::string one = "wall:1@10.0.0.5", two = "wall:2@10.0.0.5";
+    auto cursors = [&](const std::string& name) { return model.sources[name].cursors; };
+    // Four moves of both fingers, each written once the last one arrived
+    // (umockdev's device nodes split a burst of writes mid-event).
+    for (int step = 0; step < 4; ++step) {
+        const int x = 1024 + 100 * step;
+        for (const MockInputDevice* device : {&left, &right}) touch(*device, x);
+        ASSERT_TRUE(listen([&] {
+            for (const std::string& name : {one, two}) {
+                const auto c = cursors(name);
+                if (c.size() != 1 || std::abs(c.begin()->second.first - x / 4095.0f) > 0.002f) return false;
+            }
+            return true;
+        })) << "move " << step << ": " << [&] {
+            std::string text;
+            for (const auto& [name, source] : model.sources)
+                text += name + ": " + std::to_string(source.frames) + " frames, " + std::to_string(source.cursors.size()) +
+                        " cursors; ";
+            return text;
+        }();
+    }
+    EXPECT_EQ(model.sources.size(), 2u) << "no frame under the bare name";
+    for (const std::string& name : {one, two}) {
+        SCOPED_TRACE(name);
+        const auto& source = model.sources[name];
+        EXPECT_EQ(source.dropped, 0) << "each source numbers its own frames";
+        EXPECT_TRUE(std::is_sorted(source.frameNumbers.begin(), source.frameNumbers.end()));
+        EXPECT_GE(source.frames, 4);
+        // Each finger in fractions of its own monitor, as on the device.
+        EXPECT_NEAR(source.cursors.begin()->second.second, 2048 / 4095.0, 0.002);
+    }
+
+    const std::int32_t rightID = cursors(two).begin()->first;
+    bed->remove(left);
+    ASSERT_TRUE(listen([&] { return cursors(one).empty(); })) << "the unplugged screen's finger did not end";
+    EXPECT_EQ(model.sources[one].removed, 1);
+    touch(right, 3000);
+    ASSERT_TRUE(listen([&] { return cursors(two).count(rightID) && cursors(two).at(rightID).first > 0.7f; }));
+    EXPECT_EQ(model.sources[two].removed, 0) << "the other screen's finger goes on";
+    EXPECT_EQ(cursors(two).size(), 1u);
 }
