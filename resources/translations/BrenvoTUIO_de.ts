@@ -1051,6 +1051,14 @@
         <source>none (udev's, if it has one)</source>
         <translation>keine (die von udev, falls vorhanden)</translation>
     </message>
+    <message id="ListNextwindowScreen">
+        <source>device %1 (%2): monitor %3</source>
+        <translation>Gerät %1 (%2): Bildschirm %3</translation>
+    </message>
+    <message id="ListNextwindowFirst">
+        <source>&lt;- used with MultipleTouchScreens "first"</source>
+        <translation>&lt;- verwendet mit MultipleTouchScreens "first"</translation>
+    </message>
     <message id="ListNextwindow">
         <source>NextWindow touch library (--source nextwindow, or a scenario):</source>
         <translation>NextWindow-Touch-Bibliothek (--source nextwindow oder ein Szenario):</translation>

@@ -1051,6 +1051,14 @@
         <source>none (udev's, if it has one)</source>
         <translation>none (udev's, if it has one)</translation>
     </message>
+    <message id="ListNextwindowScreen">
+        <source>device %1 (%2): monitor %3</source>
+        <translation>device %1 (%2): monitor %3</translation>
+    </message>
+    <message id="ListNextwindowFirst">
+        <source>&lt;- used with MultipleTouchScreens "first"</source>
+        <translation>&lt;- used with MultipleTouchScreens "first"</translation>
+    </message>
     <message id="ListNextwindow">
         <source>NextWindow touch library (--source nextwindow, or a scenario):</source>
         <translation>NextWindow touch library (--source nextwindow, or a scenario):</translation>

@@ -6,6 +6,7 @@
 #include "src/app/BVSettings.h"
 #include "src/chain/BVTouchMapping.h"
 #include "src/chain/BVTouchMappingStage.h"
+#include "src/chain/BVTouchScreenSettings.h"
 #include "src/sources/evdev/BVEvdevTouchInputSource.h"
 #include "src/sources/nextwindow/BVNextwindowTouchInputSource.h"
 
@@ -122,10 +123,29 @@ void BVTouchScreenCommandLine::printDeviceList(const platform::UserDefaults& def
         std::printf("%s\n", BVLocalized("ListNextwindow").c_str());
         source->_logAllDisplays();
         BVNextwindowTouchInputSource::logAllDevices();
+        std::fputs(nextwindowScreenList(defaults).c_str(), stdout);
     }
     std::fflush(stdout);
     source.reset();
     BVNextwindowTouchInputSource::cleanUp();
+}
+
+std::string BVTouchScreenCommandLine::nextwindowScreenList(const platform::UserDefaults& defaults) {
+    platform::ScreenListRef screens = platform::screens();
+    const BVTouchScreenSettings settings(defaults);
+    std::string text;
+    for (const BVNextwindowTouchInputSource::Listed& device : BVNextwindowTouchInputSource::listedDevices()) {
+        const std::string wanted =
+            BVTouchScreenSettings::outputScreenFor(settings.configFor(device.surface->identity), *device.surface);
+        const platform::ScreenInfo* screen = BVTouchMappingStage::chooseScreen(*screens, wanted);
+        const std::string where = screen == nullptr ? BVLocalized("ListNoScreens")
+                                                    : (screen->name.empty() ? std::string("\"\"") : screen->name) +
+                                                          "  " + sizeText(screen->frame);
+        text += BVLocalizedFormat("ListNextwindowScreen", {std::to_string(device.number), device.surface->identity, where});
+        if (device.current) text += "  " + BVLocalized("ListNextwindowFirst");
+        text += "\n";
+    }
+    return text;
 }
 
 std::string BVTouchScreenCommandLine::screenList(const platform::UserDefaults& defaults) {

@@ -16,6 +16,7 @@
 
 #include "nwsim/NWMultiTouch.h"
 #include "platform/Locks.h"
+#include "src/chain/BVTouchSurface.h"
 
 #include <atomic>
 #include <cstdint>
@@ -30,6 +31,14 @@ struct BVNextwindowTouchDevice {
     explicit BVNextwindowTouchDevice(uint32_t id) : deviceID(id) {}
 
     const uint32_t deviceID;
+    // Both set before the record is listed and never changed after, so any
+    // thread that found the record through the list reads them without a lock.
+    // The device's number among the listed records, from 1: the lowest free
+    // one when it was listed (BVDeviceTouches::device).
+    unsigned number = 0;
+    // Its own pixel space (the display of its own, else the library's) and
+    // its identity "nextwindow:<serial>".
+    BVTouchSurfaceRef surface;
     uint32_t lastPacketID = 0xFFFFFFFFu;
     uint32_t lastTouches = 0;       // bit i: touch slot i is in the latest report
     uint32_t lastGhostTouches = 0;  // recorded, not used
