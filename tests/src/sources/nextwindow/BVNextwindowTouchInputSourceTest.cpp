@@ -24,6 +24,7 @@
 #include <thread>
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <unistd.h>
 
 namespace {
@@ -683,6 +684,59 @@ TEST_F(EveryDeviceTest, AnUnpluggedDeviceLeavesAloneAndAPluggedOneJoins) {
     ASSERT_EQ(announcements(), 5u);
     EXPECT_EQ(serialOfAnnounced(4), "none");
     EXPECT_FALSE(source->isReceivingTouchData());
+}
+
+// Reports on two devices and replugs of one keep coming from the library's
+// thread while the polling thread reads every device; run under
+// ThreadSanitizer this checks the locking. Every snapshot is in number order,
+// with labels unique across its devices.
+TEST_F(EveryDeviceTest, ReportsAndReplugsRaceThePollingThreadReadingEveryDevice) {
+    twoDevicesOnTwoDisplays(BVSettings::TouchScreens::sources);
+    std::atomic<bool> stop{false}, sound{true};
+    std::atomic<size_t> polls{0};
+    std::thread poller([&] {
+        BVDeviceTouchesList list;
+        while (!stop) {
+            if (source->isReceivingTouchData()) {
+                source->readDeviceTouches(list);
+                std::set<int> labels;
+                size_t touches = 0;
+                unsigned last = 0;
+                for (const auto& entry : list) {
+                    sound = sound && entry.device > last && entry.surface != nullptr;
+                    last = entry.device;
+                    for (const auto& blob : entry.touches) labels.insert(blob->label()->intLabel());
+                    touches += entry.touches.size();
+                }
+                sound = sound && labels.size() == touches;
+                sound = sound && source->currentDevicesInfo().size() <= 2;
+            }
+            ++polls;
+        }
+    });
+    bool delivered = true;
+    for (uint32_t round = 0; round < 20 && delivered; ++round) {
+        for (uint32_t packet = 1; packet <= 10; ++packet) {
+            for (uint32_t id : {10u, 20u}) {
+                NWSimReport r = report(DS_TOUCH_INFO, round * 100 + packet,
+                                       {{0, float(packet), 80, TE_TOUCHING}, {1, float(id), 90, TE_TOUCHING}});
+                delivered &= NWSimDeliverReport(id, &r) == 1;
+            }
+        }
+        NWDeviceInfo info = deviceInfo(200, 2);
+        delivered &= NWSimRemoveDevice(20) == 1;
+        delivered &= NWSimWaitUntilIdle(20) == 1;
+        delivered &= NWSimAddDevice(20, &info, 1) == 1;
+        delivered &= NWSimWaitUntilIdle(20) == 1;
+    }
+    const size_t pollsBefore = polls;
+    delivered &= testing_support_wait([&] { return polls > pollsBefore + 10; });
+    stop = true;
+    poller.join();
+    EXPECT_TRUE(delivered);
+    EXPECT_TRUE(sound);
+    EXPECT_GT(NWSimDeliveredReportCount(20), 0u);
+    EXPECT_EQ(devicesInfo(), (std::vector<std::string>{"1 nextwindow:100 1920x1080", "2 nextwindow:200 1280x1024"}));
 }
 
 // A session of two devices recorded through the source replays as two
