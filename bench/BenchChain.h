@@ -346,6 +346,10 @@ struct ChainOptions {
     // the loop's sleep, so it goes with "fixed".
     std::string pacing = "fixed";
     double keepAliveInterval = 0;  // "KeepAliveInterval": off, so idle means silent
+    // Stand-in touch screens, each with `touches` fingers in every report, and
+    // "MultipleTouchScreens" ("first" reads only the first of them).
+    int devices = 1;
+    std::string touchScreens = "first";
 };
 
 class BridgeChain {
@@ -356,6 +360,7 @@ public:
         _defaults->setDouble(PrefKeyFPS, options.framesPerSecond);
         _defaults->setString(PrefKeyFramePacing, options.pacing);
         _defaults->setDouble(PrefKeyKeepAliveInterval, options.keepAliveInterval);
+        _defaults->setString(PrefKeyMultipleTouchScreens, options.touchScreens);
         if (!options.oscTargetPorts.empty()) {
             _defaults->setString(PrefKeyOSCTargetHost, "127.0.0.1");
             _defaults->setInteger(PrefKeyOSCTargetPort, options.oscTargetPorts.front());
@@ -452,8 +457,10 @@ private:
         platform::setMainScreenFrameOverride(platform::Rect{0, 0, 1920, 1080});
         BVNextwindowTouchInputSource::cleanUp();
         NWSimReset();
-        const NWDeviceInfo info{1001, 3, 2, 1, 1, 0x1926};
-        NWSimAddDevice(1, &info, 0);
+        for (int device = 1; device <= _options.devices; ++device) {
+            const NWDeviceInfo info{static_cast<std::uint32_t>(1000 + device), 3, 2, 1, 1, 0x1926};
+            NWSimAddDevice(static_cast<std::uint32_t>(device), &info, 0);
+        }
         _source = BVNextwindowTouchInputSource::create();
         _chain = std::make_unique<BVBridgeChain>(*_defaults);
         _chain->buildCenter();
@@ -512,8 +519,9 @@ private:
         waitUntilNs(_currentCycleStart + static_cast<std::int64_t>(_interval * 1e9));
         return true;
     }
-    // Report k: every touch moves 4 pixels (beyond the 3-pixel motion
-    // threshold) per report, so every frame sends every touch. SIZE_MAX lifts all.
+    // Report k of every device: every touch moves 4 pixels (beyond the
+    // 3-pixel motion threshold) per report, so every frame sends every touch.
+    // SIZE_MAX lifts all.
     bool deliverReport(std::size_t k) {
         NWSimReport report{};
         report.status = DS_TOUCH_INFO;
@@ -527,7 +535,9 @@ private:
                 touch.eventType = k == 0 ? TE_TOUCH_DOWN : TE_TOUCHING;
             }
         }
-        return NWSimDeliverReport(1, &report) == 1 && NWSimWaitUntilIdle(5.0) == 1;
+        for (int device = 1; device <= _options.devices; ++device)
+            if (NWSimDeliverReport(static_cast<std::uint32_t>(device), &report) != 1) return false;
+        return NWSimWaitUntilIdle(5.0) == 1;
     }
 
     ChainOptions _options;

@@ -13,6 +13,8 @@
 // reported (slowest of the slow clients and of the others).
 // - OSC beside Flash readers: the same load with one OSC target and no Flash
 //   client, then 150: the OSC output's frames must not fall with the readers;
+// - four touch screens: four stand-in devices at 240 Hz with ten fingers
+//   each, read as one screen, one desktop stream or four TUIO sources;
 // - idle: the bridge with a device but no touches at the default 60 frames
 //   per second, one OSC target and one Flash client: CPU share of one core.
 // - load with the main window open: the same load with the program's main
@@ -263,6 +265,22 @@ void BM_OSCBesideFlashReaders(benchmark::State& state) {
     run(state, options, 1, steadySeconds());
 }
 
+// Four touch screens of the stand-in reporting at 240 Hz with ten moving
+// fingers each, one OSC target and one Flash client; argument 0: "first"
+// (the one-screen figure to compare with), 1: "desktop", 2: "sources".
+void BM_FourTouchScreens(benchmark::State& state) {
+    static const char* const modes[] = {"first", "desktop", "sources"};
+    ChainOptions options;
+    options.touches = 10;
+    options.framesPerSecond = 240;
+    options.flashClients = 1;
+    options.benchTiming = false;
+    options.pacing = "reports";
+    options.devices = 4;
+    options.touchScreens = modes[state.range(0)];
+    run(state, options, 1, steadySeconds());
+}
+
 // Argument 0: "reports" pacing, 1: "fixed". Keep-alive off.
 void BM_Idle(benchmark::State& state) {
     ChainOptions options;
@@ -311,6 +329,7 @@ BENCHMARK(BM_SteadyLoad)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecon
 BENCHMARK(BM_SteadyLoadWindowOpen)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_SteadyLoadSlowClients)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_OSCBesideFlashReaders)->Arg(0)->Arg(150)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_FourTouchScreens)->DenseRange(0, 2)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_Idle)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "src/chain/BVPollingLoop.h"
 
+#include "src/chain/BVBlobLabelizer.h"
+
 #include "src/app/BVPreferenceKeys.h"
 #include "src/app/BVSettings.h"
 
@@ -110,6 +112,8 @@ void BVPollingLoop::start() {
     if (hasStarted()) return;
     _updateInterval = 1.0 / BVSettings::framesPerSecond(_defaults);
     _pacing = BVSettings::framePacing(_defaults);
+    _touchScreens = BVSettings::touchScreens(_defaults);
+    _mappingStage.setDesktopWide(_touchScreens == BVSettings::TouchScreens::desktop);
     _updateThread = std::make_unique<platform::Thread>([this] { _distributionThread(); }, "poll");
     _updateThread->start();
     _framesPerSecondObservation = _defaults.observe(
@@ -200,6 +204,7 @@ bool BVPollingLoop::runCycle(double reportTime) {
     struct Release {
         CycleArrays& arrays;
         ~Release() {
+            for (BVDeviceTouches& device : arrays.devices) device.touches.clear();
             arrays.received.clear();
             arrays.active.clear();
             arrays.ended.clear();
@@ -210,19 +215,30 @@ bool BVPollingLoop::runCycle(double reportTime) {
     // staying alive at every receiver until a device comes back. The source
     // itself is not asked.
     if (chain.source->isReceivingTouchData()) {
-        chain.source->readLabelizedTouches(arrays.received);
-        const BVTouchSurfaceRef surface = chain.source->touchSurface();
-        _mappingStage.mapTouches(arrays.received, surface);
+        chain.source->readDeviceTouches(arrays.devices);
+        _mappingStage.mapDevices(arrays.devices);
     } else if (!_touchesWereAlive) {
         return false;
+    } else {
+        arrays.devices.clear();
     }
     if (reportTime > 0) {
-        for (const OVBlobRef& blob : arrays.received) {
-            blob->setCreatedAt(reportTime);
-            blob->setTrackedSince(reportTime);  // a continued touch gets its own from the labelizer
+        for (const BVDeviceTouches& device : arrays.devices) {
+            for (const OVBlobRef& blob : device.touches) {
+                blob->setCreatedAt(reportTime);
+                blob->setTrackedSince(reportTime);  // a continued touch gets its own from the labelizer
+            }
         }
     }
+    if (_touchScreens == BVSettings::TouchScreens::sources) {
+        _touchesWereAlive = runSourceLanes(arrays, chain.center);
+        return _touchesWereAlive;
+    }
 
+    // One stream: every device's touches in one frame (labels are unique
+    // across a source's devices).
+    for (const BVDeviceTouches& device : arrays.devices)
+        arrays.received.insert(arrays.received.end(), device.touches.begin(), device.touches.end());
     {
         std::scoped_lock guard(chain.labelizer->lock());
         chain.labelizer->labelizeBlobsInto(arrays.received, arrays.active, arrays.ended);
@@ -232,6 +248,42 @@ bool BVPollingLoop::runCycle(double reportTime) {
     std::scoped_lock guard(chain.center->lock());
     chain.center->distributeTrackingDataForActiveBlobs(arrays.active, arrays.ended);
     return _touchesWereAlive;
+}
+
+// Every device its own TUIO source: a labelizer per device number, each
+// device's frame sent as that source's. A device with no entry any more
+// (unplugged, or the source stopped receiving) has its touches ended in one
+// frame and its lane dropped; the other devices' frames are not affected.
+bool BVPollingLoop::runSourceLanes(CycleArrays& arrays, const OVTrackingDataDistributionCenterRef& center) {
+    bool anyAlive = false;
+    auto runLane = [&](Lane& lane, const OVBlobArray& touches) {
+        {
+            std::scoped_lock guard(lane.labelizer->lock());
+            lane.labelizer->labelizeBlobsInto(touches, arrays.active, arrays.ended);
+        }
+        lane.alive = !arrays.active.empty();
+        anyAlive = anyAlive || lane.alive;
+        if ((!arrays.active.empty() || !arrays.ended.empty()) && center) {
+            std::scoped_lock guard(center->lock());
+            center->distributeTrackingDataForActiveBlobs(arrays.active, arrays.ended, lane.device);
+        }
+        arrays.active.clear();
+        arrays.ended.clear();
+    };
+    for (const BVDeviceTouches& device : arrays.devices) {
+        auto lane = std::find_if(_lanes.begin(), _lanes.end(), [&](const Lane& l) { return l.device == device.device; });
+        if (lane == _lanes.end()) lane = _lanes.insert(_lanes.end(), Lane{device.device, std::make_shared<BVBlobLabelizer>()});
+        runLane(*lane, device.touches);
+    }
+    const OVBlobArray none;
+    std::erase_if(_lanes, [&](Lane& lane) {
+        const bool present = std::any_of(arrays.devices.begin(), arrays.devices.end(),
+                                         [&](const BVDeviceTouches& device) { return device.device == lane.device; });
+        if (present) return false;
+        runLane(lane, none);
+        return true;
+    });
+    return anyAlive;
 }
 
 BVPollingLoop::Chain BVPollingLoop::chainForCycle() const {

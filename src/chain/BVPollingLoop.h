@@ -17,6 +17,13 @@
 // the last touch ends. Setting a source counts as a report, so the new
 // source is asked once (and may announce its device).
 //
+// Several touch screens ("MultipleTouchScreens", read at start): every cycle
+// reads every device the source has (readDeviceTouches) and the mapping stage
+// places each by its own surface. "first" and "desktop" send one stream (one
+// labelizer, source 0; desktop-wide positions under "desktop"); "sources"
+// runs a labelizer per device number and sends each device's frames as its
+// own TUIO source (OVTrackingData::source = the device's number).
+//
 // Threads: construction, start, stop, the chain setters and destruction on the
 // main thread; the rate observer on whichever thread changed the setting;
 // _distributionThread() on the polling thread.
@@ -126,6 +133,8 @@ private:
     // Written by the main thread (and the observers), read once per cycle.
     std::atomic<double> _updateInterval;
     std::atomic<BVSettings::FramePacing> _pacing{BVSettings::FramePacing::reports};
+    // Written by start() before the polling thread runs, read by it.
+    BVSettings::TouchScreens _touchScreens = BVSettings::TouchScreens::first;
     std::atomic<std::uint64_t> _cycles{0};
     std::atomic<bool> _parked{false};
     const std::shared_ptr<ReportSignal> _reports;
@@ -135,11 +144,20 @@ private:
     // Polling thread only: one cycle's arrays, empty between cycles, kept so
     // that a cycle reuses their storage.
     struct CycleArrays {
+        BVDeviceTouchesList devices;
         OVBlobArray received;
         OVBlobArray active;
         OVBlobArray ended;
     };
     CycleArrays _cycleArrays;
+    // Polling thread only, under "sources": each device's own labelizer.
+    struct Lane {
+        unsigned device = 0;
+        OVBlobLabelizerRef labelizer;
+        bool alive = false;  // touches alive after its last frame
+    };
+    std::vector<Lane> _lanes;
+    bool runSourceLanes(CycleArrays& arrays, const OVTrackingDataDistributionCenterRef& center);
 
     // Main thread only. The running polling thread; after a stop it moves to
     // the retired list, which join() and the destructor wait for.

@@ -3,6 +3,7 @@
 #include "platform/Log.h"
 #include "src/chain/BVTouchScreenSettings.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -68,54 +69,107 @@ const platform::ScreenInfo* BVTouchMappingStage::chooseScreen(const platform::Sc
     return main != nullptr ? main : (screens.empty() ? nullptr : &screens.front());
 }
 
-// Polling thread: the placement for `surface` with the settings and screens of now.
-void BVTouchMappingStage::resolve(const BVTouchSurfaceRef& surface) {
+// The rectangle round every screen, in the desktop's coordinates.
+static platform::Rect desktopFrame(const platform::ScreenList& screens) {
+    if (screens.empty()) return {};
+    double left = screens.front().frame.x, top = screens.front().frame.y;
+    double right = left + screens.front().frame.width, bottom = top + screens.front().frame.height;
+    for (const platform::ScreenInfo& screen : screens) {
+        left = std::min(left, screen.frame.x);
+        top = std::min(top, screen.frame.y);
+        right = std::max(right, screen.frame.x + screen.frame.width);
+        bottom = std::max(bottom, screen.frame.y + screen.frame.height);
+    }
+    return {left, top, right - left, bottom - top};
+}
+
+// Polling thread: the placement for the entry's surface with the settings
+// and screens it was stamped with. `named`: the log says which device.
+void BVTouchMappingStage::resolve(Resolved& resolved, bool named) {
+    const BVTouchSurface& surface = *resolved.surface;
     BVTouchScreenConfig config;
-    if (_defaults != nullptr) config = BVTouchScreenSettings(*_defaults).configFor(surface->identity);
-    const std::string wanted = BVTouchScreenSettings::outputScreenFor(config, *surface);
+    if (_defaults != nullptr) config = BVTouchScreenSettings(*_defaults).configFor(surface.identity);
+    const std::string wanted = BVTouchScreenSettings::outputScreenFor(config, surface);
     BVTouchPlacement placement;
-    placement.mapping = BVTouchScreenSettings::mappingFor(config, *surface);
-    placement.identity = surface->identity;
+    placement.mapping = BVTouchScreenSettings::mappingFor(config, surface);
+    placement.identity = surface.identity;
     bool found = false;
-    if (const platform::ScreenInfo* screen = chooseScreen(*_resolvedScreens, wanted, &found)) {
+    if (const platform::ScreenInfo* screen = chooseScreen(*resolved.screens, wanted, &found)) {
         placement.screenName = screen->name;
         placement.screen = screen->frame;
         placement.hasScreen = true;
-    } else if (surface->isPixelSpace && surface->width > 0 && surface->height > 0) {
-        placement.screen = platform::Rect{0, 0, surface->width, surface->height};
+    } else if (surface.isPixelSpace && surface.width > 0 && surface.height > 0) {
+        placement.screen = platform::Rect{0, 0, surface.width, surface.height};
     } else {
         placement.screen = kNominalSurfaceScreen;
     }
-    if (!wanted.empty() && !found && placement.hasScreen && wanted != _warnedAbsent) {
+    placement.frame = _desktopWide && placement.hasScreen ? desktopFrame(*resolved.screens) : placement.screen;
+    const std::string device = named ? "the touches of " + (surface.identity.empty() ? std::string("a device")
+                                                                                      : surface.identity)
+                                     : std::string("touches");
+    if (!wanted.empty() && !found && placement.hasScreen && wanted != resolved.warnedAbsent) {
         platform::log(platform::LogLevel::Warning,
-                      "output screen \"" + wanted + "\" is not there: the touches go to the main screen");
+                      "output screen \"" + wanted + "\" is not there: " + device + " go to the main screen");
     }
-    _warnedAbsent = found ? std::string() : wanted;
-    if (placement.screenName != _current.screenName ||
-        placement.hasScreen != _current.hasScreen || !sameFrame(placement.screen, _current.screen) || !_saidWhere) {
-        platform::log(platform::LogLevel::Info, "touches land on " + whereText(placement));
-        _saidWhere = true;
+    resolved.warnedAbsent = found ? std::string() : wanted;
+    const BVTouchPlacement& before = resolved.placement;
+    if (placement.screenName != before.screenName || placement.hasScreen != before.hasScreen ||
+        !sameFrame(placement.screen, before.screen) || !resolved.saidWhere) {
+        platform::log(platform::LogLevel::Info, device + " land on " + whereText(placement));
+        resolved.saidWhere = true;
     }
-    _current = placement;
-    std::scoped_lock guard(_placementMutex);
-    _published = std::move(placement);
+    resolved.placement = std::move(placement);
+}
+
+BVTouchMappingStage::Resolved& BVTouchMappingStage::resolvedFor(unsigned device) {
+    for (Resolved& resolved : _resolved)
+        if (resolved.device == device) return resolved;
+    Resolved& added = _resolved.emplace_back();
+    added.device = device;
+    return added;
 }
 
 void BVTouchMappingStage::mapTouches(const OVBlobArray& blobs, const BVTouchSurfaceRef& surface) {
     if (!surface) return;
+    mapDevice(1, blobs, surface, false);
+    if (_resolved.size() > 1) _resolved.resize(1);  // the only device now (mapDevice made entry 1 first)
+}
+
+void BVTouchMappingStage::mapDevices(const BVDeviceTouchesList& devices) {
+    for (const BVDeviceTouches& device : devices)
+        if (device.surface) mapDevice(device.device, device.touches, device.surface, devices.size() > 1);
+    // Devices that left are forgotten; no allocation while the set stays.
+    if (_resolved.size() > devices.size() || devices.empty()) {
+        std::erase_if(_resolved, [&](const Resolved& resolved) {
+            return std::none_of(devices.begin(), devices.end(), [&](const BVDeviceTouches& device) {
+                return device.device == resolved.device && device.surface;
+            });
+        });
+    }
+}
+
+void BVTouchMappingStage::mapDevice(unsigned device, const OVBlobArray& blobs, const BVTouchSurfaceRef& surface,
+                                    bool named) {
     {
         std::scoped_lock guard(_observerMutex);
         if (_rawObserver) _rawObserver(blobs, *surface);
     }
     platform::ScreenListRef screens = platform::screens();
     const std::uint64_t generation = _generation.load();
-    if (surface != _resolvedSurface || screens != _resolvedScreens || generation != _resolvedGeneration) {
-        _resolvedSurface = surface;
-        _resolvedScreens = std::move(screens);
-        _resolvedGeneration = generation;
-        resolve(surface);
+    const bool first = _resolved.empty() || _resolved.front().device == device;
+    Resolved& resolved = resolvedFor(device);
+    if (surface != resolved.surface || screens != resolved.screens || generation != resolved.generation) {
+        resolved.surface = surface;
+        resolved.screens = std::move(screens);
+        resolved.generation = generation;
+        resolve(resolved, named);
+        if (first) {
+            std::scoped_lock guard(_placementMutex);
+            _published = resolved.placement;
+        }
     }
-    for (const OVBlobRef& blob : blobs) placeBlob(*blob, _current.mapping, *surface, _current.screen);
+    const BVTouchPlacement& placement = resolved.placement;
+    for (const OVBlobRef& blob : blobs) placeBlob(*blob, placement.mapping, *surface, placement.screen, placement.frame);
 }
 
 BVTouchPosition BVTouchMappingStage::placeOnScreen(const BVTouchMapping& mapping, const BVTouchSurface& surface,
@@ -125,11 +179,16 @@ BVTouchPosition BVTouchMappingStage::placeOnScreen(const BVTouchMapping& mapping
     return {onMonitor.x * screen.width, screen.height - onMonitor.y * screen.height};
 }
 
+// `frame` is what the pixels count in: `screen` itself, or a rectangle round
+// it (the desktop), whose bottom-left corner is then the origin (y upward).
 void BVTouchMappingStage::placeBlob(OVBlob& blob, const BVTouchMapping& mapping, const BVTouchSurface& surface,
-                                    const platform::Rect& screen) {
+                                    const platform::Rect& screen, const platform::Rect& frame) {
     const BVTouchPosition size = surfaceSize(surface, screen);
     OVBlobPoint& center = *blob.center();
-    const BVTouchPosition placed = placeOnScreen(mapping, surface, screen, {center.x(), center.y()});
+    const BVTouchPosition offset{screen.x - frame.x, (frame.y + frame.height) - (screen.y + screen.height)};
+    BVTouchPosition placed = placeOnScreen(mapping, surface, screen, {center.x(), center.y()});
+    placed.x += offset.x;
+    placed.y += offset.y;
     center.setX(static_cast<float>(placed.x));
     center.setY(static_cast<float>(placed.y));
     OVBlobBox& box = *blob.boundingBox();
@@ -143,5 +202,5 @@ void BVTouchMappingStage::placeBlob(OVBlob& blob, const BVTouchMapping& mapping,
         box.origin()->setX(static_cast<float>(placed.x - width / 2));
         box.origin()->setY(static_cast<float>(placed.y - height / 2));
     }
-    blob.setScreenSize(static_cast<float>(screen.width), static_cast<float>(screen.height));
+    blob.setScreenSize(static_cast<float>(frame.width), static_cast<float>(frame.height));
 }

@@ -20,6 +20,13 @@
 // goes through the same geometry: its size is the extent round the mapped
 // box, its origin the mapped box's bottom-left corner.
 //
+// Several touch screens (mapDevices()): each device is placed by its own
+// surface and settings, onto its own monitor. Desktop-wide (setDesktopWide),
+// the pixels and the stamped size are those of the rectangle round every
+// screen, so TUIO positions are fractions of the whole desktop; otherwise of
+// the device's monitor. A placement is kept per device and worked out again
+// only when that device's surface, a setting or the screens change.
+//
 // Threads: mapTouches() on the polling thread; the setters on the main
 // thread; placement() and settingsChanged() on any thread.
 // Locks: _placementMutex and _observerMutex are leaves.
@@ -27,6 +34,7 @@
 #include "framework/blob/OVBlob.h"
 #include "platform/Screen.h"
 #include "platform/UserDefaults.h"
+#include "src/chain/BVTouchInputSource.h"
 #include "src/chain/BVTouchMapping.h"
 #include "src/chain/BVTouchSurface.h"
 
@@ -41,6 +49,9 @@
 struct BVTouchPlacement {
     std::string screenName;     // the screen chosen; empty for the main screen without a name
     platform::Rect screen;      // its frame (the device's surface when there is no screen)
+    // What the blob pixels count in (TUIO positions are fractions of it): the
+    // screen, or desktop-wide the rectangle round every screen.
+    platform::Rect frame;
     bool hasScreen = false;     // false: no screen at all (headless)
     BVTouchMapping mapping;
     std::string identity;       // of the device whose touches are placed
@@ -56,12 +67,18 @@ public:
     // Places `blobs`, counted in `surface`. A null surface leaves them as they
     // are: a source that already answers screen pixels.
     void mapTouches(const OVBlobArray& blobs, const BVTouchSurfaceRef& surface);
+    // Places every device's touches, each by its own surface.
+    void mapDevices(const BVDeviceTouchesList& devices);
+    // Positions in fractions of the whole desktop rather than of each
+    // device's monitor. Main thread, before frames flow.
+    void setDesktopWide(bool desktopWide) { _desktopWide = desktopWide; }
 
     // The store the settings are read from and observed in (it outlives the
     // stage); null: no settings (the identity on the main screen).
     void setSettings(platform::UserDefaults* defaults);
     // A device's own setting was written: worked out again from the next frame.
     void settingsChanged() { ++_generation; }
+    // Where the touches of the first device of the last frame land.
     BVTouchPlacement placement() const;
 
     // Called on the polling thread with each frame's contacts before they are
@@ -80,21 +97,31 @@ public:
                                                     bool* found = nullptr);
 
 private:
-    void resolve(const BVTouchSurfaceRef& surface);
+    // What one device's placement was worked out from, and what the log
+    // heard of it. Polling thread only.
+    struct Resolved {
+        unsigned device = 1;
+        BVTouchSurfaceRef surface;
+        std::uint64_t generation = 0;
+        platform::ScreenListRef screens;
+        std::string warnedAbsent;
+        bool saidWhere = false;
+        BVTouchPlacement placement;
+    };
+
+    void mapDevice(unsigned device, const OVBlobArray& blobs, const BVTouchSurfaceRef& surface, bool named);
+    Resolved& resolvedFor(unsigned device);
+    void resolve(Resolved& resolved, bool named);
     static void placeBlob(OVBlob& blob, const BVTouchMapping& mapping, const BVTouchSurface& surface,
-                          const platform::Rect& screen);
+                          const platform::Rect& screen, const platform::Rect& frame);
 
     platform::UserDefaults* _defaults = nullptr;  // main thread writes before frames flow
     std::atomic<std::uint64_t> _generation{1};
     std::vector<platform::ObservationRef> _observations;  // after what their callbacks touch
 
-    // Polling thread only: what the current placement was worked out from.
-    BVTouchSurfaceRef _resolvedSurface;
-    std::uint64_t _resolvedGeneration = 0;
-    platform::ScreenListRef _resolvedScreens;
-    std::string _warnedAbsent;
-    bool _saidWhere = false;  // the log has heard where the touches land
-    BVTouchPlacement _current;
+    bool _desktopWide = false;  // main thread writes before frames flow
+    // Polling thread only: one per device of the last frame.
+    std::vector<Resolved> _resolved;
 
     mutable std::mutex _placementMutex;  // guards _published
     BVTouchPlacement _published;

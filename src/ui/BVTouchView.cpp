@@ -115,7 +115,7 @@ void BVTouchView::setSurfaceAspect(std::optional<double> aspect) {
 // screen the TUIO positions are fractions of); before any touch was placed,
 // the touch surface's shape, else the main screen's.
 QRectF BVTouchView::screenOutline() const {
-    platform::Rect screenFrame = _mappingStage ? _mappingStage->placement().screen : platform::Rect{};
+    platform::Rect screenFrame = _mappingStage ? _mappingStage->placement().frame : platform::Rect{};
     const bool placed = screenFrame.width > 0 && screenFrame.height > 0;
     if (!placed) screenFrame = platform::mainScreenFrame();
     const double aspect = !placed && _surfaceAspect    ? *_surfaceAspect

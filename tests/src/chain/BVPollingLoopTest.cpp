@@ -552,3 +552,113 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+// A source of several devices playing a script: each frame names, per device
+// number in use, the labels it has down (a device missing from a frame has
+// left). A new report follows each read while the script lasts.
+class DeviceScriptedSource : public BVTouchInputSource {
+public:
+    using Frame = std::vector<std::pair<unsigned, std::vector<int>>>;
+    explicit DeviceScriptedSource(std::deque<Frame> script) : _script(std::move(script)) {}
+    bool isReceivingTouchData() override { return true; }
+    OVBlobArray currentLabelizedTouches() override { return {}; }
+    void readDeviceTouches(BVDeviceTouchesList& devices) override {
+        bool more;
+        {
+            std::scoped_lock guard(_mutex);
+            devices.clear();
+            if (!_script.empty()) {
+                for (const auto& [device, labels] : _script.front()) {
+                    BVDeviceTouches& entry = devices.emplace_back();
+                    entry.device = device;
+                    for (int number : labels) {
+                        auto blob = OVBlob::blobWithCenter(OVBlobPoint::pointWithX(static_cast<float>(number), 0));
+                        blob->setLabel(OVBlobLabel::labelWithInteger(number));
+                        entry.touches.push_back(blob);
+                    }
+                }
+                _script.pop_front();
+            }
+            more = !_script.empty();
+        }
+        if (more) reportArrived();
+    }
+
+private:
+    std::mutex _mutex;
+    std::deque<Frame> _script;
+};
+
+struct SourceFrame {
+    std::uint32_t source;
+    std::vector<int> fresh, updated, ended;
+    bool operator==(const SourceFrame&) const = default;
+};
+
+void PrintTo(const SourceFrame& f, std::ostream* os) {
+    auto list = [&](const std::vector<int>& labels) {
+        for (int label : labels) *os << label << ' ';
+    };
+    *os << "{source " << f.source << " new ";
+    list(f.fresh);
+    *os << "updated ";
+    list(f.updated);
+    *os << "ended ";
+    list(f.ended);
+    *os << '}';
+}
+
+class TouchScreensTest : public PollingLoopTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    // Two devices touched together, the second unplugged with its finger
+    // down, then the first lifted.
+    std::vector<SourceFrame> run() {
+        defaults.setString(PrefKeyMultipleTouchScreens, GetParam());
+        auto source = std::make_shared<DeviceScriptedSource>(std::deque<DeviceScriptedSource::Frame>{
+            {{1, {1}}, {2, {2}}}, {{1, {1}}, {2, {2}}}, {{1, {1}}}, {{1, {}}}});
+        auto controller = makeController(source);
+        timing.release(100);
+        controller->start();
+        EXPECT_TRUE(distributor->waitForFrames(expectedFrameCount()));
+        EXPECT_TRUE(waitUntilParkedAfter(*controller, 4));
+        controller->stop();
+        std::vector<SourceFrame> frames;
+        for (const OVTrackingDataRef& data : distributor->frames()) {
+            SourceFrame frame{data->source, labelsUnder(data, kOrvaneTrackingDistributorDataNewTouchesKey),
+                              labelsUnder(data, kOrvaneTrackingDistributorDataUpdatedTouchesKey),
+                              labelsUnder(data, kOrvaneTrackingDistributorDataEndedTouchesKey)};
+            std::sort(frame.fresh.begin(), frame.fresh.end());
+            std::sort(frame.updated.begin(), frame.updated.end());
+            frames.push_back(frame);
+        }
+        return frames;
+    }
+    std::size_t expectedFrameCount() const { return std::string(GetParam()) == "sources" ? 7 : 4; }
+};
+
+// "sources": every device its own frames, under its number; the unplugged
+// device's touch ends in one frame of its own source, the other device's
+// touch goes on. "first" and "desktop": one stream (source 0) carrying both.
+TEST_P(TouchScreensTest, EachDeviceIsASourceOfItsOwnOrAllShareOneStream) {
+    const std::vector<SourceFrame> frames = run();
+    if (std::string(GetParam()) == "sources") {
+        EXPECT_EQ(frames, (std::vector<SourceFrame>{{1, {1}, {}, {}},
+                                                    {2, {2}, {}, {}},
+                                                    {1, {}, {1}, {}},
+                                                    {2, {}, {2}, {}},
+                                                    {1, {}, {1}, {}},
+                                                    {2, {}, {}, {2}},
+                                                    {1, {}, {}, {1}}}));
+    } else {
+        EXPECT_EQ(frames, (std::vector<SourceFrame>{{0, {1, 2}, {}, {}},
+                                                    {0, {}, {1, 2}, {}},
+                                                    {0, {}, {1}, {2}},
+                                                    {0, {}, {}, {1}}}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, TouchScreensTest, ::testing::Values("first", "desktop", "sources"));
+
+} // namespace

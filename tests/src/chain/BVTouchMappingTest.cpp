@@ -227,3 +227,47 @@ TEST_F(TouchMappingStageTest, WithoutAScreenTheDevicesOwnSurfaceIsTheScreen) {
 }
 
 } // namespace
+
+namespace {
+
+// Two touch screens, each on its own monitor (DP-1 1920 x 1080 at the left,
+// HDMI-1 1280 x 1024 right of it, top edges aligned): each device's centre
+// is the centre of its monitor; desktop-wide it is counted in the rectangle
+// round both (3200 x 1080), y downward as TUIO has it.
+TEST_F(TouchMappingStageTest, EachDeviceLandsOnItsOwnMonitorInItsOwnOrTheDesktopsFractions) {
+    auto left = std::make_shared<BVTouchSurface>(kFractions);
+    left->identity = "0eef:0001";
+    auto right = std::make_shared<BVTouchSurface>(kFractions);
+    right->identity = "0eef:0002";
+    store->setString(BVTouchScreenSettings::keyFor("0eef:0001", PrefKeyOutputScreen), "DP-1");
+    store->setString(BVTouchScreenSettings::keyFor("0eef:0002", PrefKeyOutputScreen), "HDMI-1");
+    struct Case {
+        bool desktopWide;
+        BVTouchPosition left, right;  // TUIO fractions of the centre contact
+        float width;                  // what the right one's size is stamped with
+    };
+    const Case cases[] = {{false, {0.5, 0.5}, {0.5, 0.5}, 1280},
+                          {true, {960.0 / 3200, 0.5}, {2560.0 / 3200, 512.0 / 1080}, 3200}};
+    for (const Case& c : cases) {
+        stage.setDesktopWide(c.desktopWide);
+        stage.settingsChanged();
+        BVDeviceTouchesList devices(2);
+        devices[0] = {1, left, {OVBlob::blobWithCenter(OVBlobPoint::pointWithX(0.5f, 0.5f))}};
+        devices[1] = {2, right, {OVBlob::blobWithCenter(OVBlobPoint::pointWithX(0.5f, 0.5f))}};
+        for (int frame = 0; frame < 2; ++frame) {  // the second from the kept placements
+            for (BVDeviceTouches& device : devices)
+                device.touches = {OVBlob::blobWithCenter(OVBlobPoint::pointWithX(0.5f, 0.5f))};
+            stage.mapDevices(devices);
+            for (std::size_t i = 0; i < 2; ++i) {
+                const OVBlob& blob = *devices[i].touches.front();
+                const BVTouchPosition expected = i == 0 ? c.left : c.right;
+                EXPECT_NEAR(blob.center()->x() / blob.screenWidth(), expected.x, 1e-6) << c.desktopWide << i;
+                EXPECT_NEAR(1 - blob.center()->y() / blob.screenHeight(), expected.y, 1e-6) << c.desktopWide << i;
+            }
+            EXPECT_EQ(devices[1].touches.front()->screenWidth(), c.width);
+        }
+        EXPECT_EQ(stage.placement().screenName, "DP-1") << "the first device's placement is the one published";
+    }
+}
+
+} // namespace
