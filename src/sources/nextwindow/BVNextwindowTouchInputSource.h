@@ -36,7 +36,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 class BVNextwindowTouchInputSource;
@@ -123,8 +122,9 @@ private:
     using Snapshot = std::vector<BVNextwindowTouchDeviceRef>;
     void _handleDevicesChanged(const Snapshot& records);
     void readEveryDevice(BVDeviceTouchesList& devices);
-    // Polling thread: the announcement for the mode the cycle reads in, made
-    // again when the mode changed since the previous cycle.
+    // Polling thread: records the mode this cycle reads in; true when the
+    // previous cycle read one device and this one every device, or the other
+    // way round (what was announced is then said again).
     bool modeChanged(BVSettings::TouchScreens mode);
 
     std::map<int, NWDisplayInfo> _displayInfoDict;  // by display number; read at set-up
@@ -138,9 +138,10 @@ private:
     int32_t _nextLabel = 1;
 
     std::atomic<BVSettings::TouchScreens> _touchScreens{BVSettings::TouchScreens::first};
-    // Polling thread only: the mode of the previous cycle; the devices (and
-    // their numbers) the previous snapshot of every device announced, by
-    // identity only; the records of this cycle (storage kept).
+    // Polling thread only: the mode of the previous cycle; the devices the
+    // previous snapshot of every device announced, in number order, by
+    // identity only (a record's number never changes); the records of this
+    // cycle (storage kept).
     BVSettings::TouchScreens _modeSeen = BVSettings::TouchScreens::first;
     std::vector<std::weak_ptr<BVNextwindowTouchDevice>> _announced;
     Snapshot _records;
