@@ -129,4 +129,21 @@ TEST_F(SeveralScreensHeadlessRun, DesktopPlacesEachDeviceOnItsOwnMonitorInDeskto
     EXPECT_EQ(sources.size(), 1u);
 }
 
+// --list-devices says after the library's dump which monitor each device is
+// mapped to, by its own "OutputScreen", and which one `first` reads.
+TEST_F(SeveralScreensHeadlessRun, ListDevicesSaysEachDevicesMonitor) {
+    bridge.setProcessEnvironment(environment);
+    bridge.start(BRENVO_APP_PATH, {"--config", config, "--scenario", scenario, "--list-devices"});
+    ASSERT_TRUE(bridge.waitForStarted(20000));
+    ASSERT_TRUE(spinUntil([&] { return bridge.state() == QProcess::NotRunning; }, 60));
+    EXPECT_EQ(bridge.exitCode(), 0);
+    const std::string out = QString::fromUtf8(bridge.readAllStandardOutput()).toStdString();
+    const std::string lines = "device 1 (nextwindow:100): monitor HDMI-1  1280x1024+1920+0  <- used with "
+                              "MultipleTouchScreens \"first\"\n"
+                              "device 2 (nextwindow:200): monitor DP-1  1920x1080+0+0\n";
+    ASSERT_GE(out.size(), lines.size()) << out;
+    EXPECT_EQ(out.substr(out.size() - lines.size()), lines) << out;
+    EXPECT_LT(out.find("SerialNumber: 100"), out.size() - lines.size()) << "after the library's dump";
+}
+
 } // namespace
