@@ -147,6 +147,12 @@ void setCurrentDevice(BVNextwindowTouchDeviceRef device) {
     _currentDevice = std::move(device);
 }
 
+// A listed device read while every device is: neither leaving nor saying it
+// is disconnected.
+bool inUse(const BVNextwindowTouchDevice& record) {
+    return !record.leaving && record.lastDeviceStatus.load() != DS_DISCONNECTED;
+}
+
 bool sameRecord(const std::weak_ptr<BVNextwindowTouchDevice>& a, const BVNextwindowTouchDeviceRef& b) {
     return !a.owner_before(b) && !b.owner_before(a);
 }
@@ -200,6 +206,7 @@ void BVNWReleaseDeviceStruct(uint32_t deviceID) {
     // under the record's lock while the record is still listed (see the relay).
     {
         std::scoped_lock recordGuard(record->lock);
+        record->leaving = true;
         BVNWRelayDeviceChange(wasCurrent);
     }
     std::scoped_lock guard(_touchDevicesLock);
@@ -509,7 +516,7 @@ bool BVNextwindowTouchInputSource::isReceivingTouchData() {
     if (!_announced.empty()) return true;
     std::scoped_lock guard(_touchDevicesLock);
     for (auto record = _touchDevices; record; record = record->next)
-        if (record->lastDeviceStatus.load() != DS_DISCONNECTED) return true;
+        if (inUse(*record)) return true;
     return false;
 }
 
@@ -571,7 +578,7 @@ void BVNextwindowTouchInputSource::readEveryDevice(BVDeviceTouchesList& devices)
     {
         std::scoped_lock guard(_touchDevicesLock);
         for (auto record = _touchDevices; record; record = record->next)
-            if (record->lastDeviceStatus.load() != DS_DISCONNECTED) _records.push_back(record);
+            if (inUse(*record)) _records.push_back(record);
     }
     std::sort(_records.begin(), _records.end(),
               [](const BVNextwindowTouchDeviceRef& a, const BVNextwindowTouchDeviceRef& b) { return a->number < b->number; });

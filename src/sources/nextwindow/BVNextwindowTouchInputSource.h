@@ -72,8 +72,8 @@ public:
     OVBlobArray currentLabelizedTouches() override;
     void readLabelizedTouches(OVBlobArray& touches) override;
     // `first`: the current device alone, as device 1 (the base's rule).
-    // Otherwise one entry per opened device whose latest status is not
-    // DS_DISCONNECTED, in number order, each read as the current device is
+    // Otherwise one entry per opened device that is not going away and whose
+    // latest status is not DS_DISCONNECTED, in number order, each read as the current device is
     // (labels from the run's one counter, so unique across devices); a change
     // of that set is announced first (setSenderInfo(): the first device's
     // information, or null).

@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <thread>
 #include <fstream>
@@ -684,6 +685,48 @@ TEST_F(EveryDeviceTest, AnUnpluggedDeviceLeavesAloneAndAPluggedOneJoins) {
     ASSERT_EQ(announcements(), 5u);
     EXPECT_EQ(serialOfAnnounced(4), "none");
     EXPECT_FALSE(source->isReceivingTouchData());
+}
+
+// The loop is woken for a leave while the leaving record is still listed
+// (and locked); a snapshot it takes then must already leave the device out,
+// or the device's touches would stay alive until some later report.
+TEST_F(EveryDeviceTest, ASnapshotTakenAsTheLoopIsWokenForALeaveLeavesTheDeviceOut) {
+    twoDevicesOnTwoDisplays(BVSettings::TouchScreens::desktop);
+    deliver(20, report(DS_TOUCH_INFO, 1, {{0, 20, 80, TE_TOUCH_DOWN}}));
+    ASSERT_EQ(read().size(), 2u);
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool armed = false, woken = false, snapshotTaken = false;
+    std::vector<unsigned> numbers;
+    std::thread poller([&] {
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return woken; });
+        }
+        BVDeviceTouchesList list;
+        source->readDeviceTouches(list);
+        std::scoped_lock lock(mutex);
+        for (const auto& entry : list) numbers.push_back(entry.device);
+        snapshotTaken = true;
+        changed.notify_all();
+    });
+    source->setReportObserver([&] {
+        std::unique_lock lock(mutex);
+        if (!armed) return;
+        woken = true;
+        changed.notify_all();
+        // The poller's snapshot, taken while the library's thread is here.
+        changed.wait_for(lock, std::chrono::seconds(5), [&] { return snapshotTaken; });
+    });
+    {
+        std::scoped_lock lock(mutex);
+        armed = true;
+    }
+    ASSERT_EQ(NWSimRemoveDevice(20), 1);
+    ASSERT_EQ(NWSimWaitUntilIdle(20), 1);
+    poller.join();
+    source->setReportObserver(nullptr);
+    EXPECT_EQ(numbers, std::vector<unsigned>{1});
 }
 
 // Reports on two devices and replugs of one keep coming from the library's
