@@ -903,6 +903,18 @@
         <source>&lt;- output screen</source>
         <translation>&lt;- Ausgabebildschirm</translation>
     </message>
+    <message id="ListDeviceScreen">
+        <source>on monitor %1</source>
+        <translation>auf Bildschirm %1</translation>
+    </message>
+    <message id="ListDeviceScreenMissing">
+        <source>(%1 is not there)</source>
+        <translation>(%1 ist nicht da)</translation>
+    </message>
+    <message id="ListDeviceNoScreen">
+        <source>on no monitor (no display: the TUIO values are fractions of the touch device)</source>
+        <translation>auf keinem Bildschirm (keine Anzeige: die TUIO-Werte sind Anteile des Touch-Geräts)</translation>
+    </message>
     <message id="ListNoScreens">
         <source>none (no display: the TUIO values are fractions of the touch device)</source>
         <translation>keiner (keine Anzeige: die TUIO-Werte sind Anteile des Touch-Geräts)</translation>
@@ -1051,13 +1063,13 @@
         <source>none (udev's, if it has one)</source>
         <translation>keine (die von udev, falls vorhanden)</translation>
     </message>
-    <message id="ListNextwindowScreen">
-        <source>device %1 (%2): monitor %3</source>
-        <translation>Gerät %1 (%2): Bildschirm %3</translation>
+    <message id="ListNextwindowDevice">
+        <source>%1 (device %2)</source>
+        <translation>%1 (Gerät %2)</translation>
     </message>
     <message id="ListNextwindowFirst">
-        <source>&lt;- used with MultipleTouchScreens "first"</source>
-        <translation>&lt;- verwendet mit MultipleTouchScreens "first"</translation>
+        <source>(MultipleTouchScreens "first" reads this one)</source>
+        <translation>(MultipleTouchScreens "first" liest dieses)</translation>
     </message>
     <message id="ListNextwindow">
         <source>NextWindow touch library (--source nextwindow, or a scenario):</source>

@@ -903,6 +903,18 @@
         <source>&lt;- output screen</source>
         <translation>&lt;- output screen</translation>
     </message>
+    <message id="ListDeviceScreen">
+        <source>on monitor %1</source>
+        <translation>on monitor %1</translation>
+    </message>
+    <message id="ListDeviceScreenMissing">
+        <source>(%1 is not there)</source>
+        <translation>(%1 is not there)</translation>
+    </message>
+    <message id="ListDeviceNoScreen">
+        <source>on no monitor (no display: the TUIO values are fractions of the touch device)</source>
+        <translation>on no monitor (no display: the TUIO values are fractions of the touch device)</translation>
+    </message>
     <message id="ListNoScreens">
         <source>none (no display: the TUIO values are fractions of the touch device)</source>
         <translation>none (no display: the TUIO values are fractions of the touch device)</translation>
@@ -1051,13 +1063,13 @@
         <source>none (udev's, if it has one)</source>
         <translation>none (udev's, if it has one)</translation>
     </message>
-    <message id="ListNextwindowScreen">
-        <source>device %1 (%2): monitor %3</source>
-        <translation>device %1 (%2): monitor %3</translation>
+    <message id="ListNextwindowDevice">
+        <source>%1 (device %2)</source>
+        <translation>%1 (device %2)</translation>
     </message>
     <message id="ListNextwindowFirst">
-        <source>&lt;- used with MultipleTouchScreens "first"</source>
-        <translation>&lt;- used with MultipleTouchScreens "first"</translation>
+        <source>(MultipleTouchScreens "first" reads this one)</source>
+        <translation>(MultipleTouchScreens "first" reads this one)</translation>
     </message>
     <message id="ListNextwindow">
         <source>NextWindow touch library (--source nextwindow, or a scenario):</source>

@@ -115,7 +115,7 @@ bool BVTouchScreenCommandLine::listsScreens(const QCommandLineParser& parser) {
 }
 
 void BVTouchScreenCommandLine::printDeviceList(const platform::UserDefaults& defaults) {
-    std::fputs(BVEvdevTouchInputSource::listDevices(BVSettings::touchDevice(defaults)).c_str(), stdout);
+    std::fputs(BVEvdevTouchInputSource::listDevices(defaults).c_str(), stdout);
     std::fflush(stdout);
     // The NextWindow library's devices and displays, in its own dump.
     BVNextwindowTouchInputSourceRef source = BVNextwindowTouchInputSource::create();
@@ -130,19 +130,27 @@ void BVTouchScreenCommandLine::printDeviceList(const platform::UserDefaults& def
     BVNextwindowTouchInputSource::cleanUp();
 }
 
+// The same words as the evdev source's list: where the touches land, as the
+// mapping stage resolves it, and which devices the run would read.
 std::string BVTouchScreenCommandLine::nextwindowScreenList(const platform::UserDefaults& defaults) {
-    platform::ScreenListRef screens = platform::screens();
+    const platform::ScreenListRef screens = platform::screens();
     const BVTouchScreenSettings settings(defaults);
+    const bool everyDevice = BVSettings::touchScreens(defaults) != BVSettings::TouchScreens::first;
     std::string text;
     for (const BVNextwindowTouchInputSource::Listed& device : BVNextwindowTouchInputSource::listedDevices()) {
-        const std::string wanted =
-            BVTouchScreenSettings::outputScreenFor(settings.configFor(device.surface->identity), *device.surface);
-        const platform::ScreenInfo* screen = BVTouchMappingStage::chooseScreen(*screens, wanted);
-        const std::string where = screen == nullptr ? BVLocalized("ListNoScreens")
-                                                    : (screen->name.empty() ? std::string("\"\"") : screen->name) +
-                                                          "  " + sizeText(screen->frame);
-        text += BVLocalizedFormat("ListNextwindowScreen", {std::to_string(device.number), device.surface->identity, where});
-        if (device.current) text += "  " + BVLocalized("ListNextwindowFirst");
+        text += BVLocalizedFormat("ListNextwindowDevice", {device.surface->identity, std::to_string(device.number)});
+        if (screens->empty()) {
+            text += "  " + BVLocalized("ListDeviceNoScreen");
+        } else {
+            const std::string named =
+                BVTouchScreenSettings::outputScreenFor(settings.configFor(device.surface->identity), *device.surface);
+            bool found = false;
+            const platform::ScreenInfo* screen = BVTouchMappingStage::chooseScreen(*screens, named, &found);
+            text += "  " + BVLocalizedFormat("ListDeviceScreen", {screen->name.empty() ? std::string("\"\"") : screen->name});
+            if (!named.empty() && !found) text += " " + BVLocalizedFormat("ListDeviceScreenMissing", {named});
+        }
+        if (everyDevice || device.current) text += "  " + BVLocalized("ListInUse");
+        if (everyDevice && device.current) text += "  " + BVLocalized("ListNextwindowFirst");
         text += "\n";
     }
     return text;

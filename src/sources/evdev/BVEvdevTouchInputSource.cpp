@@ -33,7 +33,7 @@ BVEvdevTouchInputSourceRef BVEvdevTouchInputSource::create(const BVEvdevOptions&
     BVEvdevTouchInputSourceRef source(new BVEvdevTouchInputSource(options));
     source->start();
     std::scoped_lock guard(source->_lock);
-    if (!source->_device && source->_lastError) OVSetError(error, *source->_lastError);
+    if (!source->hasDeviceInUse() && source->_lastError) OVSetError(error, *source->_lastError);
     return source;
 }
 
@@ -41,7 +41,7 @@ BVTouchSourceRegistration BVEvdevTouchInputSource::registration() {
     BVTouchSourceRegistration registration{"evdev", [](platform::UserDefaults& defaults) {
         BVEvdevOptions options{BVSettings::touchDevice(defaults), [&defaults](const std::string& identity) {
             return BVTouchScreenSettings(defaults).configFor(identity).grab;
-        }};
+        }, BVSettings::touchScreens(defaults) != BVSettings::TouchScreens::first};
         BVEvdevTouchInputSourceRef source = create(options);
         // A change of "GrabTouchScreen" takes or gives back the device at once.
         std::weak_ptr<BVEvdevTouchInputSource> weak = source;
@@ -60,7 +60,7 @@ BVTouchSourceRegistration BVEvdevTouchInputSource::registration() {
     registration.foundDevice = [](BVTouchInputSource& source, OVError* error) {
         auto* evdev = dynamic_cast<BVEvdevTouchInputSource*>(&source);
         if (evdev == nullptr) return false;
-        if (!evdev->deviceNode().empty()) return true;
+        if (!evdev->deviceNodes().empty()) return true;
         std::optional<OVError> failure = evdev->lastError();
         if (failure) OVSetError(error, *failure);
         return failure.has_value();
@@ -77,6 +77,9 @@ BVEvdevTouchInputSource::~BVEvdevTouchInputSource() {
 }
 
 void BVEvdevTouchInputSource::start() {
+    if (_options.everyDevice && !_options.device.empty())
+        platform::log(platform::LogLevel::Info, "TouchDevice \"" + _options.device +
+                                                    "\" is not asked: MultipleTouchScreens reads every touch screen");
     // The monitor first, then the enumeration: nothing plugged in between is missed.
     _discovery = std::make_unique<BVEvdevDiscovery>();
     if (_discovery->monitorFileDescriptor() >= 0) {
@@ -87,7 +90,7 @@ void BVEvdevTouchInputSource::start() {
         _monitorSource->setSelectEventMask(platform::kSelectReadEvent);
         _monitorSource->addToMainLoop();
     }
-    takeFirstDevice(_discovery->enumerate());
+    takeDevices(_discovery->enumerate());
     _reader = std::make_unique<platform::Thread>([this] { readerLoop(); }, "evdev-reader");
     _reader->start();
 }
@@ -101,7 +104,7 @@ void BVEvdevTouchInputSource::invalidate() {
     if (_reader) _reader->join();
     _reader.reset();
     std::scoped_lock guard(_lock);
-    _device.reset();
+    _members.clear();
 }
 
 void BVEvdevTouchInputSource::wake() {
@@ -124,11 +127,18 @@ bool BVEvdevTouchInputSource::matchesChoice(const std::string& wanted, const BVE
     return false;
 }
 
-void BVEvdevTouchInputSource::takeFirstDevice(const std::vector<BVEvdevCandidate>& candidates) {
+// `first`: the first candidate that is a touch screen and the one asked for,
+// while no device is in use. Otherwise every touch screen not in use yet.
+void BVEvdevTouchInputSource::takeDevices(const std::vector<BVEvdevCandidate>& candidates) {
     for (const BVEvdevCandidate& candidate : candidates) {
         {
             std::scoped_lock guard(_lock);
-            if (_device) return;
+            if (!_options.everyDevice && hasDeviceInUse()) return;
+            // The monitor may report a device the enumeration found already.
+            const bool inUse = std::any_of(_members.begin(), _members.end(), [&](const auto& member) {
+                return member->device && member->device->info().node == candidate.node;
+            });
+            if (inUse) continue;
         }
         OVError error;
         BVEvdevDeviceRef device = BVEvdevDevice::open(candidate.node, candidate.udevSaysTouchScreen, &error);
@@ -142,7 +152,7 @@ void BVEvdevTouchInputSource::takeFirstDevice(const std::vector<BVEvdevCandidate
             showRefusal(candidate.node, error.localizedDescription());
             continue;
         }
-        if (!matchesOptions(device->info())) {
+        if (!_options.everyDevice && !matchesOptions(device->info())) {
             showRefusal(candidate.node, BVLocalizedFormat("EvdevNotChosen", {device->info().name, _options.device}));
             continue;
         }
@@ -154,11 +164,12 @@ void BVEvdevTouchInputSource::takeFirstDevice(const std::vector<BVEvdevCandidate
 // device is in use, in the device table (its reason as the name, its node).
 void BVEvdevTouchInputSource::showRefusal(const std::string& node, const std::string& reason) {
     platform::log(platform::LogLevel::Warning, reason);
+    std::scoped_lock announcing(_announceLock);
     {
         std::scoped_lock guard(_lock);
         _refused.emplace_back(node, reason);
         if (_refused.size() > 64) _refused.erase(_refused.begin());  // replugging must not grow it forever
-        if (_device) return;
+        if (hasDeviceInUse()) return;
     }
     auto dictionary = std::make_shared<BVSenderInfo>();
     (*dictionary)[kTISSenderName] = reason;
@@ -167,27 +178,49 @@ void BVEvdevTouchInputSource::showRefusal(const std::string& node, const std::st
     setSenderInfo(dictionary);
 }
 
+BVEvdevTouchInputSource::Member* BVEvdevTouchInputSource::memberOf(const BVEvdevDeviceRef& device) const {
+    for (const auto& member : _members)
+        if (member->device && member->device == device) return member.get();
+    return nullptr;
+}
+
+bool BVEvdevTouchInputSource::hasDeviceInUse() const {
+    return std::any_of(_members.begin(), _members.end(), [](const auto& member) { return member->device != nullptr; });
+}
+
+// The lowest number no device holds; a lost device holds its number until its
+// last entry is handed out, so no two entries of one frame share a number.
+// `first` counts only the device in use: it is always device 1.
+unsigned BVEvdevTouchInputSource::freeNumber() const {
+    for (unsigned number = 1;; ++number) {
+        const bool held = std::any_of(_members.begin(), _members.end(), [&](const auto& member) {
+            return member->number == number && (_options.everyDevice || member->device);
+        });
+        if (!held) return number;
+    }
+}
+
 void BVEvdevTouchInputSource::adopt(const BVEvdevDeviceRef& device, const BVEvdevCandidate& candidate) {
-    auto assembler = std::make_unique<BVEvdevFrameAssembler>(device->info().geometry);
-    BVTouchSurfaceRef surface = surfaceFor(device->info(), candidate);
-    _grabFailure = 0;
-    if (_options.wantsGrab && _options.wantsGrab(surface->identity)) _grabFailure = device->setGrabbed(true);
+    auto member = std::make_unique<Member>();
+    member->device = device;
+    member->assembler = std::make_unique<BVEvdevFrameAssembler>(device->info().geometry);
+    member->surface = surfaceFor(device->info(), candidate);
+    if (_options.wantsGrab && _options.wantsGrab(member->surface->identity))
+        member->grabFailure = device->setGrabbed(true);
     {
         std::scoped_lock guard(_lock);
-        if (_assembler) {
-            BVEvdevFrame ended = _assembler->takeTouchesSinceLastTake();
-            _carried.insert(_carried.end(), ended.begin(), ended.end());
-            _nextLabel = _assembler->nextLabel();
-        }
-        assembler->setNextLabel(_nextLabel);
-        assembler->setInitialState(device->slotValues(), device->currentSlot());
-        _assembler = std::move(assembler);
-        _device = device;
-        _surface = std::move(surface);
-        _dropRequested = false;
+        member->number = freeNumber();
+        member->assembler->setNextLabel(_nextLabel);
+        member->assembler->setInitialState(device->slotValues(), device->currentSlot());
+        _nextLabel = member->assembler->nextLabel();
+        member->info = senderInfoFor(*member);
+        _surface = member->surface;
         _lastError.reset();
+        const auto place = std::find_if(_members.begin(), _members.end(),
+                                        [&](const auto& other) { return other->number > member->number; });
+        _members.insert(place, std::move(member));
     }
-    announce(device);
+    announce();
     BVTouchRecorderRef recorder;
     {
         std::scoped_lock guard(_lock);
@@ -223,13 +256,15 @@ std::vector<BVRecordedTouch> recordedTouches(const BVEvdevFrame& frame, const BV
 } // namespace
 
 bool BVEvdevTouchInputSource::setRecorder(const BVTouchRecorderRef& recorder) {
-    BVEvdevDeviceRef device;
+    std::vector<BVEvdevDeviceRef> devices;
     {
         std::scoped_lock guard(_lock);
         _recorder = recorder;
-        device = _device;
+        for (const auto& member : _members)
+            if (member->device) devices.push_back(member->device);
     }
-    if (recorder && device) recordDevice(recorder, device->info());
+    if (recorder)
+        for (const BVEvdevDeviceRef& device : devices) recordDevice(recorder, device->info());
     return true;
 }
 
@@ -246,7 +281,8 @@ void BVEvdevTouchInputSource::recordDevice(const BVTouchRecorderRef& recorder, c
     BVEvdevFrame frame;
     {
         std::scoped_lock guard(_lock);
-        if (_assembler && _device && _device->info().node == info.node) frame = _assembler->frame();
+        for (const auto& member : _members)
+            if (member->device && member->device->info().node == info.node) frame = member->assembler->frame();
     }
     recorder->report(recorded.key, recordedTouches(frame, info.geometry));
 }
@@ -257,36 +293,64 @@ void BVEvdevTouchInputSource::recordFrame(const BVEvdevDeviceRef& device) {
     BVEvdevFrame frame;
     {
         std::scoped_lock guard(_lock);
-        if (!_recorder || _device != device) return;
+        const Member* member = memberOf(device);
+        if (!_recorder || member == nullptr) return;
         recorder = _recorder;
-        frame = _assembler->frame();
+        frame = member->assembler->frame();
     }
     recorder->report(recordingKey(device->info()), recordedTouches(frame, device->info().geometry));
 }
 
-// Main thread: the device table hears what the device is and whether it is
-// the bridge's alone.
-void BVEvdevTouchInputSource::announce(const BVEvdevDeviceRef& device) { setSenderInfo(senderInfoFor(*device)); }
-
-void BVEvdevTouchInputSource::applyGrabSetting() {
-    BVEvdevDeviceRef device;
-    BVTouchSurfaceRef surface;
+// Any thread: the delegate hears of the device with the lowest number in use
+// (null without one); currentDevicesInfo() has them all.
+void BVEvdevTouchInputSource::announce() {
+    std::scoped_lock announcing(_announceLock);
+    BVSenderInfoRef first;
     {
         std::scoped_lock guard(_lock);
-        device = _device;
-        surface = _surface;
+        for (const auto& member : _members) {
+            if (!member->device) continue;
+            first = member->info;
+            break;
+        }
     }
-    if (!device || !surface || _stopping) return;
-    const bool wanted = _options.wantsGrab && _options.wantsGrab(surface->identity);
-    if (wanted == device->isGrabbed() && (wanted || _grabFailure == 0)) return;
-    _grabFailure = device->setGrabbed(wanted);
-    if (!wanted) _grabFailure = 0;
-    announce(device);
+    setSenderInfo(std::move(first));
+}
+
+void BVEvdevTouchInputSource::applyGrabSetting() {
+    if (_stopping) return;
+    struct InUse {
+        BVEvdevDeviceRef device;
+        std::string identity;
+        int grabFailure;
+    };
+    std::vector<InUse> devices;
+    {
+        std::scoped_lock guard(_lock);
+        for (const auto& member : _members)
+            if (member->device) devices.push_back({member->device, member->surface->identity, member->grabFailure});
+    }
+    bool changed = false;
+    for (const InUse& inUse : devices) {
+        const bool wanted = _options.wantsGrab && _options.wantsGrab(inUse.identity);
+        if (wanted == inUse.device->isGrabbed() && (wanted || inUse.grabFailure == 0)) continue;
+        int failure = inUse.device->setGrabbed(wanted);
+        if (!wanted) failure = 0;
+        std::scoped_lock guard(_lock);
+        if (Member* member = memberOf(inUse.device)) {
+            member->grabFailure = failure;
+            member->info = senderInfoFor(*member);
+            changed = true;
+        }
+    }
+    if (changed) announce();
 }
 
 bool BVEvdevTouchInputSource::isGrabbed() const {
     std::scoped_lock guard(_lock);
-    return _device && _device->isGrabbed();
+    return hasDeviceInUse() && std::all_of(_members.begin(), _members.end(), [](const auto& member) {
+        return !member->device || member->device->isGrabbed();
+    });
 }
 
 void BVEvdevTouchInputSource::handleHotplug() {
@@ -298,11 +362,12 @@ void BVEvdevTouchInputSource::handleHotplug() {
             continue;
         }
         std::scoped_lock guard(_lock);
-        if (_device && _device->info().node == event.candidate.node) _dropRequested = true;
+        for (const auto& member : _members)
+            if (member->device && member->device->info().node == event.candidate.node) member->dropRequested = true;
     }
     wake();
     std::sort(added.begin(), added.end(), [](auto& a, auto& b) { return BVEvdevNodeLess(a.node, b.node); });
-    takeFirstDevice(added);
+    takeDevices(added);
 }
 
 // Fractions of the device's area; the identity is vendor:product in hex, and
@@ -324,12 +389,14 @@ BVTouchSurfaceRef BVEvdevTouchInputSource::surfaceFor(const BVEvdevDeviceInfo& i
     return surface;
 }
 
-BVSenderInfoRef BVEvdevTouchInputSource::senderInfoFor(const BVEvdevDevice& device) const {
-    const BVEvdevDeviceInfo& info = device.info();
+BVSenderInfoRef BVEvdevTouchInputSource::senderInfoFor(const Member& member) const {
+    const BVEvdevDeviceInfo& info = member.device->info();
     auto dictionary = std::make_shared<BVSenderInfo>();
-    if (device.isGrabbed()) (*dictionary)[kBVSenderExclusive] = BVLocalized("EvdevExclusiveYes");
-    else if (_grabFailure != 0)
-        (*dictionary)[kBVSenderExclusive] = BVLocalizedFormat("EvdevExclusiveRefused", {std::strerror(_grabFailure)});
+    if (member.device->isGrabbed()) (*dictionary)[kBVSenderExclusive] = BVLocalized("EvdevExclusiveYes");
+    else if (member.grabFailure != 0)
+        (*dictionary)[kBVSenderExclusive] = BVLocalizedFormat("EvdevExclusiveRefused", {std::strerror(member.grabFailure)});
+    (*dictionary)[kBVSenderDeviceNumber] = std::to_string(member.number);
+    (*dictionary)[kBVSenderIdentity] = member.surface->identity;
     (*dictionary)[kTISSenderName] = info.name;
     (*dictionary)[kTISSenderProductID] = std::to_string(info.product);
     (*dictionary)[kBVSenderVendorID] = std::to_string(info.vendor);
@@ -345,20 +412,26 @@ BVSenderInfoRef BVEvdevTouchInputSource::senderInfoFor(const BVEvdevDevice& devi
 // ---- the reader thread ------------------------------------------------------------
 
 void BVEvdevTouchInputSource::readerLoop() {
+    std::vector<BVEvdevDeviceRef> devices;
+    std::vector<pollfd> fds;
     while (!_stopping) {
-        BVEvdevDeviceRef device;
-        bool drop = false;
+        devices.clear();
+        BVEvdevDeviceRef dropped;
         {
             std::scoped_lock guard(_lock);
-            device = _device;
-            drop = _dropRequested;
+            for (const auto& member : _members) {
+                if (!member->device) continue;
+                if (member->dropRequested) dropped = member->device;
+                devices.push_back(member->device);
+            }
         }
-        if (device && drop) {
-            lose(device);
+        if (dropped) {
+            lose(dropped);
             continue;
         }
-        pollfd fds[2] = {{_wakeFd, POLLIN, 0}, {device ? device->fileDescriptor() : -1, POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
+        fds.assign(1, pollfd{_wakeFd, POLLIN, 0});
+        for (const BVEvdevDeviceRef& device : devices) fds.push_back({device->fileDescriptor(), POLLIN, 0});
+        if (::poll(fds.data(), fds.size(), -1) < 0) {
             if (errno == EINTR) continue;
             platform::logf("evdev reader: poll failed, errno %d\n", errno);
             return;
@@ -367,7 +440,8 @@ void BVEvdevTouchInputSource::readerLoop() {
             uint64_t count = 0;
             [[maybe_unused]] auto n = ::read(_wakeFd, &count, sizeof count);
         }
-        if (device && (fds[1].revents & (POLLIN | POLLERR | POLLHUP))) drain(device);
+        for (std::size_t i = 0; i < devices.size(); ++i)
+            if (fds[i + 1].revents & (POLLIN | POLLERR | POLLHUP)) drain(devices[i]);
     }
 }
 
@@ -386,8 +460,12 @@ void BVEvdevTouchInputSource::drain(const BVEvdevDeviceRef& device) {
         bool framed = false;
         {
             std::scoped_lock guard(_lock);
-            if (_device != device) return;
-            framed = _assembler->feed(event);
+            Member* member = memberOf(device);
+            if (member == nullptr) return;
+            // One counter for every device: labels stay unique across them.
+            member->assembler->setNextLabel(_nextLabel);
+            framed = member->assembler->feed(event);
+            _nextLabel = member->assembler->nextLabel();
         }
         if (framed) {
             recordFrame(device);
@@ -396,25 +474,32 @@ void BVEvdevTouchInputSource::drain(const BVEvdevDeviceRef& device) {
     }
 }
 
-// Reader thread: the device is gone. Its touches end in one frame, "no device"
-// is announced, and the main thread looks for another touch screen.
+// Reader thread: the device is gone. Its touches end in one frame, the
+// delegate hears of the devices left, and the main thread looks for a touch
+// screen again (`first`: another one may be there; a device lost to a read
+// failure may open again).
 void BVEvdevTouchInputSource::lose(const BVEvdevDeviceRef& device) {
     BVTouchRecorderRef recorder;
     {
         std::scoped_lock guard(_lock);
-        if (_device != device) return;
-        _assembler->endAll();
-        _device.reset();
-        _dropRequested = false;
+        Member* member = memberOf(device);
+        if (member == nullptr) return;
+        member->assembler->endAll();
+        member->device.reset();
+        member->dropRequested = false;
+        // `first` hands a lost device's touches out only while some were
+        // never handed out; the other modes give its entry once more.
+        if (!_options.everyDevice && !member->assembler->hasUntakenEndedTouches())
+            _members.erase(std::find_if(_members.begin(), _members.end(), [&](const auto& m) { return m.get() == member; }));
         recorder = _recorder;
     }
     if (recorder) recorder->removeDevice(recordingKey(device->info()));
-    setSenderInfo(nullptr);
+    announce();
     reportArrived();
     std::weak_ptr<BVEvdevTouchInputSource> weak = weak_from_this();
     platform::runOnMainThread([weak] {
         auto source = weak.lock();
-        if (source && !source->_stopping && source->_discovery) source->takeFirstDevice(source->_discovery->enumerate());
+        if (source && !source->_stopping && source->_discovery) source->takeDevices(source->_discovery->enumerate());
     });
 }
 
@@ -422,27 +507,16 @@ void BVEvdevTouchInputSource::lose(const BVEvdevDeviceRef& device) {
 
 bool BVEvdevTouchInputSource::isReceivingTouchData() {
     std::scoped_lock guard(_lock);
-    return _device || !_carried.empty() || (_assembler && _assembler->hasUntakenEndedTouches());
+    return std::any_of(_members.begin(), _members.end(), [&](const auto& member) {
+        return member->device || _options.everyDevice || member->assembler->hasUntakenEndedTouches();
+    });
 }
 
-OVBlobArray BVEvdevTouchInputSource::currentLabelizedTouches() {
-    BVEvdevFrame touches;
-    bool endedHandedOut = false;
-    {
-        std::scoped_lock guard(_lock);
-        endedHandedOut = !_carried.empty() || (_assembler && _assembler->hasUntakenEndedTouches());
-        touches = std::move(_carried);
-        _carried.clear();
-        _takenSurface = _surface;
-        if (_assembler) {
-            BVEvdevFrame latest = _assembler->takeTouchesSinceLastTake();
-            touches.insert(touches.end(), latest.begin(), latest.end());
-        }
-    }
-    OVBlobArray blobs;
-    blobs.reserve(touches.size());
-    // Fractions of the device's area, y down: the mapping stage places them.
-    for (const BVEvdevContact& touch : touches) {
+// Fractions of the device's area, y down: the mapping stage places them.
+void BVEvdevTouchInputSource::fillBlobs(const BVEvdevFrame& frame, OVBlobArray& blobs) {
+    blobs.clear();
+    blobs.reserve(frame.size());
+    for (const BVEvdevContact& touch : frame) {
         // Every part of a pooled blob is its own fresh object: written in place.
         OVBlobRef blob = OVBlob::blobInPool(blobPool());
         blob->center()->setX(static_cast<float>(touch.x));
@@ -457,10 +531,67 @@ OVBlobArray BVEvdevTouchInputSource::currentLabelizedTouches() {
         blob->label()->setIntLabel(touch.label);
         blobs.push_back(std::move(blob));
     }
+}
+
+OVBlobArray BVEvdevTouchInputSource::currentLabelizedTouches() {
+    BVEvdevFrame touches;
+    bool endedHandedOut = false;
+    {
+        std::scoped_lock guard(_lock);
+        for (const auto& member : _members) {
+            endedHandedOut = endedHandedOut || member->assembler->hasUntakenEndedTouches();
+            BVEvdevFrame latest = member->assembler->takeTouchesSinceLastTake();
+            touches.insert(touches.end(), latest.begin(), latest.end());
+        }
+        // A lost device's touches are out now: missing from the next call on.
+        _members.erase(std::remove_if(_members.begin(), _members.end(), [](const auto& member) { return !member->device; }),
+                       _members.end());
+        _takenSurface = _surface;
+    }
+    OVBlobArray blobs;
+    fillBlobs(touches, blobs);
     // Touches that have already ended go out alive once; a loop paced by
     // reports needs one more cycle to end them, and no report may come.
     if (endedHandedOut) reportArrived();
     return blobs;
+}
+
+void BVEvdevTouchInputSource::readDeviceTouches(BVDeviceTouchesList& devices) {
+    if (!_options.everyDevice) {
+        BVTouchInputSource::readDeviceTouches(devices);
+        return;
+    }
+    bool again = false;
+    {
+        std::scoped_lock guard(_lock);
+        devices.resize(_members.size());
+        _polledFrames.resize(_members.size());
+        std::size_t entry = 0;
+        for (auto it = _members.begin(); it != _members.end(); ++entry) {
+            Member& member = **it;
+            devices[entry].device = member.number;
+            devices[entry].surface = member.surface;
+            again = again || member.assembler->hasUntakenEndedTouches();
+            _polledFrames[entry] = member.assembler->takeTouchesSinceLastTake();
+            // A lost device: the entry without touches is its last.
+            if (!member.device && _polledFrames[entry].empty()) it = _members.erase(it);
+            else ++it;
+        }
+    }
+    for (std::size_t entry = 0; entry < devices.size(); ++entry) fillBlobs(_polledFrames[entry], devices[entry].touches);
+    // Touches that have already ended go out alive once; the cycle that ends
+    // them may have no report of its own.
+    if (again) reportArrived();
+}
+
+std::vector<BVSenderInfoRef> BVEvdevTouchInputSource::currentDevicesInfo() const {
+    std::vector<BVSenderInfoRef> infos;
+    {
+        std::scoped_lock guard(_lock);
+        for (const auto& member : _members)
+            if (member->device) infos.push_back(member->info);
+    }
+    return infos.empty() ? BVTouchInputSource::currentDevicesInfo() : infos;
 }
 
 BVTouchSurfaceRef BVEvdevTouchInputSource::touchSurface() const {
@@ -471,8 +602,16 @@ BVTouchSurfaceRef BVEvdevTouchInputSource::touchSurface() const {
 // ---- state ---------------------------------------------------------------------
 
 std::string BVEvdevTouchInputSource::deviceNode() const {
+    std::vector<std::string> nodes = deviceNodes();
+    return nodes.empty() ? std::string() : nodes.front();
+}
+
+std::vector<std::string> BVEvdevTouchInputSource::deviceNodes() const {
     std::scoped_lock guard(_lock);
-    return _device ? _device->info().node : std::string();
+    std::vector<std::string> nodes;
+    for (const auto& member : _members)
+        if (member->device) nodes.push_back(member->device->info().node);
+    return nodes;
 }
 
 std::optional<OVError> BVEvdevTouchInputSource::lastError() const {

@@ -3,27 +3,36 @@
 // kernel's multitouch protocol B, read through libevdev, found and followed
 // through libudev.
 //
+// Which devices: with "MultipleTouchScreens" `first` the one "TouchDevice"
+// chooses (the first by node order when empty), and after it is lost the next
+// one there is; with `desktop` or `sources` every touch screen there is and
+// every one plugged in later ("TouchDevice" is then not asked: said once in
+// the log). Each device in use has a number from 1: the lowest no other
+// device in use holds when it joins, kept while it stays.
+//
 // Threads:
 // - main thread: create(), invalidate(), hot-plug (the udev monitor's
 //   descriptor is watched on the main loop), taking a new device;
-// - the reader thread: blocks in poll() on the device and a wake-up
-//   descriptor, drains the device until -EAGAIN at the device's own rate,
+// - the reader thread: blocks in poll() on every device in use and a wake-up
+//   descriptor, drains each ready device until -EAGAIN at its own rate,
 //   assembles one frame per SYN_REPORT and calls reportArrived() after each;
-//   it also notices the device going away (ENODEV);
-// - the polling thread: isReceivingTouchData(), currentLabelizedTouches().
+//   it also notices a device going away (ENODEV);
+// - the polling thread: isReceivingTouchData(), currentLabelizedTouches(),
+//   readDeviceTouches().
 // The sender information changes (and the delegate hears of it) on the main
-// thread when a device is taken and on the reader thread when it is lost. The
+// thread when a device is taken and on the reader thread when one is lost. The
 // report observer is called on the reader thread, and once on the main thread
 // when a device is taken (its touches already down are a report too).
 //
-// Lock: _lock guards the device in use, the assembler and the carried touches;
-// no delegate or observer is called while it is held.
+// Locks, in this order: _announceLock (held while the information is worked
+// out and handed to setSenderInfo(), so the delegate's last call carries the
+// current devices), then _lock (the devices in use, their assemblers and the
+// label counter). No delegate or observer is called while _lock is held.
 //
-// Labels are unique in the source's life, counting from 1, also across devices.
+// Labels are unique in the source's life, counting from 1, across devices.
 // A touch that began and ended between two polls is handed out once, then
-// missing (so the labelizer ends it). Losing the device ends all its touches
-// in one frame and announces "no device"; the next touch screen plugged in
-// (or already present) is then taken.
+// missing (so the labelizer ends it). Losing a device ends all its touches in
+// one frame; the others go on untouched.
 
 #include "framework/OVError.h"
 #include "src/sources/evdev/BVEvdevDevice.h"
@@ -62,6 +71,9 @@ struct BVEvdevOptions {
     // (EVIOCGRAB, so the desktop does not act on the same touches); asked on
     // the main thread when a device is taken and by applyGrabSetting().
     std::function<bool(const std::string& identity)> wantsGrab;
+    // Every touch screen at once ("MultipleTouchScreens" `desktop` or
+    // `sources`); `device` is then not asked.
+    bool everyDevice = false;
 };
 
 class BVEvdevTouchInputSource;
@@ -76,37 +88,55 @@ public:
     // opened (EACCES: the node and the remedy), for the shell's alert.
     static BVEvdevTouchInputSourceRef create(const BVEvdevOptions& options, OVError* error = nullptr);
     ~BVEvdevTouchInputSource() override;
-    // Its registration: "evdev", reading "TouchDevice" (--device) in the
-    // store it is made with. It found a device when one is in use, or
+    // Its registration: "evdev", reading "TouchDevice" (--device) and
+    // "MultipleTouchScreens" in the store it is made with. It found a device when one is in use, or
     // when a touch screen is there that could not be opened (the error: the
     // alert; the source stays, so that replugging after the remedy works).
     static BVTouchSourceRegistration registration();
 
     // A device in use, or touches still to be handed out.
     bool isReceivingTouchData() override;
+    // The touches of every device in use together (what `first` reads).
     OVBlobArray currentLabelizedTouches() override;
+    // `first`: one entry, device 1, as the base makes it. Otherwise one entry
+    // per device in number order, each in its own surface; a device lost
+    // gives an entry once more without the touches it had handed out, then
+    // none.
+    void readDeviceTouches(BVDeviceTouchesList& devices) override;
+    // Every device in use in number order, each with kBVSenderDeviceNumber
+    // and kBVSenderIdentity; without one, currentSenderInfo() alone if any
+    // (a refusal).
+    std::vector<BVSenderInfoRef> currentDevicesInfo() const override;
     // Main thread: stops hot-plug and the reader, closes the device. Idempotent.
     void invalidate() override;
     BVSenderInfoRef currentSenderInfo() const override { return senderInfo(); }
-    // Records the device in use and every frame it reports (the reader thread
+    // Records every device in use and every frame each reports (the reader thread
     // hands each one over after it closed it).
     bool setRecorder(const BVTouchRecorderRef& recorder) override;
-    // Fractions of the device's area (and what udev says of the device).
+    // Fractions of the area of the device taken last (and what udev says of
+    // it), kept after it is lost.
     BVTouchSurfaceRef touchSurface() const override;
 
     // Every touch device there is now, one line each (node, name,
-    // vendor:product, slots, axis ranges), the one a source would take for
-    // `wanted` ("TouchDevice") marked, the refused ones with the reason; for
-    // --list-devices. Main thread; opens each device for a moment.
-    static std::string listDevices(const std::string& wanted);
+    // vendor:product, slots, axis ranges, the monitor its touches land on),
+    // those a source made with `defaults` would take marked ("TouchDevice",
+    // "MultipleTouchScreens"), the refused ones with the reason; for
+    // --list-devices. The monitor: the device's own "OutputScreen", else the
+    // common one, else udev's WL_OUTPUT, else the main screen, among
+    // platform::screens(). Main thread; opens each device for a moment.
+    static std::string listDevices(const platform::UserDefaults& defaults);
     // Whether `info` is the device `wanted` names (empty: any).
     static bool matchesChoice(const std::string& wanted, const BVEvdevDeviceInfo& info);
 
-    // Any thread. The node in use, empty without a device.
+    // Any thread. The node of the device in use with the lowest number,
+    // empty without a device.
     std::string deviceNode() const;
-    // Any thread: the device in use is taken for the bridge alone.
+    // Any thread. The nodes of the devices in use, in number order.
+    std::vector<std::string> deviceNodes() const;
+    // Any thread: there is a device in use and every one is taken for the
+    // bridge alone.
     bool isGrabbed() const;
-    // Main thread: asks wantsGrab again for the device in use and takes or
+    // Main thread: asks wantsGrab again for each device in use and takes or
     // gives it back (a setting changed); the device table hears of it.
     void applyGrabSetting();
     // The latest failure to open a touch screen (cleared when one is taken).
@@ -115,19 +145,36 @@ public:
     std::vector<std::pair<std::string, std::string>> refusedDevices() const;
 
 private:
+    // A device in use, or lost and still to end its touches (device null).
+    struct Member {
+        unsigned number = 0;
+        BVEvdevDeviceRef device;
+        std::unique_ptr<BVEvdevFrameAssembler> assembler;
+        BVTouchSurfaceRef surface;
+        BVSenderInfoRef info;         // as the device table shows it
+        int grabFailure = 0;          // errno of the last refused grab, 0 if none
+        bool dropRequested = false;   // the main thread saw the node removed
+    };
+    using MemberList = std::vector<std::unique_ptr<Member>>;
+
     explicit BVEvdevTouchInputSource(BVEvdevOptions options);
     void start();
-    void takeFirstDevice(const std::vector<BVEvdevCandidate>& candidates);
+    void takeDevices(const std::vector<BVEvdevCandidate>& candidates);
     bool matchesOptions(const BVEvdevDeviceInfo& info) const;
     void adopt(const BVEvdevDeviceRef& device, const BVEvdevCandidate& candidate);
-    void announce(const BVEvdevDeviceRef& device);
+    void announce();
     void handleHotplug();
     void readerLoop();
     void drain(const BVEvdevDeviceRef& device);
     void lose(const BVEvdevDeviceRef& device);
     void wake();
-    BVSenderInfoRef senderInfoFor(const BVEvdevDevice& device) const;
+    // Under _lock.
+    Member* memberOf(const BVEvdevDeviceRef& device) const;
+    bool hasDeviceInUse() const;
+    unsigned freeNumber() const;
+    BVSenderInfoRef senderInfoFor(const Member& member) const;
     static BVTouchSurfaceRef surfaceFor(const BVEvdevDeviceInfo& info, const BVEvdevCandidate& candidate);
+    void fillBlobs(const BVEvdevFrame& frame, OVBlobArray& blobs);
     void showRefusal(const std::string& node, const std::string& reason);
     // Any thread, without _lock: the device joins `recorder` with the touches it has down now.
     void recordDevice(const BVTouchRecorderRef& recorder, const BVEvdevDeviceInfo& info);
@@ -142,17 +189,15 @@ private:
     int _wakeFd = -1;
     std::atomic<bool> _stopping{false};
 
+    std::mutex _announceLock;
     mutable std::mutex _lock;
-    BVEvdevDeviceRef _device;                         // in use; under _lock
-    std::unique_ptr<BVEvdevFrameAssembler> _assembler;  // of _device; under _lock
-    BVTouchSurfaceRef _surface;                       // of _device (kept after it is lost); under _lock
+    MemberList _members;                              // in number order; under _lock
+    BVTouchSurfaceRef _surface;                       // of the device taken last (kept after it is lost); under _lock
     BVTouchSurfaceRef _takenSurface;                  // of the touches handed out last; under _lock
-    BVEvdevFrame _carried;                            // ended touches of a lost device, not yet handed out
     BVTouchRecorderRef _recorder;                     // under _lock; null while not recording
-    int32_t _nextLabel = 1;
-    bool _dropRequested = false;                      // main thread saw the node removed
+    int32_t _nextLabel = 1;                           // under _lock; every assembler takes labels from it
     std::optional<OVError> _lastError;
     std::vector<std::pair<std::string, std::string>> _refused;
-    int _grabFailure = 0;  // main thread: errno of the last refused grab, 0 if none
+    std::vector<BVEvdevFrame> _polledFrames;          // polling thread: one per entry, reused
     platform::ObservationRef _grabObservation;  // main thread; ended by invalidate()
 };

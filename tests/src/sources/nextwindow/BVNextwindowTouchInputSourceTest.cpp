@@ -844,29 +844,35 @@ TEST_F(EveryDeviceTest, TheDeviceListSaysWhichMonitorEachDeviceIsMappedTo) {
     ASSERT_GE(fd, 0);
     close(fd);
     files.push_back(path);
+    const std::string used = "  " + BVLocalized("ListInUse"), first = "  " + BVLocalized("ListNextwindowFirst");
+    auto on = [](const char* monitor) { return "  " + BVLocalizedFormat("ListDeviceScreen", {monitor}); };
     struct Case {
         const char* common;      // "OutputScreen", empty: unset
         const char* ownOf200;    // "TouchScreens/nextwindow:200/OutputScreen"
-        const char* monitorOf100, *monitorOf200;
+        const char* mode;        // "MultipleTouchScreens", empty: unset
+        std::string of100, of200;  // after each device's name
     };
     const Case cases[] = {
-        {"", "", "Left  1920x1080+0+0", "Left  1920x1080+0+0"},
-        {"", "Right", "Left  1920x1080+0+0", "Right  1280x1024+1920+0"},
-        {"Right", "", "Right  1280x1024+1920+0", "Right  1280x1024+1920+0"},
-        {"Right", "Left", "Right  1280x1024+1920+0", "Left  1920x1080+0+0"},
-        {"Absent", "", "Left  1920x1080+0+0", "Left  1920x1080+0+0"},
+        {"", "", "", on("Left") + used, on("Left")},
+        {"", "Right", "", on("Left") + used, on("Right")},
+        {"Right", "", "", on("Right") + used, on("Right")},
+        {"Right", "Left", "first", on("Right") + used, on("Left")},
+        {"Absent", "", "", on("Left") + " " + BVLocalizedFormat("ListDeviceScreenMissing", {"Absent"}) + used,
+         on("Left") + " " + BVLocalizedFormat("ListDeviceScreenMissing", {"Absent"})},
+        {"", "Right", "desktop", on("Left") + used + first, on("Right") + used},
+        {"", "", "sources", on("Left") + used + first, on("Left") + used},
     };
     twoDevicesOnTwoDisplays(BVSettings::TouchScreens::first);
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.common) + "/" + c.ownOf200);
+        SCOPED_TRACE(std::string(c.common) + "/" + c.ownOf200 + "/" + c.mode);
         std::remove(path);
         platform::UserDefaults defaults(path);
         if (*c.common) defaults.setString(PrefKeyOutputScreen, c.common);
         if (*c.ownOf200) defaults.setString(BVTouchScreenSettings::keyFor("nextwindow:200", PrefKeyOutputScreen), c.ownOf200);
+        if (*c.mode) defaults.setString(PrefKeyMultipleTouchScreens, c.mode);
         EXPECT_EQ(BVTouchScreenCommandLine::nextwindowScreenList(defaults),
-                  BVLocalizedFormat("ListNextwindowScreen", {"1", "nextwindow:100", c.monitorOf100}) + "  " +
-                      BVLocalized("ListNextwindowFirst") + "\n" +
-                      BVLocalizedFormat("ListNextwindowScreen", {"2", "nextwindow:200", c.monitorOf200}) + "\n");
+                  BVLocalizedFormat("ListNextwindowDevice", {"nextwindow:100", "1"}) + c.of100 + "\n" +
+                      BVLocalizedFormat("ListNextwindowDevice", {"nextwindow:200", "2"}) + c.of200 + "\n");
     }
     platform::clearScreensOverride();
 }

@@ -138,9 +138,8 @@ TEST_F(SeveralScreensHeadlessRun, ListDevicesSaysEachDevicesMonitor) {
     ASSERT_TRUE(spinUntil([&] { return bridge.state() == QProcess::NotRunning; }, 60));
     EXPECT_EQ(bridge.exitCode(), 0);
     const std::string out = QString::fromUtf8(bridge.readAllStandardOutput()).toStdString();
-    const std::string lines = "device 1 (nextwindow:100): monitor HDMI-1  1280x1024+1920+0  <- used with "
-                              "MultipleTouchScreens \"first\"\n"
-                              "device 2 (nextwindow:200): monitor DP-1  1920x1080+0+0\n";
+    const std::string lines = "nextwindow:100 (device 1)  on monitor HDMI-1  <- would be used\n"
+                              "nextwindow:200 (device 2)  on monitor DP-1\n";
     ASSERT_GE(out.size(), lines.size()) << out;
     EXPECT_EQ(out.substr(out.size() - lines.size()), lines) << out;
     EXPECT_LT(out.find("SerialNumber: 100"), out.size() - lines.size()) << "after the library's dump";

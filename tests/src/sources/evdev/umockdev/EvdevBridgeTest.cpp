@@ -13,6 +13,7 @@
 #include "src/ui/BVMainWindow.h"
 #include "src/sources/nextwindow/BVNextwindowTouchInputSource.h"
 #include "src/app/BVPreferenceKeys.h"
+#include "src/chain/BVTouchScreenSettings.h"
 #include "src/outputs/osc/BVOSCOutput.h"
 #include "tests/src/sources/evdev/umockdev/MockInputBed.h"
 #include "tests/support/LoTuioPeer.h"
@@ -144,6 +145,35 @@ protected:
                 }
             }
             return false;
+        });
+    }
+
+    // What a client knows of /tuio/2Dcur: the latest alive list and each
+    // living id's latest set.
+    struct Cursors {
+        std::set<std::int32_t> alive;
+        std::map<std::int32_t, std::pair<float, float>> at;
+    };
+    // Reads the bundles as they come into `cursors` until `done` holds.
+    bool receiveUntil(Cursors& cursors, const std::function<bool()>& done) {
+        return spinUntil([&] {
+            receiver.poll();
+            for (; seen < receiver.bundles().size(); ++seen) {
+                for (const auto& message : receiver.bundles()[seen].messages) {
+                    if (message.path != "/tuio/2Dcur" || message.args.empty()) continue;
+                    const auto& command = std::get<std::string>(message.args[0]);
+                    if (command == "alive") {
+                        cursors.alive.clear();
+                        for (std::size_t i = 1; i < message.args.size(); ++i)
+                            cursors.alive.insert(std::get<std::int32_t>(message.args[i]));
+                        std::erase_if(cursors.at, [&](const auto& entry) { return !cursors.alive.count(entry.first); });
+                    }
+                    if (command == "set" && message.args.size() > 3)
+                        cursors.at[std::get<std::int32_t>(message.args[1])] = {std::get<float>(message.args[2]),
+                                                                              std::get<float>(message.args[3])};
+                }
+            }
+            return done();
         });
     }
 
@@ -507,4 +537,69 @@ TEST_F(EvdevUmockdevBridge, AFrameOfManyFingersIsSplitAndEveryClientGetsEveryTou
             EXPECT_TRUE(spinUntil([&] { return qt.down().empty(); }));
         }
     }
+}
+
+// "MultipleTouchScreens" desktop: two touch screens on two monitors (one by
+// its own "OutputScreen", one by udev's WL_OUTPUT) in one TUIO stream, each
+// finger in fractions of the whole desktop (the rectangle round both
+// monitors), the session ids unique; one screen unplugged while both are
+// touched ends its finger alone, the other's goes on with its id and place.
+TEST_F(EvdevUmockdevBridge, DesktopPlacesEveryTouchScreenOnItsMonitorInOneStream) {
+    platform::setScreensOverride({{"DP-1", platform::Rect{0, 0, 1920, 1080}, true},
+                                  {"HDMI-1", platform::Rect{1920, 0, 1280, 1024}, false}});
+    MockInputDevice left = mockTouchScreen(3);
+    left.uniq = "LEFT";
+    MockInputDevice right = mockTouchScreen(4);
+    right.uniq = "RIGHT";
+    right.udevProperties["WL_OUTPUT"] = "HDMI-1";
+    bed->add(left, false);
+    bed->add(right, false);
+    store->setString(PrefKeyMultipleTouchScreens, "desktop");
+    store->setString(BVTouchScreenSettings::keyFor("0eef:7224:LEFT", PrefKeyOutputScreen), "DP-1");
+    store->setDouble(PrefKeyKeepAliveInterval, 0);
+    launch();
+    ASSERT_NE(evdev(), nullptr);
+    ASSERT_EQ(evdev()->deviceNodes(), (std::vector<std::string>{left.node(), right.node()}));
+    ASSERT_EQ(app->inputSource()->currentDevicesInfo().size(), 2u);
+
+    // The same tracking id and place on both: (0.25, 0.5) and (0.75, 0.25) of each device.
+    auto down = [&](const MockInputDevice& device, int slot, int x, int y) {
+        bed->write(device, {ev(EV_ABS, ABS_MT_SLOT, slot), ev(EV_ABS, ABS_MT_TRACKING_ID, 7 + slot),
+                            ev(EV_ABS, ABS_MT_POSITION_X, x), ev(EV_ABS, ABS_MT_POSITION_Y, y), ev(EV_SYN, SYN_REPORT, 0)});
+    };
+    for (const MockInputDevice* device : {&left, &right}) {
+        down(*device, 0, 1024, 2048);
+        down(*device, 1, 3071, 1024);
+    }
+    Cursors cursors;
+    ASSERT_TRUE(receiveUntil(cursors, [&] { return cursors.alive.size() == 4 && cursors.at.size() == 4; }))
+        << cursors.alive.size() << " fingers alive: the session ids are not unique or a finger is missing";
+    const auto fx = [](int x) { return x / 4095.0; };
+    // Desktop 3200 x 1080: DP-1 at x 0..1920, HDMI-1 at 1920..3200 and y 0..1024.
+    const std::vector<std::pair<double, double>> expected = {
+        {fx(1024) * 1920 / 3200, fx(2048)}, {fx(3071) * 1920 / 3200, fx(1024)},
+        {(1920 + fx(1024) * 1280) / 3200, fx(2048) * 1024 / 1080}, {(1920 + fx(3071) * 1280) / 3200, fx(1024) * 1024 / 1080}};
+    std::vector<std::pair<float, float>> placed;
+    for (const auto& [id, position] : cursors.at) placed.push_back(position);
+    std::sort(placed.begin(), placed.end());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_NEAR(placed[i].first, expected[i].first, 0.002) << i;
+        EXPECT_NEAR(placed[i].second, expected[i].second, 0.002) << i;
+    }
+
+    // The right screen's fingers, the one of slot 0 (the smaller x) first.
+    std::vector<std::pair<float, std::int32_t>> fingers;
+    for (const auto& [id, position] : cursors.at)
+        if (position.first > 0.6f) fingers.emplace_back(position.first, id);
+    std::sort(fingers.begin(), fingers.end());
+    ASSERT_EQ(fingers.size(), 2u);
+    const std::set<std::int32_t> rightIDs{fingers[0].second, fingers[1].second};
+    bed->remove(left);
+    ASSERT_TRUE(receiveUntil(cursors, [&] { return cursors.alive == rightIDs; }))
+        << "the unplugged screen's fingers did not end alone";
+    ASSERT_TRUE(spinUntil([&] { return evdev()->deviceNodes() == std::vector<std::string>{right.node()}; }));
+    bed->write(right, {ev(EV_ABS, ABS_MT_SLOT, 0), ev(EV_ABS, ABS_MT_POSITION_X, 1100), ev(EV_SYN, SYN_REPORT, 0)});
+    ASSERT_TRUE(receiveUntil(cursors, [&] { return cursors.at.count(fingers[0].second) && cursors.at[fingers[0].second].first > fingers[0].first + 0.005f; }));
+    EXPECT_EQ(cursors.alive, rightIDs) << "the other screen's fingers keep their ids";
+    EXPECT_NEAR(cursors.at[fingers[0].second].first, (1920 + fx(1100) * 1280) / 3200, 0.002) << "still on HDMI-1";
 }

@@ -5,11 +5,14 @@
 // screen alone. Runs as its own CTest entry, test_evdev_umockdev_program: a
 // child process cannot be followed by ThreadSanitizer.
 
+#include "src/app/BVPreferenceKeys.h"
+#include "src/chain/BVTouchScreenSettings.h"
 #include "tests/src/sources/evdev/umockdev/MockInputBed.h"
 #include "tests/support/LoTuioPeer.h"
 #include "tests/support/Loopback.h"
 #include "tests/support/MainLoopSpin.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -136,4 +139,50 @@ TEST_F(EvdevProgram, ListDevicesPrintsEveryTouchDeviceAndTheOneThatWouldBeUsed) 
     const std::string other = lineOf("/dev/input/event5");
     EXPECT_NE(other.find("WL_OUTPUT=HDMI-1"), std::string::npos) << other;
     EXPECT_EQ(other.find("would be used"), std::string::npos) << "only the first is used";
+}
+
+// --list-devices on two monitors (Qt's offscreen platform with a screen
+// configuration) names the monitor of each device: its own "OutputScreen" in
+// the settings file, else udev's WL_OUTPUT, else the main screen; with
+// --touch-screens desktop every touch screen is marked as used.
+TEST_F(EvdevProgram, ListDevicesNamesTheMonitorOfEachDevice) {
+    MockInputDevice hinted = mockTouchScreen(5);
+    hinted.id.product = 0x0005;
+    hinted.udevProperties["WL_OUTPUT"] = "HDMI-1";
+    MockInputDevice plain = mockTouchScreen(6);
+    plain.id.product = 0x0006;
+    bed->add(hinted, false);
+    bed->add(plain, false);
+    QFile screens(home.path() + "/screens.json");
+    ASSERT_TRUE(screens.open(QIODevice::WriteOnly));
+    screens.write(R"({"screens": [
+        {"name": "DP-1", "x": 0, "y": 0, "width": 1920, "height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1},
+        {"name": "HDMI-1", "x": 1920, "y": 0, "width": 1280, "height": 1024, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1},
+        {"name": "HDMI-2", "x": 3200, "y": 0, "width": 1280, "height": 1024, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    screens.close();
+    const std::string settings = home.path().toStdString() + "/list.conf";
+    {
+        platform::UserDefaults store(settings);
+        store.setString(BVTouchScreenSettings::keyFor("0eef:7224", PrefKeyOutputScreen), "HDMI-2");
+        ASSERT_TRUE(store.synchronize());
+    }
+    QProcessEnvironment environment = bridge.processEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen:configfile=" + screens.fileName());
+    bridge.setProcessEnvironment(environment);
+    bridge.start(BRENVO_APP_PATH, {"--config", QString::fromStdString(settings), "--touch-screens", "desktop", "--list-devices"});
+    ASSERT_TRUE(bridge.waitForStarted(20000));
+    ASSERT_TRUE(spinUntil([&] { return bridge.state() == QProcess::NotRunning; }, 60));
+    EXPECT_EQ(bridge.exitCode(), 0) << bridge.readAllStandardError().toStdString();
+    const QStringList lines = QString::fromUtf8(bridge.readAllStandardOutput()).split('\n');
+    auto lineOf = [&](const MockInputDevice& device) {
+        for (const QString& line : lines)
+            if (line.startsWith(QString::fromStdString(device.node()) + "  ")) return line.toStdString();
+        return std::string();
+    };
+    for (const auto& [device, monitor] : {std::pair<const MockInputDevice*, std::string>{&screen, "HDMI-2"},
+                                          {&hinted, "HDMI-1"}, {&plain, "DP-1"}}) {
+        const std::string line = lineOf(*device);
+        EXPECT_NE(line.find("  on monitor " + monitor + "  "), std::string::npos) << line;
+        EXPECT_NE(line.find("<- would be used"), std::string::npos) << line;
+    }
 }
