@@ -292,6 +292,16 @@ bool UserDefaults::hasStoredValue(const std::string& key) const {
     return _impl->stored.count(key) != 0;
 }
 
+std::vector<std::string> UserDefaults::storedKeys(const std::string& prefix) const {
+    std::scoped_lock guard(_impl->mutex);
+    std::vector<std::string> keys;
+    for (auto it = _impl->stored.lower_bound(prefix); it != _impl->stored.end(); ++it) {
+        if (it->first.compare(0, prefix.size(), prefix) != 0) break;
+        keys.push_back(it->first);
+    }
+    return keys;
+}
+
 bool UserDefaults::setObject(const std::string& key, const DefaultsValue& value) {
     if (key.empty()) {
         logMessage("UserDefaults: a value cannot be stored under an empty key");

@@ -36,6 +36,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace platform {
 
@@ -73,6 +74,9 @@ public:
     std::string stringForKey(const std::string& key) const;
     // True only for a value that the user set (not a fallback).
     bool hasStoredValue(const std::string& key) const;
+    // The keys the user set that begin with `prefix`, in order (a group's
+    // keys: "TouchScreens/").
+    std::vector<std::string> storedKeys(const std::string& prefix) const;
 
     // The setters answer whether the change reached the file. A change that
     // could not be written still answers for this run (and observers hear it);

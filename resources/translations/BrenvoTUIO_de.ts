@@ -1071,6 +1071,54 @@
         <source>(MultipleTouchScreens "first" reads this one)</source>
         <translation>(MultipleTouchScreens "first" liest dieses)</translation>
     </message>
+    <message id="DeviceTableHeading">
+        <source>Touch screen %1</source>
+        <translation>Touchscreen %1</translation>
+    </message>
+    <message id="PrefMultipleTouchScreens">
+        <source>Several touch screens:</source>
+        <translation>Mehrere Touchscreens:</translation>
+    </message>
+    <message id="PrefTouchScreensFirst">
+        <source>The first one only</source>
+        <translation>Nur der erste</translation>
+    </message>
+    <message id="PrefTouchScreensDesktop">
+        <source>All, as one desktop</source>
+        <translation>Alle, als ein Desktop</translation>
+    </message>
+    <message id="PrefTouchScreensSources">
+        <source>All, each its own TUIO source</source>
+        <translation>Alle, jeder als eigene TUIO-Quelle</translation>
+    </message>
+    <message id="PrefTakesEffectAtLaunch">
+        <source>Takes effect at the next launch.</source>
+        <translation>Wirkt ab dem nächsten Start.</translation>
+    </message>
+    <message id="PrefTouchScreenDevice">
+        <source>Settings of:</source>
+        <translation>Einstellungen für:</translation>
+    </message>
+    <message id="PrefAllTouchScreens">
+        <source>All touch screens</source>
+        <translation>Alle Touchscreens</translation>
+    </message>
+    <message id="PrefDeviceNotInUse">
+        <source>%1 (not connected)</source>
+        <translation>%1 (nicht angeschlossen)</translation>
+    </message>
+    <message id="PrefCommonSettingsNote">
+        <source>Common settings: for every touch screen without its own.</source>
+        <translation>Gemeinsam: für jeden Touchscreen ohne eigene.</translation>
+    </message>
+    <message id="PrefOwnSettingsNote">
+        <source>Bold: this touch screen's own setting.</source>
+        <translation>Fett: eigene Einstellung dieses Touchscreens.</translation>
+    </message>
+    <message id="PrefUseCommonSettings">
+        <source>Use common settings</source>
+        <translation>Gemeinsame verwenden</translation>
+    </message>
     <message id="ListNextwindow">
         <source>NextWindow touch library (--source nextwindow, or a scenario):</source>
         <translation>NextWindow-Touch-Bibliothek (--source nextwindow oder ein Szenario):</translation>

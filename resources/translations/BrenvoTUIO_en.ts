@@ -1071,6 +1071,54 @@
         <source>(MultipleTouchScreens "first" reads this one)</source>
         <translation>(MultipleTouchScreens "first" reads this one)</translation>
     </message>
+    <message id="DeviceTableHeading">
+        <source>Touch screen %1</source>
+        <translation>Touch screen %1</translation>
+    </message>
+    <message id="PrefMultipleTouchScreens">
+        <source>Several touch screens:</source>
+        <translation>Several touch screens:</translation>
+    </message>
+    <message id="PrefTouchScreensFirst">
+        <source>The first one only</source>
+        <translation>The first one only</translation>
+    </message>
+    <message id="PrefTouchScreensDesktop">
+        <source>All, as one desktop</source>
+        <translation>All, as one desktop</translation>
+    </message>
+    <message id="PrefTouchScreensSources">
+        <source>All, each its own TUIO source</source>
+        <translation>All, each its own TUIO source</translation>
+    </message>
+    <message id="PrefTakesEffectAtLaunch">
+        <source>Takes effect at the next launch.</source>
+        <translation>Takes effect at the next launch.</translation>
+    </message>
+    <message id="PrefTouchScreenDevice">
+        <source>Settings of:</source>
+        <translation>Settings of:</translation>
+    </message>
+    <message id="PrefAllTouchScreens">
+        <source>All touch screens</source>
+        <translation>All touch screens</translation>
+    </message>
+    <message id="PrefDeviceNotInUse">
+        <source>%1 (not connected)</source>
+        <translation>%1 (not connected)</translation>
+    </message>
+    <message id="PrefCommonSettingsNote">
+        <source>Common settings: for every touch screen without its own.</source>
+        <translation>Common settings: for every touch screen without its own.</translation>
+    </message>
+    <message id="PrefOwnSettingsNote">
+        <source>Bold: this touch screen's own setting.</source>
+        <translation>Bold: this touch screen's own setting.</translation>
+    </message>
+    <message id="PrefUseCommonSettings">
+        <source>Use common settings</source>
+        <translation>Use common settings</translation>
+    </message>
     <message id="ListNextwindow">
         <source>NextWindow touch library (--source nextwindow, or a scenario):</source>
         <translation>NextWindow touch library (--source nextwindow, or a scenario):</translation>

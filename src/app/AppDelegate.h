@@ -33,6 +33,7 @@
 
 class BVCalibrationView;
 class BVPreferencesController;
+class BVTouchScreenPreferencesGroup;
 class QTableView;
 
 class AppDelegate : public BVTableViewDataSource, public BVTouchInputSourceSenderInfoDidChangeDelegate {
@@ -73,7 +74,10 @@ public:
 
     // ---- Device information (the device table) -----------------------------
 
+    // The dictionary the source announced last (its first device's).
     BVSenderInfoRef deviceInfo() const { return _deviceInfoDict; }
+    // Every device the table shows, in number order (main thread).
+    const std::vector<BVSenderInfoRef>& devicesInUse() const { return _devicesInfo; }
     // Set by the main window layout (not owned); wired by the preparation.
     void setDeviceInfoTableView(QTableView* tableView) { _deviceInfoTableView = tableView; }
     QTableView* deviceInfoTableView() const { return _deviceInfoTableView; }
@@ -81,11 +85,14 @@ public:
     std::optional<std::string> tableViewObjectValue(const QAbstractItemView* tableView,
                                                     const std::string& columnIdentifier, long row) const override;
     bool tableViewShouldSelectRow(const QAbstractItemView* tableView, long row) const override;
-    // Polling thread: queues the dictionary for the main thread, which keeps
-    // it and reloads the table.
+    bool tableViewRowIsHeading(const QAbstractItemView* tableView, long row) const override;
+    // Any thread (the source's, on every device joining or leaving): queues
+    // the dictionary for the main thread, which shows it.
     void touchInputSourceSenderInfoDidChange(BVTouchInputSource* source, const BVSenderInfoRef& senderInfo) override;
-    // Main thread: keeps the dictionary, reloads the table, and logs a device
-    // taken or gone (a state change, also for headless runs).
+    // Main thread: keeps the dictionary, asks the input source for every
+    // device in use (currentDevicesInfo(); the dictionary alone when it
+    // answers none), reloads the table, and logs each device taken or gone
+    // (a state change, also for headless runs).
     void showDeviceInfo(BVSenderInfoRef senderInfo);
     // Main thread: told the device in use after each change, null when there
     // is none (the main window's hint, and its live view's shape).
@@ -105,8 +112,9 @@ public:
     void applicationDidFinishLaunching();
     void showPreferences(const void* sender);
     // AppDelegateCalibration.cpp: opens the calibration view full screen on
-    // the output monitor (or raises the open one); closed at termination.
-    BVCalibrationView* showCalibration();
+    // the output monitor (or raises the open one) for the device of
+    // `identity` (empty: the one whose touches come); closed at termination.
+    BVCalibrationView* showCalibration(const std::string& identity = std::string());
     BVCalibrationView* calibrationView() const;
     // Stops the loop, invalidates and releases the source, runs every source's
     // clean-up. Answers true: terminate at once.
@@ -141,11 +149,16 @@ private:
     // The touch source's latest sender information; null until its first
     // report. Main thread only.
     BVSenderInfoRef _deviceInfoDict;
+    std::vector<BVSenderInfoRef> _devicesInfo;  // the table's devices
+    static void logDeviceChanges(const std::vector<BVSenderInfoRef>& before, const std::vector<BVSenderInfoRef>& after);
     QTableView* _deviceInfoTableView = nullptr;
     std::function<void(const BVSenderInfoRef&)> _deviceShown;
     QPointer<BVTableModelAdapter> _deviceInfoTableModel;  // owned by the table view
     BVAlertPresenterRef _presenter;
     std::unique_ptr<BVPreferencesController> _preferencesController;
+    // Made with the Preferences window, owned by the controller (which goes
+    // after the queued work that tells it of devices joining and leaving).
+    BVTouchScreenPreferencesGroup* _touchScreenGroup = nullptr;
     QPointer<BVCalibrationView> _calibrationView;  // deletes itself when closed
     void closeCalibration();
     void addTouchScreenGroup();

@@ -9,16 +9,22 @@
 
 // After the outputs' groups, above "Tracking".
 void AppDelegate::addTouchScreenGroup() {
-    const BVTouchMappingStage* stage = &_chain.pollingLoop().mappingStage();
+    BVTouchMappingStage* stage = &_chain.pollingLoop().mappingStage();
     _preferencesController->addGroup([this, stage](const BVPreferencesGroupContext& context) {
-        return std::make_unique<BVTouchScreenPreferencesGroup>(context, stage, [this] { showCalibration(); });
+        auto group = std::make_unique<BVTouchScreenPreferencesGroup>(
+            context, stage, [this](const std::string& identity) { showCalibration(identity); },
+            [this] { return _devicesInfo; });
+        _touchScreenGroup = group.get();
+        return group;
     });
 }
 
-BVCalibrationView* AppDelegate::showCalibration() {
+// A view open for another device is closed first: one calibration at a time.
+BVCalibrationView* AppDelegate::showCalibration(const std::string& identity) {
     if (_terminated) return nullptr;
+    if (_calibrationView && _calibrationView->chosenIdentity() != identity) closeCalibration();
     if (!_calibrationView) {
-        _calibrationView = new BVCalibrationView(_defaults, _chain.pollingLoop().mappingStage());
+        _calibrationView = new BVCalibrationView(_defaults, _chain.pollingLoop().mappingStage(), identity);
     }
     _calibrationView->showOnOutputScreen();
     return _calibrationView;

@@ -40,12 +40,11 @@ void AppDelegate::applicationDidFinishLaunching() {
     _chain.buildLabelizer();
     _chain.pollingLoop().start();
     BVTouchInputSourceRef source = makeTouchSource();
-    if (source) {
-        source->setDelegate(this);
-        // A device taken while the source was made came before the delegate.
-        showDeviceInfo(source->currentSenderInfo());
-    }
-    _chain.setInputSource(std::move(source));
+    if (source) source->setDelegate(this);
+    _chain.setInputSource(source);
+    // Devices taken while the source was made came before the delegate (the
+    // table asks the source in use for them).
+    if (source) showDeviceInfo(source->currentSenderInfo());
 }
 
 void AppDelegate::addOutputGroups() {

@@ -22,17 +22,26 @@ QString text(const char* key) { return QString::fromStdString(BVLocalized(key));
 QString percent(double fraction) { return QString::number(fraction * 100, 'f', 1); }
 
 // The rotation, mirror and area the touches are placed with, from the
-// settings of the device in use (the common ones before any touch came).
-BVTouchMapping geometryInUse(const platform::UserDefaults& defaults, const BVTouchPlacement& placement) {
-    const BVTouchScreenConfig config = BVTouchScreenSettings(defaults).configFor(placement.identity);
+// settings of the device chosen, else of the device in use (the common ones
+// before any touch came).
+BVTouchMapping geometryInUse(const platform::UserDefaults& defaults, const std::string& chosen,
+                             const BVTouchPlacement& placement) {
+    const BVTouchScreenConfig config =
+        BVTouchScreenSettings(defaults).configFor(chosen.empty() ? placement.identity : chosen);
     return BVTouchScreenSettings::mappingFor(config, BVTouchSurface::fractions());
+}
+
+bool sameDevice(const std::string& a, const std::string& b) {
+    return BVTouchScreenSettings::keyFor(a, std::string()) == BVTouchScreenSettings::keyFor(b, std::string());
 }
 
 } // namespace
 
-BVCalibrationView::BVCalibrationView(platform::UserDefaults& defaults, BVTouchMappingStage& stage, QWidget* parent)
+BVCalibrationView::BVCalibrationView(platform::UserDefaults& defaults, BVTouchMappingStage& stage,
+                                     std::string identity, QWidget* parent)
     : QWidget(parent, Qt::Window), _defaults(defaults), _stage(stage),
-      _session(geometryInUse(defaults, stage.placement()), platform::monotonicSeconds()) {
+      _session(geometryInUse(defaults, identity, stage.placement()), platform::monotonicSeconds()),
+      _chosen(std::move(identity)), _identity(_chosen) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(text("CalibrationTitle"));
     setObjectName("CalibrationView");
@@ -103,9 +112,10 @@ void BVCalibrationView::deliver(const std::shared_ptr<Inbox>& inbox) {
 void BVCalibrationView::showOnOutputScreen() {
     // The monitor the touches land on; before any touch, the one the settings name.
     const BVTouchPlacement placement = _stage.placement();
-    const std::string name = placement.screen.width > 0
-                                 ? placement.screenName
-                                 : BVTouchScreenSettings(_defaults).configFor(placement.identity).outputScreen;
+    const bool placed = placement.screen.width > 0 && (_chosen.empty() || sameDevice(_chosen, placement.identity));
+    const std::string name =
+        placed ? placement.screenName
+               : BVTouchScreenSettings(_defaults).configFor(_chosen.empty() ? placement.identity : _chosen).outputScreen;
     QScreen* chosen = QGuiApplication::primaryScreen();
     for (QScreen* screen : QGuiApplication::screens())
         if (!name.empty() && screen->name().toStdString() == name) chosen = screen;
@@ -119,7 +129,10 @@ void BVCalibrationView::showOnOutputScreen() {
 }
 
 void BVCalibrationView::receive(const std::vector<BVTouchPosition>& fractions, const std::string& identity) {
-    if (!identity.empty()) _identity = identity;
+    // Another device's touches: the one chosen, else the first that touched,
+    // is the one calibrated (several may be touched at once).
+    if (!_identity.empty() && !sameDevice(_identity, identity)) return;
+    _identity = identity;
     const int before = _session.step();
     const BVCalibrationSession::State state = _session.state();
     _session.contacts(fractions, platform::monotonicSeconds());
@@ -151,7 +164,16 @@ void BVCalibrationView::showState() {
 }
 
 void BVCalibrationView::save() {
-    if (auto matrix = _session.result()) storeCalibration(_defaults, _identity, *matrix);
+    if (auto matrix = _session.result()) {
+        if (!_chosen.empty()) {
+            _defaults.setString(BVTouchScreenSettings::keyFor(_chosen, PrefKeyTouchCalibration),
+                                BVTouchMapping::calibrationText(*matrix));
+        } else {
+            storeCalibration(_defaults, _identity, *matrix);
+        }
+        // The stage observes the common key; a device's own is announced.
+        _stage.settingsChanged();
+    }
     close();
 }
 

@@ -4,6 +4,11 @@
 // "TouchCalibration"), Try again and Cancel. Esc, Cancel, closing it or 20 s
 // without a touch leave every setting as it was.
 //
+// Made for one device (`identity`), it takes that device's touches alone and
+// Save stores that device's own calibration; made for none, it takes the
+// touches of the first device that touches and stores where that device
+// reads it.
+//
 // The touches come from the mapping stage's raw observer (the device's own
 // surface, before any mapping) on the polling thread and are carried to the
 // main thread through an inbox under its own mutex (a leaf). Main thread; the
@@ -27,12 +32,15 @@ class QLabel;
 
 class BVCalibrationView : public QWidget {
 public:
-    BVCalibrationView(platform::UserDefaults& defaults, BVTouchMappingStage& stage, QWidget* parent = nullptr);
+    BVCalibrationView(platform::UserDefaults& defaults, BVTouchMappingStage& stage, std::string identity = {},
+                      QWidget* parent = nullptr);
     ~BVCalibrationView() override;
 
     // Full screen on the monitor the touches land on.
     void showOnOutputScreen();
     const BVCalibrationSession& session() const { return _session; }
+    // The device it was made for; empty: any.
+    const std::string& chosenIdentity() const { return _chosen; }
 
     // Removes the stored calibration (the device's own and the common one).
     static void resetCalibration(platform::UserDefaults& defaults, const std::string& identity);
@@ -65,7 +73,8 @@ private:
     BVTouchMappingStage& _stage;
     std::shared_ptr<Inbox> _inbox = std::make_shared<Inbox>();
     BVCalibrationSession _session;
-    std::string _identity;  // of the device whose touches were read
+    const std::string _chosen;  // the device to calibrate; empty: any
+    std::string _identity;  // of the device whose touches are read (the chosen one, else the first)
     QTimer _timer;
     QLabel* _message;
     QPushButton* _saveButton;

@@ -48,3 +48,38 @@ std::string BVLocalizedLabelForDeviceInfoKey(const std::string& key) {
     }
     return key;
 }
+
+namespace {
+
+void appendRows(std::vector<BVDeviceTableLine>& lines, const BVSenderInfoRef& info, bool withName) {
+    for (const BVDeviceInfoRow& row : BVDeviceInfoRowsFor(info)) {
+        if (!withName && row.key == kTISSenderName) continue;
+        BVDeviceTableLine line{BVLocalizedLabelForDeviceInfoKey(row.key), BVLocalized(row.missingValueKey)};
+        if (info) {
+            if (auto it = info->find(row.key); it != info->end()) line.value = it->second;
+        }
+        lines.push_back(std::move(line));
+    }
+}
+
+} // namespace
+
+std::vector<BVDeviceTableLine> BVDeviceTableLines(const std::vector<BVSenderInfoRef>& devices) {
+    std::vector<BVDeviceTableLine> lines;
+    if (devices.size() <= 1) {
+        appendRows(lines, devices.empty() ? nullptr : devices.front(), true);
+        return lines;
+    }
+    for (std::size_t place = 0; place < devices.size(); ++place) {
+        const BVSenderInfoRef& info = devices[place];
+        std::string number = std::to_string(place + 1);
+        std::string name = BVLocalized("N/A");
+        if (info) {
+            if (auto it = info->find(kBVSenderDeviceNumber); it != info->end() && !it->second.empty()) number = it->second;
+            if (auto it = info->find(kTISSenderName); it != info->end()) name = it->second;
+        }
+        lines.push_back({BVLocalizedFormat("DeviceTableHeading", {number}), std::move(name), true});
+        appendRows(lines, info, false);
+    }
+    return lines;
+}

@@ -2,6 +2,8 @@
 // The rows of the main window's device table: which sender-information key
 // each row shows, the localisation key of its label, and the localisation key
 // of the text shown while the key has no value. kTISSenderVersion has no row.
+// With several devices in use the table has a group of rows for each, headed
+// by the device's number and name (BVDeviceTableLines).
 
 #include "src/chain/BVTouchInputSource.h"
 
@@ -22,6 +24,20 @@ const std::vector<BVDeviceInfoRow>& BVDeviceInfoRows();
 // (vendor id, device node, touch slots, axis ranges) that `info` holds, so the
 // NextWindow screen shows the five rows as ever. Any thread.
 std::vector<BVDeviceInfoRow> BVDeviceInfoRowsFor(const BVSenderInfoRef& info);
+
+// One line of the table as it is shown: the label column and the data column.
+struct BVDeviceTableLine {
+    std::string label;
+    std::string value;
+    bool heading = false;  // the first line of a device's group (shown in bold)
+};
+
+// The table for `devices`, every device in use in number order. None or one:
+// the rows of BVDeviceInfoRowsFor() as ever (a key without a value shows its
+// missing text). Several: for each device a heading (its number, from
+// kBVSenderDeviceNumber or else its place, and its name), then its rows but
+// the name. Localised; any thread.
+std::vector<BVDeviceTableLine> BVDeviceTableLines(const std::vector<BVSenderInfoRef>& devices);
 
 // The localised label of a row's key (compared as strings); any other key
 // answers itself.

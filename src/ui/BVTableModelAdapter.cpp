@@ -2,6 +2,7 @@
 
 #include "src/ui/BVTableViewDataSource.h"
 
+#include <QFont>
 #include <QTableView>
 
 #include <climits>
@@ -43,6 +44,12 @@ int BVTableModelAdapter::columnCount(const QModelIndex& parent) const {
 
 QVariant BVTableModelAdapter::data(const QModelIndex& index, int role) const {
     if (_source == nullptr || !index.isValid() || index.column() >= _columnIdentifiers.size()) return {};
+    if (role == Qt::FontRole) {
+        if (!_source->tableViewRowIsHeading(_view, index.row())) return {};
+        QFont font;
+        font.setBold(true);
+        return font;
+    }
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
     auto value = _source->tableViewObjectValue(_view, _columnIdentifiers[index.column()].toStdString(), index.row());
     if (!value) return {};

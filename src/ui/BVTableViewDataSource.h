@@ -18,4 +18,6 @@ public:
                                                             const std::string& columnIdentifier,
                                                             long row) const = 0;
     virtual bool tableViewShouldSelectRow(const QAbstractItemView* tableView, long row) const = 0;
+    // A row that heads a group of rows is shown in bold. None by default.
+    virtual bool tableViewRowIsHeading(const QAbstractItemView*, long) const { return false; }
 };

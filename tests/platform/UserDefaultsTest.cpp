@@ -46,6 +46,28 @@ TEST_F(UserDefaultsTest, FallbacksAnswerUntilSetAndAgainAfterRemoval) {
     EXPECT_FALSE(UserDefaults(path).hasStoredValue("OSCTargetPort")) << "the removal did not reach the file";
 }
 
+// A group's keys: only those the user set under the prefix, whether set this
+// run or read from a file written by hand ("0eef:7224/...") or by Qt itself
+// (which escapes the colon and writes a backslash: "nextwindow%3A5\TouchRotation").
+TEST_F(UserDefaultsTest, StoredKeysOfAGroupFromTheRunAndFromAHandWrittenFile) {
+    {
+        QFile file(QString::fromStdString(path));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[General]\nTouchScreensMode=x\n\n[TouchScreens]\n0eef:7224/OutputScreen=HDMI-1\n"
+                   "nextwindow%3A5\\TouchRotation=90\n");
+    }
+    UserDefaults store(path);
+    store.registerDefaults({{"TouchScreens/fallback/TouchMirror", std::string("none")}});
+    store.setString("TouchScreens/0eef:7225/TouchMirror", "vertical");
+    store.setString("TouchScreenz/other", "1");
+    EXPECT_EQ(store.storedKeys("TouchScreens/"),
+              (std::vector<std::string>{"TouchScreens/0eef:7224/OutputScreen", "TouchScreens/0eef:7225/TouchMirror",
+                                        "TouchScreens/nextwindow:5/TouchRotation"}));
+    EXPECT_EQ(store.stringForKey("TouchScreens/0eef:7224/OutputScreen"), "HDMI-1");
+    EXPECT_EQ(store.stringForKey("TouchScreens/nextwindow:5/TouchRotation"), "90");
+    EXPECT_TRUE(store.storedKeys("TouchScreens/none/").empty());
+}
+
 TEST_F(UserDefaultsTest, FallbacksAreNeverWrittenToTheFile) {
     {
         UserDefaults store(path);

@@ -35,6 +35,7 @@ namespace bridge_test {
 
     controller = std::make_unique<BVPreferencesController>(store, std::move(presenter));
     controller->addOutputGroups(BVBuiltInOutputs(), *chain);
+    if (addGroups) addGroups(*controller);
     controller->showWindow();
     if (oscGroup() == nullptr || flashGroup() == nullptr)
         return ::testing::AssertionFailure() << "the OSC or the Flash XML group is missing";

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,6 +44,9 @@ public:
     OVFlashXMLTUIOTrackingDataDistributorRef flash;
     OVTrackingDataDistributionCenterRef center;
     std::unique_ptr<BVPreferencesController> controller;
+    // Called by start() once the output groups are added, before the window
+    // is shown: more groups join it here (the touch screen group).
+    std::function<void(BVPreferencesController&)> addGroups;
 
 private:
     std::vector<std::string> _alerts;

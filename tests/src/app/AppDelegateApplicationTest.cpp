@@ -8,9 +8,11 @@
 
 #include "src/app/AppDelegate.h"
 #include "src/app/BVLocalized.h"
+#include "src/ui/BVDeviceInfoRows.h"
 #include "src/ui/BVMainWindow.h"
 #include "src/app/BVPreferenceKeys.h"
 #include "src/ui/BVPreferencesController.h"
+#include "src/ui/BVTouchScreenPreferencesGroup.h"
 #include "src/outputs/flashxml/BVFlashXMLPreferencesGroup.h"
 #include "src/app/BVQtAlertPresenter.h"
 #include "src/outputs/flashxml/BVFlashXMLOutput.h"
@@ -28,10 +30,14 @@
 #include "platform/Thread.h"
 #include "nwsim/NWSimControl.h"
 #include "src/sources/nextwindow/BVNextwindowTouchInputSource.h"
+#include "src/sources/evdev/BVEvdevTouchInputSource.h"
+#include "tests/support/StderrCapture.h"
 
 #include <QAbstractItemModel>
+#include <QComboBox>
 #include <QApplication>
 #include <QMessageBox>
+#include <QFont>
 #include <QGroupBox>
 #include <QLabel>
 #include <QWebSocket>
@@ -97,6 +103,30 @@ private:
     platform::Thread* _pollingThread = nullptr;
     float _x = 100;
     std::vector<std::string> _events;
+};
+
+// Touch screens that join and leave on a thread of their own, as a source
+// with several devices announces them: the list first, then the first
+// device's dictionary (or null) to the delegate.
+class SeveralScreensSource : public BVTouchInputSource {
+public:
+    OVBlobArray currentLabelizedTouches() override { return {}; }
+    std::vector<BVSenderInfoRef> currentDevicesInfo() const override {
+        std::scoped_lock lock(_mutex);
+        return _devices;
+    }
+    void setDevices(std::vector<BVSenderInfoRef> devices) {
+        BVSenderInfoRef first = devices.empty() ? nullptr : devices.front();
+        {
+            std::scoped_lock lock(_mutex);
+            _devices = std::move(devices);
+        }
+        std::thread([this, first] { setSenderInfo(first); }).join();
+    }
+
+private:
+    mutable std::mutex _mutex;
+    std::vector<BVSenderInfoRef> _devices;
 };
 
 bool isTUIOBundle(const std::vector<std::uint8_t>& datagram) {
@@ -180,6 +210,103 @@ TEST_F(AppDelegateApplicationTest, AReportFromThePollingThreadFillsTheTableOnThe
     // The device went away.
     _app->touchInputSourceSenderInfoDidChange(nullptr, nullptr);
     ASSERT_TRUE(spinUntil([&] { return cell(0, 1).toStdString() == BVLocalized("NoDevice"); }));
+}
+
+// Two touch screens in use: a group of rows for each, headed (in bold) by its
+// number and name; a join and a leave reach the table (and the log) on the
+// main thread.
+TEST_F(AppDelegateApplicationTest, TheDeviceTableShowsEveryDeviceInUseAndFollowsJoinsAndLeaves) {
+    auto source = std::make_shared<SeveralScreensSource>();
+    _app->setInputSource(source);
+    source->setDelegate(_app.get());
+    const auto left = std::make_shared<BVSenderInfo>(BVSenderInfo{{kBVSenderDeviceNumber, "1"}, {kTISSenderName, "Left Screen"},
+        {kBVSenderDeviceNode, "/dev/input/event5"}, {kBVSenderIdentity, "0eef:7224"}});
+    const auto right = std::make_shared<BVSenderInfo>(BVSenderInfo{{kBVSenderDeviceNumber, "2"}, {kTISSenderName, "Right Screen"},
+        {kTISSenderSerialNumber, "B2"}, {kBVSenderIdentity, "0eef:7225:B2"}});
+    const std::string na = BVLocalized("N/A");
+    auto label = [](const std::string& key) { return BVLocalizedLabelForDeviceInfoKey(key); };
+    auto heading = [](const char* number) { return BVLocalizedFormat("DeviceTableHeading", {number}); };
+    const std::string headingPrefix = BVLocalizedFormat("DeviceTableHeading", {""});  // headings alone in bold
+    using Table = std::vector<std::pair<std::string, std::string>>;
+    auto table = [&] {
+        Table shown;
+        for (int row = 0; row < _window->deviceInfoTableView()->model()->rowCount(); ++row)
+            shown.emplace_back(cell(row, 0).toStdString(), cell(row, 1).toStdString());
+        return shown;
+    };
+    const std::vector<std::string> fiveKeys = {kTISSenderName, kTISSenderSerialNumber, kTISSenderFirmwareVersion,
+                                               kTISSenderModel, kTISSenderProductID};
+    const Table onlyRight = {{label(fiveKeys[0]), "Right Screen"}, {label(fiveKeys[1]), "B2"}, {label(fiveKeys[2]), na},
+                             {label(fiveKeys[3]), na}, {label(fiveKeys[4]), na}};
+    const Table both = {{heading("1"), "Left Screen"}, {label(fiveKeys[1]), na}, {label(fiveKeys[2]), na},
+                        {label(fiveKeys[3]), na}, {label(fiveKeys[4]), na}, {label(kBVSenderDeviceNode), "/dev/input/event5"},
+                        {heading("2"), "Right Screen"}, {label(fiveKeys[1]), "B2"}, {label(fiveKeys[2]), na},
+                        {label(fiveKeys[3]), na}, {label(fiveKeys[4]), na}};
+    const Table single;  // checked apart: its rows as ever, no heading
+    Table none;
+    for (const std::string& key : fiveKeys) none.emplace_back(label(key), key == kTISSenderName ? BVLocalized("NoDevice") : na);
+
+    testing_support::OutputCapture log(STDERR_FILENO, stderr);
+    struct Step {
+        const char* what;
+        std::vector<BVSenderInfoRef> devices;
+        const Table& expected;
+    };
+    const Step steps[] = {{"the left one joins", {left}, single}, {"the right one joins", {left, right}, both},
+                          {"the left one leaves", {right}, onlyRight}, {"the right one leaves", {}, none}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        source->setDevices(step.devices);
+        if (&step.expected == &single) {
+            ASSERT_TRUE(spinUntil([&] { return cell(0, 1) == "Left Screen"; }));
+            EXPECT_EQ(cell(0, 0).toStdString(), label(kTISSenderName));
+            EXPECT_EQ(table().size(), 6u);
+        } else {
+            ASSERT_TRUE(spinUntil([&] { return table() == step.expected; })) << testing::PrintToString(table());
+        }
+        for (int row = 0; row < static_cast<int>(table().size()); ++row) {
+            const QVariant font = _window->deviceInfoTableView()->model()->index(row, 0).data(Qt::FontRole);
+            const bool heading = table()[static_cast<std::size_t>(row)].first.rfind(headingPrefix, 0) == 0;
+            EXPECT_EQ(font.isValid() && font.value<QFont>().bold(), heading) << row;
+        }
+        EXPECT_EQ(_app->devicesInUse().size(), step.devices.size());
+    }
+    const std::string said = log.text();
+    for (const char* line : {"touch device in use: Left Screen (/dev/input/event5); device 1",
+                             "touch device in use: Right Screen; device 2", "touch device gone: Left Screen (/dev/input/event5)",
+                             "touch device gone: Right Screen"}) {
+        EXPECT_NE(said.find(line), std::string::npos) << line << "\n" << said;
+    }
+    source->setDelegate<AppDelegate>(nullptr);
+}
+
+// The Preferences window open while touch screens join and leave: its device
+// choice lists those in use as they come and go.
+TEST_F(AppDelegateApplicationTest, ThePreferencesDeviceChoiceFollowsJoinsAndLeaves) {
+    _app->applicationDidFinishLaunching();
+    BVPreferencesController* preferences = _app->preferencesController();
+    preferences->showWindow();
+    auto* group = preferences->group<BVTouchScreenPreferencesGroup>();
+    ASSERT_NE(group, nullptr);
+    auto source = std::make_shared<SeveralScreensSource>();
+    _app->setInputSource(source);
+    source->setDelegate(_app.get());
+    auto screen = [](const char* number, const char* name, const char* identity) {
+        return std::make_shared<BVSenderInfo>(
+            BVSenderInfo{{kBVSenderDeviceNumber, number}, {kTISSenderName, name}, {kBVSenderIdentity, identity}});
+    };
+    auto listed = [&] {
+        QStringList items;
+        for (int i = 1; i < group->deviceControl()->count(); ++i) items << group->deviceControl()->itemText(i);
+        return items;
+    };
+    source->setDevices({screen("1", "Left Screen", "0eef:7224"), screen("2", "Right Screen", "0eef:7225")});
+    ASSERT_TRUE(spinUntil([&] { return listed() == QStringList{"Left Screen — 0eef:7224", "Right Screen — 0eef:7225"}; }))
+        << listed().join('|').toStdString();
+    source->setDevices({screen("2", "Right Screen", "0eef:7225")});
+    ASSERT_TRUE(spinUntil([&] { return listed() == QStringList{"Right Screen — 0eef:7225"}; }))
+        << listed().join('|').toStdString();
+    source->setDelegate<AppDelegate>(nullptr);
 }
 
 TEST_F(AppDelegateApplicationTest, OtherColumnsAndOtherTablesStayEmptyAndRowsCannotBeSelected) {

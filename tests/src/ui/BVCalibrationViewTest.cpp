@@ -1,5 +1,6 @@
 // Calibration: the session's fit against touches with a known distortion (a
-// table of geometries), its refusal and time-out; then the whole program's
+// table of geometries), its refusal and time-out; the view made for one of
+// two devices; then the whole program's
 // view driven by a scenario of the stand-in library that touches near each
 // target with that distortion: Save stores a matrix that undoes it, Esc
 // leaves the settings as they were.
@@ -8,6 +9,7 @@
 #include "src/app/BVLocalized.h"
 #include "src/app/BVPreferenceKeys.h"
 #include "src/chain/BVCalibrationFit.h"
+#include "src/chain/BVTouchScreenSettings.h"
 #include "src/sources/nextwindow/BVNextwindowTouchInputSource.h"
 #include "src/ui/BVCalibrationView.h"
 #include "tests/src/BridgeTestSupport.h"
@@ -16,6 +18,7 @@
 #include "nwsim/NWSimControl.h"
 #include "platform/Screen.h"
 
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -109,6 +112,66 @@ TEST(CalibrationSession, ARefusalATimeOutAndTouchesThatFixNothing) {
     idle.tick(139.5);
     EXPECT_EQ(idle.state(), BVCalibrationSession::State::cancelled);
 }
+
+// Two devices touched together: the view made for one takes that one's
+// touches alone and Save stores its own calibration; made for none, it keeps
+// to the first device that touched and stores where that device reads it
+// (here the common key). The other device's settings stay as they were.
+struct TwoDeviceCase {
+    const char* name;
+    const char* chosen;
+    bool ownKey;
+};
+
+void PrintTo(const TwoDeviceCase& c, std::ostream* os) { *os << c.name; }
+
+class CalibrationViewWithTwoDevices : public testing::TestWithParam<TwoDeviceCase> {};
+
+TEST_P(CalibrationViewWithTwoDevices, TakesOneDevicesTouchesAndStoresWhereItReadsThem) {
+    const std::string left = "0eef:7224", right = "0eef:7225";
+    const std::string common = "1 0 0.01 0 1 0";
+    bridge_test::TempDefaults defaults;
+    defaults.store().setString(PrefKeyTouchCalibration, common);
+    BVTouchMappingStage stage;
+    auto surfaceOf = [](const std::string& identity) {
+        auto surface = std::make_shared<BVTouchSurface>(BVTouchSurface::fractions());
+        surface->identity = identity;
+        return BVTouchSurfaceRef(surface);
+    };
+    const BVTouchSurfaceRef leftSurface = surfaceOf(left), rightSurface = surfaceOf(right);
+    QPointer<BVCalibrationView> view = new BVCalibrationView(defaults.store(), stage, GetParam().chosen);
+    view->show();
+    auto tap = [&](const BVTouchSurfaceRef& surface, BVTouchPosition at) {
+        OVBlobRef blob = OVBlob::blob();
+        blob->center()->setX(static_cast<float>(at.x));
+        blob->center()->setY(static_cast<float>(at.y));
+        stage.mapTouches({blob}, surface);
+        stage.mapTouches({}, surface);
+    };
+    for (int step = 0; step < BVCalibrationSession::kTargets; ++step) {
+        const BVTouchPosition target = BVCalibrationSession::target(step);
+        tap(rightSurface, target);
+        tap(leftSurface, {target.x * 0.5, target.y});  // would be refused, were it taken
+        // Both taps are handed over together: a step of two would be the other's.
+        ASSERT_TRUE(spinUntil([&] { return view->session().step() != step; })) << step;
+        ASSERT_EQ(view->session().step(), step + 1);
+    }
+    ASSERT_EQ(view->session().state(), BVCalibrationSession::State::ready) << view->session().checkError();
+    for (QPushButton* button : view->findChildren<QPushButton*>())
+        if (button->text().toStdString() == BVLocalized("CalibrationSave")) button->click();
+    ASSERT_TRUE(spinUntil([&] { return view.isNull(); })) << "Save closes the view";
+    const std::string own = BVTouchScreenSettings::keyFor(right, PrefKeyTouchCalibration);
+    const std::string stored = defaults.store().stringForKey(GetParam().ownKey ? own : PrefKeyTouchCalibration);
+    EXPECT_TRUE(BVTouchMapping::parseCalibration(stored) && stored != common) << stored;
+    if (GetParam().ownKey) EXPECT_EQ(defaults.store().stringForKey(PrefKeyTouchCalibration), common);
+    else EXPECT_FALSE(defaults.store().hasStoredValue(own));
+    EXPECT_TRUE(defaults.store().storedKeys(BVTouchScreenSettings::keyFor(left, "")).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, CalibrationViewWithTwoDevices, testing::Values(
+    TwoDeviceCase{"theRightOneChosen", "0eef:7225", true},
+    TwoDeviceCase{"noneChosenTheRightOneFirst", "", false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The program's view on the stand-in library: a scenario taps near each of
 // the five targets, as a slightly distorted screen reports them, one a second.

@@ -9,10 +9,12 @@
 #include "tests/src/PreferencesRig.h"
 
 #include "src/ui/BVCalibrationView.h"
+#include "src/ui/BVTouchScreenPreferencesGroup.h"
 
 #include "platform/Localization.h"
 #include "tests/support/MainLoopSpin.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -78,8 +80,28 @@ TEST(PreferencesScreenshots, SaveThePreferencesWindow) {
         defaults.store().setString("OSCTargets", "127.0.0.1:39300, 127.0.0.2:3333");
         defaults.store().setInteger("FlashXMLServerPort", freeTcpPort());
         defaults.store().setInteger("WebSocketServerPort", freeTcpPort());
+        // The touch screen group as launch adds it, with two devices in use
+        // and the first one chosen (its longest texts).
+        defaults.store().setString("TouchScreens/0eef:7224/TouchRotation", "90");
+        BVTouchMappingStage stage;
+        const std::vector<BVSenderInfoRef> inUse = {
+            std::make_shared<BVSenderInfo>(BVSenderInfo{{kTISSenderName, "eGalax Inc. USB TouchController"},
+                                                        {kBVSenderIdentity, "0eef:7224"}}),
+            std::make_shared<BVSenderInfo>(BVSenderInfo{{kTISSenderName, "NextWindow Touch Screen"},
+                                                        {kBVSenderIdentity, "nextwindow:123456"}})};
         PreferencesRig rig;
+        rig.addGroups = [&](BVPreferencesController& controller) {
+            controller.addGroup([&](const BVPreferencesGroupContext& context) {
+                return std::make_unique<BVTouchScreenPreferencesGroup>(context, &stage, nullptr, [&] { return inUse; });
+            });
+        };
         ASSERT_TRUE(rig.start(defaults.store(), std::make_shared<RecordingPresenter>()));
+        auto* touchGroup = rig.controller->group<BVTouchScreenPreferencesGroup>();
+        ASSERT_NE(touchGroup, nullptr);
+        const int chosen = touchGroup->deviceControl()->findData(QStringLiteral("0eef:7224"));
+        ASSERT_GE(chosen, 0);
+        touchGroup->deviceControl()->setCurrentIndex(chosen);
+        emit touchGroup->deviceControl()->activated(chosen);
         QWidget* window = rig.controller->window();
         ASSERT_TRUE(spinUntil([&] { return window->windowHandle() && window->windowHandle()->isExposed(); }));
         const QString stem = directory + "/preferences-" + language;
