@@ -85,6 +85,7 @@ protected:
         center->addDistributor(recorder);
         app = std::make_unique<AppDelegate>(defaults.store());
         app->setInputSource(source);
+        source->setDelegate(app.get());   // as the launch does: the device table hears of joins and leaves
         app->setLabelizer(std::make_shared<BVBlobLabelizer>());
         app->setDistributionCenter(center);
         app->startPollingLoop();
@@ -100,6 +101,13 @@ protected:
     void deliver(uint32_t device, const NWSimReport& report) {
         ASSERT_EQ(NWSimDeliverReport(device, &report), 1);
         ASSERT_EQ(NWSimWaitUntilIdle(20), 1);
+    }
+    // The identities of the devices the device table shows, in its order.
+    std::vector<std::string> tableDevices() const {
+        std::vector<std::string> identities;
+        for (const auto& info : app->devicesInUse())
+            if (info && info->count(kBVSenderIdentity)) identities.push_back(info->at(kBVSenderIdentity));
+        return identities;
     }
     // Every label that has started so far, and in which source.
     std::map<int, std::uint32_t> startedIn() const {
@@ -127,6 +135,8 @@ TEST_P(SeveralDevicesChainTest, BothDevicesAreReadAndAnUnplugEndsOnlyItsTouches)
     const std::map<int, std::uint32_t> expected = {{1, mode.sourceOfDevice1}, {2, mode.sourceOfDevice1},
                                                    {3, mode.sourceOfDevice2}};
     ASSERT_TRUE(spinUntil([&] { return startedIn() == expected; })) << startedIn().size();
+    const std::vector<std::string> both = {"nextwindow:1001", "nextwindow:2002"};
+    EXPECT_TRUE(spinUntil([&] { return tableDevices() == both; })) << tableDevices().size();
 
     ASSERT_EQ(NWSimRemoveDevice(2), 1);
     ASSERT_EQ(NWSimWaitUntilIdle(20), 1);
@@ -153,9 +163,8 @@ TEST_P(SeveralDevicesChainTest, BothDevicesAreReadAndAnUnplugEndsOnlyItsTouches)
     }
     EXPECT_TRUE(endedOnce());
     EXPECT_EQ(startedIn(), expected) << "no touch started again";
-    const auto devices = source->currentDevicesInfo();
-    ASSERT_EQ(devices.size(), 1u);
-    EXPECT_EQ(devices[0]->at(kBVSenderIdentity), "nextwindow:1001");
+    EXPECT_TRUE(spinUntil([&] { return tableDevices() == std::vector<std::string>{"nextwindow:1001"}; }))
+        << tableDevices().size();
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, SeveralDevicesChainTest,
