@@ -353,7 +353,7 @@ void BM_ReportToDatagram(benchmark::State& state) {
                 return;
             }
             // Called on the polling thread right after the transport's sends.
-            chain.osc()->setFrameObserver([&](const OVBlobArray&, const OVBlobArray&, std::uint32_t) {
+            chain.osc()->setFrameObserver([&](const OVBlobArray&, const OVBlobArray&, std::uint32_t, std::uint32_t) {
                 lastSentNs.store(nowNs(), std::memory_order_relaxed);
             });
             const auto period = std::chrono::nanoseconds(static_cast<std::int64_t>(1e9 / deviceHz));

@@ -50,6 +50,10 @@ namespace {
 
 // ---- the outputs with their transport callable from the bench ----
 
+// The output's one source (its name comes from the output's own setting).
+const std::string kSourceName = "bench";
+const OVTUIOFrameSource kSource{0, kSourceName};
+
 struct BenchOSC : OVTUIOOSCTrackingDataDistributor {
     using OVTUIOOSCTrackingDataDistributor::distributeTUIODataWithLivingTouches;
 };
@@ -219,7 +223,7 @@ void BM_OscOutputFrame(benchmark::State& state) {
     }
     Drainer drainer(fds, false);
     std::uint32_t frameNumber = 0;
-    for (auto _ : state) distributor->distributeTUIODataWithLivingTouches(frame.living, frame.moved, frameNumber++);
+    for (auto _ : state) distributor->distributeTUIODataWithLivingTouches(frame.living, frame.moved, frameNumber++, kSource);
     report(state, drainer.missingAfterWaiting(state.iterations()), targets);
     std::scoped_lock lock(distributor->lock());
     distributor->stopDistributor();
@@ -366,7 +370,7 @@ void BM_FlashOutputFrame(benchmark::State& state) {
     const double residentPerClient = residentKiB() - residentBefore;
     Drainer drainer(fds, true);
     std::uint32_t frameNumber = 0;
-    for (auto _ : state) distributor->distributeTUIODataWithLivingTouches(frame.living, frame.moved, frameNumber++);
+    for (auto _ : state) distributor->distributeTUIODataWithLivingTouches(frame.living, frame.moved, frameNumber++, kSource);
     state.counters["threads_added"] = static_cast<double>(threadsPerClient);
     state.counters["rss_kib_per_client"] = residentPerClient / clients;
     // Remainders of partial writes are finished by the main loop.
@@ -458,7 +462,7 @@ void BM_FlashStalledClientMemory(benchmark::State& state) {
     double peak = before;
     std::uint32_t frameNumber = 0;
     for (auto _ : state) {
-        distributor->distributeTUIODataWithLivingTouches(living, living, frameNumber++);
+        distributor->distributeTUIODataWithLivingTouches(living, living, frameNumber++, kSource);
         if (frameNumber % 16 == 0) {
             QCoreApplication::processEvents(QEventLoop::AllEvents);
             peak = std::max(peak, residentMiB());

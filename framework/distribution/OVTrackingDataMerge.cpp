@@ -13,6 +13,7 @@ OVTrackingDataRef OVMergeTrackingData(std::span<const OVTrackingDataRef> frames)
     if (frames.empty()) return nullptr;
     if (frames.size() == 1) return frames.front();
     auto merged = std::make_shared<OVTrackingData>();
+    merged->source = frames.back()->source;   // callers merge the frames of one source only
     // Label numbers whose current life began within the merged frames.
     std::unordered_set<std::int32_t> bornHere;
     // The same touch (its label object) is never listed as ended twice.

@@ -132,12 +132,13 @@ void OVFlashXMLTUIOTrackingDataDistributor::flashXmlTuioServerDidAcceptConnectio
 void OVFlashXMLTUIOTrackingDataDistributor::setSourceName(const std::string& name) {
     OVTUIOTrackingDataDistributor::setSourceName(name);
     std::scoped_lock writing(_writerGuard);
-    _writer.reset();   // the next frame makes one with the new name
+    _writers.clear();   // the next frame of each source makes one with the new name
 }
 
 void OVFlashXMLTUIOTrackingDataDistributor::distributeTUIODataWithLivingTouches(const OVBlobArray& livingTouches,
                                                                                 const OVBlobArray& movedTouches,
-                                                                                std::uint32_t frameNumber) {
+                                                                                std::uint32_t frameNumber,
+                                                                                const OVTUIOFrameSource& source) {
     std::string address;
     std::uint16_t port = 0;
     {
@@ -149,13 +150,21 @@ void OVFlashXMLTUIOTrackingDataDistributor::distributeTUIODataWithLivingTouches(
     // a client that missed frames builds its own from the same values.
     std::scoped_lock writing(_writerGuard);
     const double timeStamp = platform::now();
-    if (!_writer) {
-        _writerSourceName = sourceName();
-        _writer = std::make_unique<OVFlashXMLTUIOFrameWriter>(_writerSourceName);
+    SourceWriter* entry = nullptr;
+    for (SourceWriter& each : _writers)
+        if (each.source == source.number) entry = &each;
+    if (!entry) {
+        entry = &_writers.emplace_back(SourceWriter{source.number, source.name, nullptr});
+    } else if (entry->name != source.name) {
+        entry->name = source.name;
+        entry->writer.reset();
     }
-    _writer->writeFrame(livingTouches, movedTouches, address, port, frameNumber, timeStamp);
-    const std::string_view text = _writer->textWithTerminator();
+    // Made at the source's first frame (or when the output's name changed).
+    if (!entry->writer) entry->writer = std::make_unique<OVFlashXMLTUIOFrameWriter>(entry->name);
+    entry->writer->writeFrame(livingTouches, movedTouches, address, port, frameNumber, timeStamp);
+    const std::string_view text = entry->writer->textWithTerminator();
     const std::any data(OVStreamClientFrame{{reinterpret_cast<const std::uint8_t*>(text.data()), text.size()},
-                                            &livingTouches, &movedTouches, frameNumber, timeStamp, false});
+                                            &livingTouches, &movedTouches, frameNumber, timeStamp, false,
+                                            source.number});
     forEachReceiver([&](const OVTrackingDataReceiverRef& receiver) { receiver->consumeTrackingData(data); });
 }

@@ -17,6 +17,7 @@
 //   add-if-absent and remove-if-present make a client's arrival and removal
 //   one step each. `_addressGuard` guards `_localAddr`/`_port` and is a leaf
 //   lock.
+// - Each TUIO source's frames carry its own source string ("name:N").
 // - A client that reads more slowly than frames come gets fewer frames, each
 //   built for it with the newest state (see OVFlashXMLTUIOTrackingDataReceiver).
 
@@ -31,6 +32,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 inline constexpr std::uint16_t kOVFlashXMLTUIODefaultPort = 3000;
 
@@ -97,7 +99,7 @@ public:
 
 protected:
     void distributeTUIODataWithLivingTouches(const OVBlobArray& livingTouches, const OVBlobArray& movedTouches,
-                                             std::uint32_t frameNumber) override;
+                                             std::uint32_t frameNumber, const OVTUIOFrameSource& source) override;
     std::string distributionThreadName() const override { return "xml-out"; }
 
 private:
@@ -106,11 +108,16 @@ private:
 
     OVFlashXMLTUIOServerRef _server;  // under the distributor's own lock
 
-    // The frame text, kept from frame to frame. Two runs may briefly send at
-    // once (a stop does not wait), so the writer has a guard of its own.
+    // The frame text, kept from frame to frame, one writer per TUIO source
+    // (each with its source string). Two runs may briefly send at once (a
+    // stop does not wait), so the writers have a guard of their own.
     std::mutex _writerGuard;
-    std::unique_ptr<OVFlashXMLTUIOFrameWriter> _writer;   // made at the first frame (fixes the source name)
-    std::string _writerSourceName;                        // under _writerGuard: the name _writer writes
+    struct SourceWriter {
+        std::uint32_t source;
+        std::string name;   // the source string it writes
+        std::unique_ptr<OVFlashXMLTUIOFrameWriter> writer;
+    };
+    std::vector<SourceWriter> _writers;   // under _writerGuard; made at a source's first frame
 
     mutable std::mutex _addressGuard;  // leaf lock: guards the two fields below
     std::string _localAddr;

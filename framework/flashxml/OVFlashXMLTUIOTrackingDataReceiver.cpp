@@ -1,6 +1,7 @@
 #include "framework/flashxml/OVFlashXMLTUIOTrackingDataReceiver.h"
 
 #include "framework/tuio/OVTUIOConstants.h"
+#include "framework/tuio/OVTUIOFrameSource.h"
 
 #include "framework/OVLocalizedFormat.h"
 #include "framework/flashxml/OVFlashXMLTUIOTrackingDataDistributor.h"
@@ -55,7 +56,7 @@ void OVFlashXMLTUIOTrackingDataReceiver::consumeTrackingData(const std::any& dat
 // Under the socket guard: the text of the newest state, naming the address
 // the server listens on now.
 std::span<const std::uint8_t> OVFlashXMLTUIOTrackingDataReceiver::writeBuiltFrame(
-    const OVSlowClientPolicy::BuiltFrame& frame) {
+    const OVSlowClientPolicy::BuiltFrame& frame, std::uint32_t source) {
     std::string host;
     std::uint16_t port = 0;
     std::string sourceName = OVTUIOConstantsSourceName();
@@ -64,11 +65,16 @@ std::span<const std::uint8_t> OVFlashXMLTUIOTrackingDataReceiver::writeBuiltFram
         port = owner->port();
         sourceName = owner->sourceName();
     }
-    if (!_ownWriter || _ownWriterSourceName != sourceName) {
-        _ownWriter = std::make_unique<OVFlashXMLTUIOFrameWriter>(sourceName);
-        _ownWriterSourceName = std::move(sourceName);
+    sourceName = OVTUIOSourceNameForSource(sourceName, source);
+    OVFlashXMLTUIOFrameWriter* writer = nullptr;
+    for (auto& [name, made] : _ownWriters)
+        if (name == sourceName) writer = made.get();
+    if (!writer) {
+        auto made = std::make_unique<OVFlashXMLTUIOFrameWriter>(sourceName);
+        writer = made.get();
+        _ownWriters.emplace_back(std::move(sourceName), std::move(made));
     }
-    _ownWriter->writeFrame(frame.living, frame.moved, host, port, frame.frameNumber, frame.timeStamp);
-    const std::string_view text = _ownWriter->textWithTerminator();
+    writer->writeFrame(frame.living, frame.moved, host, port, frame.frameNumber, frame.timeStamp);
+    const std::string_view text = writer->textWithTerminator();
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }

@@ -12,6 +12,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 class OVFlashXMLTUIOTrackingDataReceiver;
 using OVFlashXMLTUIOTrackingDataReceiverRef = std::shared_ptr<OVFlashXMLTUIOTrackingDataReceiver>;
@@ -33,9 +35,11 @@ public:
     OVFlashXMLTUIOTrackingDataReceiver() = default;
 
 protected:
-    std::span<const std::uint8_t> writeBuiltFrame(const OVSlowClientPolicy::BuiltFrame& frame) override;
+    std::span<const std::uint8_t> writeBuiltFrame(const OVSlowClientPolicy::BuiltFrame& frame,
+                                                  std::uint32_t source) override;
 
 private:
-    std::unique_ptr<OVFlashXMLTUIOFrameWriter> _ownWriter;   // under the socket guard: made for the first frame built for it
-    std::string _ownWriterSourceName;                        // under the socket guard: the name _ownWriter writes
+    // Under the socket guard: by source string, made for the first frame of
+    // that source built for it.
+    std::vector<std::pair<std::string, std::unique_ptr<OVFlashXMLTUIOFrameWriter>>> _ownWriters;
 };

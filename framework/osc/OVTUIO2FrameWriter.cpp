@@ -57,6 +57,21 @@ std::string OVTUIO2SourceString(std::string_view name) {
     return source + ":" + std::to_string(::getpid()) + "@" + hostAddress();
 }
 
+std::string OVTUIO2SourceString(std::string_view name, std::uint32_t source) {
+    if (source == 0) return OVTUIO2SourceString(name);
+    // TUIO 2.0's own "name:instance@address": the touch screen's number is
+    // the instance; an address the name gives ("wall-left@10.0.0.5") is the
+    // address, else this host's.
+    const std::size_t at = name.find('@');
+    std::string head(name.substr(0, at));
+    std::replace(head.begin(), head.end(), ':', '_');
+    std::string address = at == std::string_view::npos ? std::string() : std::string(name.substr(at + 1));
+    std::replace(address.begin(), address.end(), '@', '_');
+    std::replace(address.begin(), address.end(), ':', '_');
+    if (address.empty()) address = hostAddress();
+    return head + ":" + std::to_string(source) + "@" + address;
+}
+
 OVTUIO2FrameWriter::OVTUIO2FrameWriter() : OVTUIO2FrameWriter(OVTUIO2SourceString(OVTUIOConstantsSourceName())) {}
 
 OVTUIO2FrameWriter::OVTUIO2FrameWriter(std::string_view source) : _source(LWOSCDataUtilities::asciiFromUTF8(source)) {}

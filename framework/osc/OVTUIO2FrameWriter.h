@@ -17,6 +17,7 @@
 
 #include "framework/osc/OVTUIOFrameWriter.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -41,3 +42,7 @@ private:
 // this process's id as the instance, and this host's first IPv4 address on
 // an interface that is up and not loopback (127.0.0.1 without one).
 std::string OVTUIO2SourceString(std::string_view name);
+// The same for TUIO source `source` of an output named `name`: 0 as above;
+// N >= 1 "name:N@address", the name part before any "@" (':' made '_'), the
+// address after it, or this host's when the name has none.
+std::string OVTUIO2SourceString(std::string_view name, std::uint32_t source);

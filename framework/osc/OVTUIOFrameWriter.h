@@ -16,8 +16,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 // Every profile, in a fixed order, and each one's place in it.
 inline constexpr std::array<OVTUIOProfile, 3> kOVTUIOProfiles = {OVTUIOProfile::cursor2D,
@@ -44,3 +47,27 @@ public:
 std::unique_ptr<OVTUIOFrameWriter> OVMakeTUIOFrameWriter(OVTUIOProfile profile);
 // The same with this source name (TUIO 2.0 makes its "name:instance@address" of it).
 std::unique_ptr<OVTUIOFrameWriter> OVMakeTUIOFrameWriter(OVTUIOProfile profile, std::string_view sourceName);
+// A writer for TUIO source `source` (OVTUIOFrameSource) of an output named
+// `name` (none: the application's): source 0 as above; from 1 the name with
+// ":N" (TUIO 2.0: OVTUIO2SourceString(name, N)).
+std::unique_ptr<OVTUIOFrameWriter> OVMakeTUIOFrameWriter(OVTUIOProfile profile, std::optional<std::string_view> name,
+                                                         std::uint32_t source);
+
+// The writers one client builds its own frames with (a held-back client's
+// catch-up): one per TUIO source and profile, made at the first such frame
+// and made again when the output's name changes. Not synchronised: used
+// under its owner's lock.
+class OVTUIOSourceWriters {
+public:
+    // `outputName` is the output's wire name (source 0's).
+    OVTUIOFrameWriter& writerFor(OVTUIOProfile profile, std::uint32_t source, std::string_view outputName);
+
+private:
+    struct Entry {
+        OVTUIOProfile profile;
+        std::uint32_t source;
+        std::string outputName;
+        std::unique_ptr<OVTUIOFrameWriter> writer;
+    };
+    std::vector<Entry> _entries;
+};

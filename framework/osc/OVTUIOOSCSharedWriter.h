@@ -1,7 +1,8 @@
 #pragma once
 // The profile writers shared by the transport calls of an output (its
-// frames, keep-alives and last frame), one per profile, made when a target or
-// client first asks for that profile, with the time-tag choice those bundles
+// frames, keep-alives and last frame), one per TUIO source and profile, made
+// when a frame of that source first goes to a target or client of that
+// profile (each source's name written in once, OVTUIOFrameSource), with the time-tag choice those bundles
 // carry. Each buffer is reused from frame to frame, so in steady state writing
 // a frame allocates nothing.
 //
@@ -22,6 +23,8 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <optional>
+#include <vector>
 
 class OVTUIOOSCSharedWriter {
 public:
@@ -41,7 +44,7 @@ public:
         std::scoped_lock guard(_guard);
         _sourceName.assign(name);
         _hasSourceName = true;
-        for (auto& writer : _writers) writer.reset();
+        _sources.clear();
     }
 
     // Writes the 2Dcur frame and calls use(const LWOSCData&) with its bytes,
@@ -50,16 +53,17 @@ public:
     void write(const OVBlobArray& living, const OVBlobArray& moved, std::uint32_t frameNumber, Use&& use) {
         const std::uint64_t timeTag = timeTagNow();
         std::scoped_lock guard(_guard);
-        use(writerLocked(OVTUIOProfile::cursor2D).writeFrameWithTimeTag(living, moved, frameNumber, timeTag));
+        use(writerLocked(OVTUIOProfile::cursor2D, 0).writeFrameWithTimeTag(living, moved, frameNumber, timeTag));
     }
     // The same in a profile; for a keep-alive (`keepAlive`) `frameNumber` is
     // the last frame's, and the profile's keep-alive number goes out.
+    // `source` is the frame's TUIO source number (0: the output's one).
     template <typename Use>
     void write(OVTUIOProfile profile, const OVBlobArray& living, const OVBlobArray& moved, std::uint32_t frameNumber,
-               bool keepAlive, Use&& use) {
+               bool keepAlive, Use&& use, std::uint32_t source = 0) {
         const std::uint64_t timeTag = timeTagNow();
         std::scoped_lock guard(_guard);
-        OVTUIOFrameWriter& writer = writerLocked(profile);
+        OVTUIOFrameWriter& writer = writerLocked(profile, source);
         if (keepAlive) frameNumber = writer.keepAliveFrameNumber(frameNumber);
         use(writer.writeFrameWithTimeTag(living, moved, frameNumber, timeTag));
     }
@@ -68,18 +72,32 @@ public:
     // keep-alive's as the profile marks it) and the time tag every bundle of
     // it carries: a frame written in several parts writes them all in one call.
     template <typename Use>
-    void withWriter(OVTUIOProfile profile, std::uint32_t frameNumber, bool keepAlive, Use&& use) {
+    void withWriter(OVTUIOProfile profile, std::uint32_t frameNumber, bool keepAlive, Use&& use,
+                    std::uint32_t source = 0) {
         const std::uint64_t timeTag = timeTagNow();
         std::scoped_lock guard(_guard);
-        OVTUIOFrameWriter& writer = writerLocked(profile);
+        OVTUIOFrameWriter& writer = writerLocked(profile, source);
         if (keepAlive) frameNumber = writer.keepAliveFrameNumber(frameNumber);
         use(writer, frameNumber, timeTag);
     }
 
 private:
-    OVTUIOFrameWriter& writerLocked(OVTUIOProfile profile) {
-        auto& writer = _writers[OVTUIOProfileIndex(profile)];
-        if (!writer) writer = _hasSourceName ? OVMakeTUIOFrameWriter(profile, _sourceName) : OVMakeTUIOFrameWriter(profile);
+    using Writers = std::array<std::unique_ptr<OVTUIOFrameWriter>, kOVTUIOProfileCount>;
+    struct SourceWriters {
+        std::uint32_t source;
+        Writers writers;
+    };
+    OVTUIOFrameWriter& writerLocked(OVTUIOProfile profile, std::uint32_t source) {
+        // A handful of sources at most: a look through the list.
+        SourceWriters* entry = nullptr;
+        for (SourceWriters& each : _sources)
+            if (each.source == source) entry = &each;
+        if (!entry) entry = &_sources.emplace_back(SourceWriters{source, {}});
+        auto& writer = entry->writers[OVTUIOProfileIndex(profile)];
+        if (!writer) {
+            writer = OVMakeTUIOFrameWriter(profile, _hasSourceName ? std::optional<std::string_view>(_sourceName)
+                                                                   : std::nullopt, source);
+        }
         return *writer;
     }
 
@@ -87,5 +105,5 @@ private:
     std::mutex _guard;   // leaf: guards _writers and the source name
     std::string _sourceName;
     bool _hasSourceName = false;   // else the application's
-    std::array<std::unique_ptr<OVTUIOFrameWriter>, kOVTUIOProfileCount> _writers;
+    std::vector<SourceWriters> _sources;   // kept: writers are reused from frame to frame
 };

@@ -114,18 +114,20 @@ int OVTUIOOSCTrackingDataDistributor::sendTUIOPacket(const LWOSCPacketRef& packe
 
 void OVTUIOOSCTrackingDataDistributor::distributeTUIODataWithLivingTouches(const OVBlobArray& livingTouches,
                                                                            const OVBlobArray& movedTouches,
-                                                                           std::uint32_t frameNumber) {
-    sendFrame(livingTouches, movedTouches, frameNumber, false);
+                                                                           std::uint32_t frameNumber,
+                                                                           const OVTUIOFrameSource& source) {
+    sendFrame(livingTouches, movedTouches, frameNumber, false, source.number);
 }
 
 void OVTUIOOSCTrackingDataDistributor::distributeTUIOKeepAliveWithLivingTouches(const OVBlobArray& livingTouches,
                                                                                 const OVBlobArray& restingTouches,
-                                                                                std::uint32_t lastFrameNumber) {
-    sendFrame(livingTouches, restingTouches, lastFrameNumber, true);
+                                                                                std::uint32_t lastFrameNumber,
+                                                                                const OVTUIOFrameSource& source) {
+    sendFrame(livingTouches, restingTouches, lastFrameNumber, true, source.number);
 }
 
 void OVTUIOOSCTrackingDataDistributor::sendFrame(const OVBlobArray& living, const OVBlobArray& moved,
-                                                 std::uint32_t frameNumber, bool keepAlive) {
+                                                 std::uint32_t frameNumber, bool keepAlive, std::uint32_t source) {
     const OVTUIOOSCServerRef server = this->server();
     if (!server || receiverCount() == 0) return;
     // Every receiver of this distributor is a target made by addTUIOClientAtHost().
@@ -140,7 +142,7 @@ void OVTUIOOSCTrackingDataDistributor::sendFrame(const OVBlobArray& living, cons
         _writer.withWriter(profile, frameNumber, keepAlive,
                            [&](OVTUIOFrameWriter& writer, std::uint32_t number, std::uint64_t timeTag) {
                                sendInProfile(*server, writer, profile, living, moved, number, timeTag, configured);
-                           });
+                           }, source);
     }
 }
 

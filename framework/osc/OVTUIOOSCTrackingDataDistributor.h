@@ -4,6 +4,9 @@
 // made once and sent through one OSC/TUIO server (one UDP socket) to the
 // endpoint of every target of that profile.
 //
+// Sources: each TUIO source's frames go out with its own source string (and,
+// in tuio2, its own frm source), from writers kept per source and profile.
+//
 // Big frames: a frame larger than a target's bundle limit goes to it as
 // several bundles, each with the source, the whole alive list, some of the
 // sets (as evenly as they divide) and the same fseq, which TUIO 1.1 clients
@@ -108,18 +111,20 @@ public:
 
 protected:
     void distributeTUIODataWithLivingTouches(const OVBlobArray& livingTouches, const OVBlobArray& movedTouches,
-                                             std::uint32_t frameNumber) override;
+                                             std::uint32_t frameNumber, const OVTUIOFrameSource& source) override;
     // Keep-alives go out with fseq -1, the mark of a redundant bundle.
     void distributeTUIOKeepAliveWithLivingTouches(const OVBlobArray& livingTouches, const OVBlobArray& restingTouches,
-                                                  std::uint32_t lastFrameNumber) override;
+                                                  std::uint32_t lastFrameNumber, const OVTUIOFrameSource& source) override;
     std::string distributionThreadName() const override { return "osc-out"; }
 
 private:
     // Sets the socket options `target` needs on the server's socket (SO_BROADCAST).
     static void prepareSocketFor(const OVTUIOOSCServer& server, const OVTUIOOSCTrackingDataReceiver& target);
-    // Every profile in use written once, each to its own targets; a
-    // keep-alive carries `frameNumber` of the last frame.
-    void sendFrame(const OVBlobArray& living, const OVBlobArray& moved, std::uint32_t frameNumber, bool keepAlive);
+    // Every profile in use written once (by the writer of the frame's
+    // source), each to its own targets; a keep-alive carries `frameNumber` of
+    // the last frame.
+    void sendFrame(const OVBlobArray& living, const OVBlobArray& moved, std::uint32_t frameNumber, bool keepAlive,
+                   std::uint32_t source);
     // Under the writer's mutex: one profile's frame to its targets, whole to
     // each it fits, in parts to the others.
     void sendInProfile(OVTUIOOSCServer& server, OVTUIOFrameWriter& writer, OVTUIOProfile profile,

@@ -46,7 +46,9 @@ bool OVStreamClientReceiver::adoptSocket(const std::shared_ptr<OVIPStreamSocket>
         socket->close();
         return false;
     }
-    adoptConnectedSocket(socket, std::move(thread));
+    // A client that joins knows no resting touch: its first frame of each
+    // source sets every living touch of that source.
+    adoptConnectedSocket(socket, std::move(thread), true);
     return true;
 }
 
@@ -56,10 +58,10 @@ void OVStreamClientReceiver::adoptConnectedSocket(const std::shared_ptr<OVIPStre
         std::static_pointer_cast<OVStreamClientReceiver>(shared_from_this())));
     if (auto* tcp = dynamic_cast<OVIPTCPSocket*>(socket.get())) tcp->setTCPNoDelay(true);
     std::scoped_lock guard(_socketGuard);
-    _policy = OVSlowClientPolicy();
+    _sources.clear();
     _backlog = OVStreamBacklog(kOVSlowClientLowWaterBytes);
     _backlog.configure(socket->nativeSocketHandle());
-    _everyTouchNext = everyTouchFirst;
+    _everyTouchFirst = everyTouchFirst;
     _socket = socket;
     if (_socketThread) {
         _socketThread->cancel();
@@ -95,31 +97,41 @@ void OVStreamClientReceiver::consumeTrackingData(const std::any& data) {
         std::scoped_lock guard(_socketGuard);
         if (!_socket) return;
         const double now = platform::monotonicSeconds();
+        SourcePolicy& entry = sourcePolicyLocked(frame->source);
+        OVSlowClientPolicy& policy = entry.policy;
         OVSlowClientPolicy::Decision decision;
-        if (std::exchange(_everyTouchNext, false)) {
+        if (std::exchange(entry.everyTouchNext, false)) {
             // Held back with every living touch moved, then taken at once if it can.
-            _policy.offer({*frame->living, *frame->living, frame->frameNumber, frame->timeStamp, frame->redundant}, false, now);
-            decision = _policy.retry(_backlog.canTake(*_socket), now);
+            policy.offer({*frame->living, *frame->living, frame->frameNumber, frame->timeStamp, frame->redundant}, false, now);
+            decision = policy.retry(_backlog.canTake(*_socket), now);
         } else {
             const OVSlowClientPolicy::Frame offered{*frame->living, *frame->moved, frame->frameNumber, frame->timeStamp,
                                                     frame->redundant};
-            decision = _policy.offer(offered, _backlog.canTake(*_socket), now);
+            decision = policy.offer(offered, _backlog.canTake(*_socket), now);
         }
         if (decision != OVSlowClientPolicy::Decision::SendShared) ++_framesHeldBack;  // if only for a moment
-        stalled = actLocked(decision, frame);
+        stalled = actLocked(decision, frame, entry);
     }
     if (stalled) dropAsStalled();
 }
 
 // Under _socketGuard.
-bool OVStreamClientReceiver::actLocked(OVSlowClientPolicy::Decision decision, const OVStreamClientFrame* shared) {
+OVStreamClientReceiver::SourcePolicy& OVStreamClientReceiver::sourcePolicyLocked(std::uint32_t source) {
+    for (SourcePolicy& entry : _sources)
+        if (entry.source == source) return entry;
+    return _sources.emplace_back(SourcePolicy{source, OVSlowClientPolicy(), _everyTouchFirst});
+}
+
+// Under _socketGuard.
+bool OVStreamClientReceiver::actLocked(OVSlowClientPolicy::Decision decision, const OVStreamClientFrame* shared,
+                                       SourcePolicy& entry) {
     using Decision = OVSlowClientPolicy::Decision;
     switch (decision) {
     case Decision::SendShared:
         writeLocked(shared->bytes.data(), shared->bytes.size());
         return false;
     case Decision::SendBuilt: {
-        const std::span<const std::uint8_t> bytes = writeBuiltFrame(_policy.builtFrame());
+        const std::span<const std::uint8_t> bytes = writeBuiltFrame(entry.policy.builtFrame(), entry.source);
         writeLocked(bytes.data(), bytes.size());
         return false;
     }
@@ -163,8 +175,14 @@ void OVStreamClientReceiver::retryHeldBack() {
     {
         std::scoped_lock guard(_socketGuard);
         _retryScheduled = false;
-        if (!_socket || !_policy.isHoldingBack()) return;
-        stalled = actLocked(_policy.retry(_backlog.canTake(*_socket), platform::monotonicSeconds()), nullptr);
+        // Every source it holds back, each in a frame of its own, while the
+        // client can take them.
+        for (SourcePolicy& entry : _sources) {
+            if (!_socket || stalled) break;
+            if (!entry.policy.isHoldingBack()) continue;
+            stalled = actLocked(entry.policy.retry(_backlog.canTake(*_socket), platform::monotonicSeconds()), nullptr,
+                                entry);
+        }
     }
     if (stalled) dropAsStalled();
 }

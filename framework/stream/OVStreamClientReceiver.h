@@ -15,6 +15,10 @@
 // interleaves with a write. It is recursive: a write that finds the
 // connection broken removes the receiver on that same thread.
 //
+// Sources: every TUIO source of the output's frames (OVTUIOFrameSource) has
+// a policy of its own here, so a client held back catches up with each
+// source's newest state, in a frame of that source.
+//
 // Slow clients: the policy decides per frame between the frame built once for
 // every client, a frame built for this one from what it held back, waiting,
 // and the drop of a stalled client; OVStreamBacklog says whether the client is
@@ -37,6 +41,7 @@
 #include <mutex>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace platform {
 class OneShotTimer;
@@ -56,6 +61,7 @@ struct OVStreamClientFrame {
     std::uint32_t frameNumber = 0;   // a keep-alive's: the last frame's
     double timeStamp = 0;
     bool redundant = false;          // a keep-alive
+    std::uint32_t source = 0;        // the frame's TUIO source number
 };
 
 // What a stream output does for its clients. Both may run on any thread.
@@ -100,6 +106,8 @@ protected:
     OVStreamClientReceiver() = default;
     // Takes a connected socket: becomes its delegate, switches TCP no-delay
     // and the low-water mark on and starts the socket thread (`threadName`).
+    // The client's first frame of each source sets every living touch (it
+    // joined after their positions went out).
     // False when the system refused the thread: the socket is closed then,
     // with one log line per run of refusals naming `clientKind`.
     bool adoptSocket(const std::shared_ptr<OVIPStreamSocket>& socket, const char* threadName,
@@ -112,16 +120,17 @@ protected:
     // Takes a connected socket whose thread runs already: becomes its
     // delegate, switches TCP no-delay and the low-water mark on, and starts
     // the policy afresh (nothing held back). With `everyTouchFirst`, the
-    // first frame is built for this connection with every living touch set
-    // (a peer that connects again knows no resting touch).
+    // first frame of each source is built for this connection with every
+    // living touch set (a peer that connects again knows no resting touch).
     void adoptConnectedSocket(const std::shared_ptr<OVIPStreamSocket>& socket, std::unique_ptr<platform::Thread> thread,
                               bool everyTouchFirst = false);
     // The connection broke (`died`) or the client stalled: by default the
     // owner removes this receiver. Main thread or the thread that noticed.
     virtual void connectionEnded(bool died);
-    // Under the socket guard: the bytes of one frame built for this client
-    // (valid until the next call).
-    virtual std::span<const std::uint8_t> writeBuiltFrame(const OVSlowClientPolicy::BuiltFrame& frame) = 0;
+    // Under the socket guard: the bytes of one frame of TUIO source `source`
+    // built for this client (valid until the next call).
+    virtual std::span<const std::uint8_t> writeBuiltFrame(const OVSlowClientPolicy::BuiltFrame& frame,
+                                                          std::uint32_t source) = 0;
     // Under the socket guard: bytes that are not a frame (written whole).
     void writeLocked(const void* bytes, std::size_t length);
     std::recursive_mutex& socketGuard() const { return _socketGuard; }
@@ -130,8 +139,16 @@ protected:
 private:
     std::shared_ptr<OVIPStreamSocket> socket() const;
     std::shared_ptr<OVStreamClientOwner> owner();
+    // What this client holds for one TUIO source.
+    struct SourcePolicy {
+        std::uint32_t source = 0;
+        OVSlowClientPolicy policy;
+        bool everyTouchNext = false;
+    };
+    // Under _socketGuard: the source's entry, made at its first frame.
+    SourcePolicy& sourcePolicyLocked(std::uint32_t source);
     // Under _socketGuard: carries out the policy's decision; true for a drop.
-    bool actLocked(OVSlowClientPolicy::Decision decision, const OVStreamClientFrame* shared);
+    bool actLocked(OVSlowClientPolicy::Decision decision, const OVStreamClientFrame* shared, SourcePolicy& entry);
     void scheduleRetryLocked();
     void dropAsStalled();
 
@@ -144,10 +161,10 @@ private:
     std::atomic<bool> _connectionDidDie{false};
     std::atomic<std::uint64_t> _framesHeldBack{0};
     // Under `_socketGuard`.
-    OVSlowClientPolicy _policy;
+    std::vector<SourcePolicy> _sources;   // a handful: looked through
     OVStreamBacklog _backlog{kOVSlowClientLowWaterBytes};
     bool _retryScheduled = false;
-    bool _everyTouchNext = false;
+    bool _everyTouchFirst = false;   // a new source's first frame sets every living touch
     // Main thread only (the destructor hands it there).
     std::shared_ptr<platform::OneShotTimer> _retryTimer;
 };

@@ -2,6 +2,8 @@
 
 #include "framework/OVLocalizedFormat.h"
 #include "framework/tcp/OVTUIOTCPTrackingDataReceiver.h"
+#include "framework/tuio/OVTUIOConstants.h"
+#include "framework/tuio/OVTUIOTrackingDataDistributor.h"
 #include "platform/AppInfo.h"
 #include "platform/Clock.h"
 #include "platform/Localization.h"
@@ -161,11 +163,15 @@ void OVTUIOTCPTargetReceiver::receiverShouldQuit() {
 }
 
 // Under the socket guard.
-std::span<const std::uint8_t> OVTUIOTCPTargetReceiver::writeBuiltFrame(const OVSlowClientPolicy::BuiltFrame& built) {
-    if (!_ownWriter) _ownWriter = OVMakeTUIOFrameWriter(_profile);
-    const std::uint32_t number = built.redundant ? _ownWriter->keepAliveFrameNumber(built.frameNumber) : built.frameNumber;
-    OVTUIOTCPTrackingDataReceiver::frame(_ownWriter->writeFrameWithTimeTag(built.living, built.moved, number,
-                                                                           LWOSCDataUtilities::ntpTimeTagFromDate(platform::now())),
-                                         _framed);
+std::span<const std::uint8_t> OVTUIOTCPTargetReceiver::writeBuiltFrame(const OVSlowClientPolicy::BuiltFrame& built,
+                                                          std::uint32_t source) {
+    std::string outputName = OVTUIOConstantsSourceName();
+    if (auto owner = std::dynamic_pointer_cast<OVTUIOTrackingDataDistributor>(owningDistributor()))
+        outputName = owner->sourceName();
+    OVTUIOFrameWriter& writer = _ownWriters.writerFor(_profile, source, outputName);
+    const std::uint32_t number = built.redundant ? writer.keepAliveFrameNumber(built.frameNumber) : built.frameNumber;
+    OVTUIOTCPTrackingDataReceiver::frame(writer.writeFrameWithTimeTag(built.living, built.moved, number,
+                                    LWOSCDataUtilities::ntpTimeTagFromDate(platform::now())),
+          _framed);
     return _framed;
 }

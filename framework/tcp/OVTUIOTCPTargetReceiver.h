@@ -66,7 +66,8 @@ public:
     std::uint16_t port() const { return _port; }
 
 protected:
-    std::span<const std::uint8_t> writeBuiltFrame(const OVSlowClientPolicy::BuiltFrame& frame) override;
+    std::span<const std::uint8_t> writeBuiltFrame(const OVSlowClientPolicy::BuiltFrame& frame,
+                                                  std::uint32_t source) override;
     // A broken or stalled connection: made anew after the back-off.
     void connectionEnded(bool died) override;
 
@@ -88,7 +89,7 @@ private:
     std::shared_ptr<OVIPTCPSocket> _attempt;
     std::unique_ptr<platform::Thread> _attemptThread;
     std::shared_ptr<platform::OneShotTimer> _retryTimer;
-    // Under the socket guard: made for the first frame built for it.
-    std::unique_ptr<OVTUIOFrameWriter> _ownWriter;
+    // Under the socket guard: one per source, made for its first frame built for it.
+    OVTUIOSourceWriters _ownWriters;
     LWOSCData _framed;
 };

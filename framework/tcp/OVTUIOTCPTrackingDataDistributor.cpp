@@ -103,14 +103,21 @@ void OVTUIOTCPTrackingDataDistributor::disconnectStreamClient(const OVStreamClie
 
 void OVTUIOTCPTrackingDataDistributor::distributeTUIODataWithLivingTouches(const OVBlobArray& living,
                                                                            const OVBlobArray& moved,
-                                                                           std::uint32_t frameNumber) {
-    sendFrame(living, moved, frameNumber, false);
+                                                                           std::uint32_t frameNumber,
+                                                                           const OVTUIOFrameSource& source) {
+    sendFrame(living, moved, frameNumber, false, source.number);
+}
+
+void OVTUIOTCPTrackingDataDistributor::setSourceName(const std::string& name) {
+    OVTUIOTrackingDataDistributor::setSourceName(name);
+    _writer.setSourceName(sourceName());
 }
 
 void OVTUIOTCPTrackingDataDistributor::distributeTUIOKeepAliveWithLivingTouches(const OVBlobArray& living,
                                                                                 const OVBlobArray& resting,
-                                                                                std::uint32_t lastFrameNumber) {
-    sendFrame(living, resting, lastFrameNumber, true);
+                                                                                std::uint32_t lastFrameNumber,
+                                                                                const OVTUIOFrameSource& source) {
+    sendFrame(living, resting, lastFrameNumber, true, source.number);
 }
 
 // A target's own profile, or the server's for its clients.
@@ -120,7 +127,7 @@ OVTUIOProfile OVTUIOTCPTrackingDataDistributor::profileOf(const OVTrackingDataRe
 }
 
 void OVTUIOTCPTrackingDataDistributor::sendFrame(const OVBlobArray& living, const OVBlobArray& moved,
-                                                 std::uint32_t frameNumber, bool keepAlive) {
+                                                 std::uint32_t frameNumber, bool keepAlive, std::uint32_t source) {
     if (receiverCount() == 0) return;
     unsigned profilesInUse = 0;
     forEachReceiver([&](const OVTrackingDataReceiverRef& receiver) {
@@ -131,10 +138,10 @@ void OVTUIOTCPTrackingDataDistributor::sendFrame(const OVBlobArray& living, cons
         if ((profilesInUse & (1u << OVTUIOProfileIndex(profile))) == 0) continue;
         _writer.write(profile, living, moved, frameNumber, keepAlive, [&](const LWOSCData& bundle) {
             OVTUIOTCPTrackingDataReceiver::frame(bundle, _framed);
-            const std::any data(OVStreamClientFrame{_framed, &living, &moved, frameNumber, timeStamp, keepAlive});
+            const std::any data(OVStreamClientFrame{_framed, &living, &moved, frameNumber, timeStamp, keepAlive, source});
             forEachReceiver([&](const OVTrackingDataReceiverRef& receiver) {
                 if (profileOf(*receiver) == profile) receiver->consumeTrackingData(data);
             });
-        });
+        }, source);
     }
 }

@@ -18,6 +18,8 @@
 //   frame writer's mutex, the receiver table's lock, a client's socket guard,
 //   the socket object's lock. `_serverGuard` is a leaf lock.
 // - Keep-alives carry fseq -1 (TUIO 1.1) or the last frame id (TUIO 2.0).
+// - Each TUIO source's frames carry its own source string, from writers kept
+//   per source and profile; clients and targets hold back per source.
 
 #include "framework/flashxml/OVFlashXMLTUIOServer.h"
 #include "framework/osc/OVTUIOOSCSharedWriter.h"
@@ -69,6 +71,8 @@ public:
     std::uint16_t port() const;
     OVTUIOProfile profile() const { return _profile; }
     void setImmediateTimeTags(bool immediate) { _writer.setImmediateTimeTags(immediate); }
+    // Before the run starts: every frame of every client and target carries it.
+    void setSourceName(const std::string& name) override;
 
     // The listening server's delegate (main thread).
     void flashXmlTuioServerDidAcceptConnectionWithSocket(const std::shared_ptr<OVIPStreamSocket>& socket) override;
@@ -78,13 +82,14 @@ public:
 
 protected:
     void distributeTUIODataWithLivingTouches(const OVBlobArray& living, const OVBlobArray& moved,
-                                             std::uint32_t frameNumber) override;
+                                             std::uint32_t frameNumber, const OVTUIOFrameSource& source) override;
     void distributeTUIOKeepAliveWithLivingTouches(const OVBlobArray& living, const OVBlobArray& resting,
-                                                  std::uint32_t lastFrameNumber) override;
+                                                  std::uint32_t lastFrameNumber, const OVTUIOFrameSource& source) override;
     std::string distributionThreadName() const override { return "tcp-out"; }
 
 private:
-    void sendFrame(const OVBlobArray& living, const OVBlobArray& moved, std::uint32_t frameNumber, bool keepAlive);
+    void sendFrame(const OVBlobArray& living, const OVBlobArray& moved, std::uint32_t frameNumber, bool keepAlive,
+                   std::uint32_t source);
     OVFlashXMLTUIOServerRef server() const;
     void dropServer();
     OVTUIOProfile profileOf(const OVTrackingDataReceiver& receiver) const;

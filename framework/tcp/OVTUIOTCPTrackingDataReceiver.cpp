@@ -1,6 +1,8 @@
 #include "framework/tcp/OVTUIOTCPTrackingDataReceiver.h"
 
 #include "framework/OVLocalizedFormat.h"
+#include "framework/tuio/OVTUIOConstants.h"
+#include "framework/tuio/OVTUIOTrackingDataDistributor.h"
 #include "platform/AppInfo.h"
 #include "platform/Clock.h"
 #include "platform/Localization.h"
@@ -39,11 +41,15 @@ void OVTUIOTCPTrackingDataReceiver::frame(const LWOSCData& bundle, LWOSCData& fr
 }
 
 // Under the socket guard.
-std::span<const std::uint8_t> OVTUIOTCPTrackingDataReceiver::writeBuiltFrame(const OVSlowClientPolicy::BuiltFrame& built) {
-    if (!_ownWriter) _ownWriter = OVMakeTUIOFrameWriter(_profile);
-    const std::uint32_t number = built.redundant ? _ownWriter->keepAliveFrameNumber(built.frameNumber) : built.frameNumber;
-    frame(_ownWriter->writeFrameWithTimeTag(built.living, built.moved, number,
-                                            LWOSCDataUtilities::ntpTimeTagFromDate(platform::now())),
+std::span<const std::uint8_t> OVTUIOTCPTrackingDataReceiver::writeBuiltFrame(const OVSlowClientPolicy::BuiltFrame& built,
+                                                          std::uint32_t source) {
+    std::string outputName = OVTUIOConstantsSourceName();
+    if (auto owner = std::dynamic_pointer_cast<OVTUIOTrackingDataDistributor>(owningDistributor()))
+        outputName = owner->sourceName();
+    OVTUIOFrameWriter& writer = _ownWriters.writerFor(_profile, source, outputName);
+    const std::uint32_t number = built.redundant ? writer.keepAliveFrameNumber(built.frameNumber) : built.frameNumber;
+    frame(writer.writeFrameWithTimeTag(built.living, built.moved, number,
+                                    LWOSCDataUtilities::ntpTimeTagFromDate(platform::now())),
           _framed);
     return _framed;
 }

@@ -31,11 +31,12 @@ public:
     OVTUIOTCPTrackingDataReceiver() = default;
 
 protected:
-    std::span<const std::uint8_t> writeBuiltFrame(const OVSlowClientPolicy::BuiltFrame& frame) override;
+    std::span<const std::uint8_t> writeBuiltFrame(const OVSlowClientPolicy::BuiltFrame& frame,
+                                                  std::uint32_t source) override;
 
 private:
     OVTUIOProfile _profile = OVTUIOProfile::cursor2D;
-    // Under the socket guard: made for the first frame built for it.
-    std::unique_ptr<OVTUIOFrameWriter> _ownWriter;
+    // Under the socket guard: one per source, made for its first frame built for it.
+    OVTUIOSourceWriters _ownWriters;
     LWOSCData _framed;
 };

@@ -6,8 +6,10 @@
 #include "platform/Localization.h"
 #include "platform/Log.h"
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <span>
 
 namespace {
 constexpr double kKeepAliveRecheckSeconds = 1.0;
@@ -18,6 +20,7 @@ OVTUIOTrackingDataDistributor::~OVTUIOTrackingDataDistributor() { stopDistributo
 void OVTUIOTrackingDataDistributor::setSourceName(const std::string& name) {
     std::scoped_lock guard(_sourceNameGuard);
     _sourceName = name;
+    _sourceNameGeneration.fetch_add(1, std::memory_order_release);
 }
 
 std::string OVTUIOTrackingDataDistributor::sourceName() const {
@@ -32,17 +35,21 @@ bool OVTUIOTrackingDataDistributor::isRunning() const {
 
 bool OVTUIOTrackingDataDistributor::startDistributorWithObject(const std::any&, OVError* error) {
     std::scoped_lock guard(lock());
-    if (_thread || _queue || _blobPositions || _run) return true;
+    if (_thread || _queue || _run) return true;
     joinStoppedThreads(true);
     auto queue = std::make_shared<Queue>();
-    auto positions = std::make_shared<PositionMap>();
     auto run = std::make_shared<Run>();
-    run->frameNumber = firstFrameNumberForTime(platform::now());
-    run->lastFrameAt = platform::monotonicSeconds();
-    // The thread keeps its own references to the queue, position map and
-    // transport state of its run, so that a stop leaves them alive for it.
-    _thread = std::make_shared<platform::Thread>(
-        [this, queue, positions, run] { runDistributionThread(queue, positions, run); }, distributionThreadName());
+    {
+        // Source 0 starts with the run: its keep-alives and last frame go
+        // out even before (or without) its first frame, as they always did.
+        std::scoped_lock transport(run->transportGuard);
+        sourceFor(*run, 0);
+        run->lastFrameAt = run->sources.front()->lastFrameAt;
+    }
+    // The thread keeps its own references to the queue and the transport
+    // state of its run, so that a stop leaves them alive for it.
+    _thread = std::make_shared<platform::Thread>([this, queue, run] { runDistributionThread(queue, run); },
+                                                 distributionThreadName());
     if (!_thread->start()) {
         // The system refused a thread (a task limit): the output stays stopped
         // and says so; nothing else is affected.
@@ -55,9 +62,43 @@ bool OVTUIOTrackingDataDistributor::startDistributorWithObject(const std::any&, 
         return false;
     }
     _queue = std::move(queue);
-    _blobPositions = std::move(positions);
     _run = std::move(run);
     return true;
+}
+
+OVTUIOTrackingDataDistributor::Source& OVTUIOTrackingDataDistributor::sourceFor(Run& run, std::uint32_t number) {
+    auto at = std::lower_bound(run.sources.begin(), run.sources.end(), number,
+                               [](const std::unique_ptr<Source>& source, std::uint32_t n) { return source->number < n; });
+    if (at != run.sources.end() && (*at)->number == number) return **at;
+    if (number != 0 && !run.sources.empty() && run.sources.front()->number == 0 && !run.sources.front()->sent) {
+        // The run's frames come from the touch screens' own sources: source 0
+        // never sent, so it sends no keep-alive nor last frame either (no
+        // client sees an empty source of this output's bare name).
+        run.sources.erase(run.sources.begin());
+        at = std::lower_bound(run.sources.begin(), run.sources.end(), number,
+                              [](const std::unique_ptr<Source>& source, std::uint32_t n) { return source->number < n; });
+    }
+    auto made = std::make_unique<Source>();
+    made->number = number;
+    made->frameNumber = firstFrameNumberForTime(platform::now());
+    made->lastFrameAt = platform::monotonicSeconds();
+    refreshName(*made);
+    return **run.sources.insert(at, std::move(made));
+}
+
+void OVTUIOTrackingDataDistributor::refreshName(Source& source) {
+    const std::uint64_t generation = _sourceNameGeneration.load(std::memory_order_acquire);
+    if (source.nameGeneration == generation) return;
+    source.nameGeneration = generation;
+    source.name = OVTUIOSourceNameForSource(sourceName(), source.number);
+}
+
+// Under run.transportGuard.
+void OVTUIOTrackingDataDistributor::noteFrameSent(Run& run, Source& source, double now) {
+    source.lastFrameAt = now;
+    double oldest = now;
+    for (const auto& each : run.sources) oldest = std::min(oldest, each->lastFrameAt);
+    run.lastFrameAt = oldest;
 }
 
 std::uint32_t OVTUIOTrackingDataDistributor::firstFrameNumberForTime(double timeStamp) {
@@ -77,8 +118,12 @@ void OVTUIOTrackingDataDistributor::endRunWithLastFrame() {
     std::scoped_lock transport(_run->transportGuard);
     if (_run->ended) return;
     _run->ended = true;
-    _run->living.clear();
-    distributeTUIODataWithLivingTouches({}, {}, _run->frameNumber++);
+    const OVBlobArray none;
+    for (const auto& source : _run->sources) {
+        source->living.clear();
+        refreshName(*source);
+        distributeTUIODataWithLivingTouches(none, none, source->frameNumber++, {source->number, source->name});
+    }
 }
 
 void OVTUIOTrackingDataDistributor::stopDistributor() {
@@ -92,7 +137,6 @@ void OVTUIOTrackingDataDistributor::stopDistributor() {
     _stoppedThreads.push_back(std::move(_thread));
     _thread.reset();
     _queue.reset();
-    _blobPositions.reset();
     _run.reset();
 }
 
@@ -130,18 +174,18 @@ bool OVTUIOTrackingDataDistributor::distributeOnCallersThread(const OVTrackingDa
     std::vector<OVTrackingDataRef> waiting = _queue->takeAllWaiting();
     if (waiting.empty()) {
         // The usual case: nothing waited, so nothing is merged (and no array made).
-        distributeFrame(*data, *_blobPositions, *_run);
-        ++_run->frameNumber;
-        _run->lastFrameAt = platform::monotonicSeconds();
+        Source& source = sourceFor(*_run, data->source);
+        distributeFrame(*data, source, *_run);
+        ++source.frameNumber;
+        noteFrameSent(*_run, source, platform::monotonicSeconds());
         return true;
     }
     waiting.push_back(data);
-    distributeWaiting(waiting, *_blobPositions, *_run);
+    distributeWaiting(waiting, *_run);
     return true;
 }
 
 void OVTUIOTrackingDataDistributor::runDistributionThread(const std::shared_ptr<Queue>& queue,
-                                                          const std::shared_ptr<PositionMap>& positions,
                                                           const std::shared_ptr<Run>& run) {
     for (;;) {
         // Everything waiting is taken at once and merged (one frame per run
@@ -149,8 +193,8 @@ void OVTUIOTrackingDataDistributor::runDistributionThread(const std::shared_ptr<
         // queue grow, and no touch end nor a touch's last values before it
         // are lost. It is taken only with the transport mutex held, the same
         // as a caller that sends on its own thread. With a keep-alive the
-        // wait ends when one is due; without one it is re-checked every
-        // second so that turning it on takes effect while idle.
+        // wait ends when the oldest source's is due; without one it is
+        // re-checked every second so that turning it on takes effect while idle.
         const double interval = keepAliveInterval();
         const double wait = interval > 0 ? run->lastFrameAt + interval - platform::monotonicSeconds()
                                          : kKeepAliveRecheckSeconds;
@@ -159,30 +203,61 @@ void OVTUIOTrackingDataDistributor::runDistributionThread(const std::shared_ptr<
         std::scoped_lock transport(run->transportGuard);
         if (run->ended || run->stopping) return;   // the stop sends the last frame
         const std::vector<OVTrackingDataRef> waiting = queue->takeAllWaiting();
-        if (!waiting.empty()) {
-            distributeWaiting(waiting, *positions, *run);
-        } else if (interval > 0 && platform::monotonicSeconds() - run->lastFrameAt >= interval) {
-            // Every living touch is resting here (nothing went out for an
-            // interval), so all of them are repeated, once per interval.
-            if (receiverCount() > 0) {
-                distributeTUIOKeepAliveWithLivingTouches(run->living, run->living, run->frameNumber - 1);
-                noteReported(run->living, *positions);
-            }
-            run->lastFrameAt = platform::monotonicSeconds();
+        if (!waiting.empty()) distributeWaiting(waiting, *run);
+        // A source that sent nothing for an interval gets its keep-alive also
+        // while another source's frames flow.
+        if (interval > 0) sendDueKeepAlives(*run, interval);
+    }
+}
+
+void OVTUIOTrackingDataDistributor::sendDueKeepAlives(Run& run, double interval) {
+    for (const auto& each : run.sources) {
+        Source& source = *each;
+        if (platform::monotonicSeconds() - source.lastFrameAt < interval) continue;
+        // Every living touch of this source is resting here (nothing went
+        // out for an interval), so all of them are repeated, once per interval.
+        if (receiverCount() > 0) {
+            refreshName(source);
+            distributeTUIOKeepAliveWithLivingTouches(source.living, source.living, source.frameNumber - 1,
+                                                     {source.number, source.name});
+            noteReported(source.living, source.positions);
         }
+        noteFrameSent(run, source, platform::monotonicSeconds());
     }
 }
 
-void OVTUIOTrackingDataDistributor::distributeWaiting(const std::vector<OVTrackingDataRef>& waiting,
-                                                      PositionMap& positions, Run& run) {
-    for (const OVTrackingDataRef& data : OVMergeTrackingDataRuns(waiting)) {
-        distributeFrame(*data, positions, run);
-        ++run.frameNumber;   // wraps to 0 after 4294967295
+void OVTUIOTrackingDataDistributor::distributeWaiting(const std::vector<OVTrackingDataRef>& waiting, Run& run) {
+    const auto sendRuns = [&](std::span<const OVTrackingDataRef> frames, std::uint32_t number) {
+        Source& source = sourceFor(run, number);
+        for (const OVTrackingDataRef& data : OVMergeTrackingDataRuns(frames)) {
+            distributeFrame(*data, source, run);
+            ++source.frameNumber;   // wraps to 0 after 4294967295
+        }
+        noteFrameSent(run, source, platform::monotonicSeconds());
+    };
+    const std::uint32_t first = waiting.front()->source;
+    const bool oneSource = std::all_of(waiting.begin(), waiting.end(),
+                                       [first](const OVTrackingDataRef& data) { return data->source == first; });
+    if (oneSource) {
+        sendRuns(waiting, first);
+        return;
     }
-    run.lastFrameAt = platform::monotonicSeconds();
+    // Never merged across sources: each source's frames, in their order,
+    // sources in the order of their first waiting frame.
+    std::vector<std::uint32_t> order;
+    for (const OVTrackingDataRef& data : waiting)
+        if (std::find(order.begin(), order.end(), data->source) == order.end()) order.push_back(data->source);
+    std::vector<OVTrackingDataRef> frames;
+    for (std::uint32_t number : order) {
+        frames.clear();
+        for (const OVTrackingDataRef& data : waiting)
+            if (data->source == number) frames.push_back(data);
+        sendRuns(frames, number);
+    }
 }
 
-void OVTUIOTrackingDataDistributor::distributeFrame(const OVTrackingData& data, PositionMap& positions, Run& run) {
+void OVTUIOTrackingDataDistributor::distributeFrame(const OVTrackingData& data, Source& source, Run& run) {
+    PositionMap& positions = source.positions;
     const OVBlobArray& newTouches = data.newTouches;
     const OVBlobArray& updatedTouches = data.updatedTouches;
     const OVBlobArray& endedTouches = data.endedTouches;
@@ -222,12 +297,14 @@ void OVTUIOTrackingDataDistributor::distributeFrame(const OVTrackingData& data, 
         }
         moved.push_back(blob);
     }
-    distributeTUIODataWithLivingTouches(living, moved, run.frameNumber);
-    notifyFrameObserver(living, moved, run.frameNumber);
+    refreshName(source);
+    source.sent = true;
+    distributeTUIODataWithLivingTouches(living, moved, source.frameNumber, {source.number, source.name});
+    notifyFrameObserver(living, moved, source.frameNumber, source.number);
     _framesDistributed.fetch_add(1, std::memory_order_relaxed);  // counted once fully handed on
     // The keep-alive's set; swapped, so both arrays keep their storage. What
     // the scratch arrays still hold is released here, not at the next frame.
-    run.living.swap(living);
+    source.living.swap(living);
     living.clear();
     moved.clear();
 }
@@ -247,11 +324,11 @@ void OVTUIOTrackingDataDistributor::setFrameObserver(FrameObserver observer) {
 // The observer is copied out and called without the lock, so that replacing
 // it never waits for a frame.
 void OVTUIOTrackingDataDistributor::notifyFrameObserver(const OVBlobArray& living, const OVBlobArray& moved,
-                                                        std::uint32_t frameNumber) {
+                                                        std::uint32_t frameNumber, std::uint32_t source) {
     std::shared_ptr<const FrameObserver> observer;
     {
         std::scoped_lock guard(_frameObserverMutex);
         observer = _frameObserver;
     }
-    if (observer) (*observer)(living, moved, frameNumber);
+    if (observer) (*observer)(living, moved, frameNumber, source);
 }

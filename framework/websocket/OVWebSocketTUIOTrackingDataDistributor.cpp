@@ -1,5 +1,6 @@
 #include "framework/websocket/OVWebSocketTUIOTrackingDataDistributor.h"
 
+#include "framework/tuio/OVTUIOConstants.h"
 #include "platform/Clock.h"
 #include "platform/MainLoop.h"
 
@@ -70,23 +71,44 @@ bool OVWebSocketTUIOTrackingDataDistributor::changeServerPortTo(std::uint16_t po
 
 void OVWebSocketTUIOTrackingDataDistributor::distributeTUIODataWithLivingTouches(const OVBlobArray& livingTouches,
                                                                                  const OVBlobArray& movedTouches,
-                                                                                 std::uint32_t frameNumber) {
-    sendFrame(livingTouches, movedTouches, frameNumber, false);
+                                                                                 std::uint32_t frameNumber,
+                                                                                 const OVTUIOFrameSource& source) {
+    sendFrame(livingTouches, movedTouches, frameNumber, false, source.number);
 }
 
 void OVWebSocketTUIOTrackingDataDistributor::distributeTUIOKeepAliveWithLivingTouches(
-    const OVBlobArray& livingTouches, const OVBlobArray& restingTouches, std::uint32_t lastFrameNumber) {
-    sendFrame(livingTouches, restingTouches, lastFrameNumber, true);
+    const OVBlobArray& livingTouches, const OVBlobArray& restingTouches, std::uint32_t lastFrameNumber,
+    const OVTUIOFrameSource& source) {
+    sendFrame(livingTouches, restingTouches, lastFrameNumber, true, source.number);
+}
+
+bool OVWebSocketTUIOTrackingDataDistributor::clientJoinedSinceLastFrameOf(std::uint32_t source) {
+    const std::uint64_t joined = _clientsJoined.load();
+    std::scoped_lock guard(_joinSeenGuard);
+    for (auto& [number, seen] : _joinSeen) {
+        if (number != source) continue;
+        return std::exchange(seen, joined) != joined;
+    }
+    // A source's first frame: a client there now knows none of its touches.
+    _joinSeen.emplace_back(source, joined);
+    return true;
+}
+
+OVWebSocketTUIOTrackingDataDistributor::SourcePolicy&
+OVWebSocketTUIOTrackingDataDistributor::Client::policyFor(std::uint32_t source) {
+    for (SourcePolicy& entry : sources)
+        if (entry.source == source) return entry;
+    return sources.emplace_back(SourcePolicy{source, OVSlowClientPolicy(stalledSeconds)});
 }
 
 void OVWebSocketTUIOTrackingDataDistributor::sendFrame(const OVBlobArray& livingTouches,
                                                        const OVBlobArray& movedTouches, std::uint32_t frameNumber,
-                                                       bool keepAlive) {
+                                                       bool keepAlive, std::uint32_t source) {
     if (_server.clientCount() == 0) return;  // nobody to build it for
-    // A client that joined since the last frame knows no position yet: the
-    // motion filter would leave out every touch held still (its place was
-    // reported before the client came), so this frame reports them all.
-    const OVBlobArray& reported = _clientJoined.exchange(false) ? livingTouches : movedTouches;
+    // A client that joined since the source's last frame knows no position
+    // yet: the motion filter would leave out every touch held still (its
+    // place was reported before the client came), so this frame reports them all.
+    const OVBlobArray& reported = clientJoinedSinceLastFrameOf(source) ? livingTouches : movedTouches;
     auto frame = std::make_shared<PostedFrame>();
     // A client that joins after this read gets its first frame with the next one.
     const unsigned profiles = _profilesInUse.load();
@@ -94,8 +116,9 @@ void OVWebSocketTUIOTrackingDataDistributor::sendFrame(const OVBlobArray& living
         if ((profiles & (1u << OVTUIOProfileIndex(profile))) == 0) continue;
         _writer.write(profile, livingTouches, reported, frameNumber, keepAlive, [&](const LWOSCData& bytes) {
             frame->bytes[OVTUIOProfileIndex(profile)].assign(bytes.begin(), bytes.end());
-        });
+        }, source);
     }
+    frame->source = source;
     frame->living = livingTouches;
     frame->moved = reported;
     frame->frameNumber = frameNumber;
@@ -125,7 +148,9 @@ void OVWebSocketTUIOTrackingDataDistributor::deliverOnMainThread(const PostedFra
         Client& client = it->second;
         // Written before this client's profile was in use: its first frame is the next.
         if (frame.bytes[OVTUIOProfileIndex(client.profile)].empty()) continue;
-        act(id, client, client.policy.offer(offered, _server.canTakeFrame(id), platform::monotonicSeconds()), &frame);
+        SourcePolicy& entry = client.policyFor(frame.source);
+        act(id, client, entry, entry.policy.offer(offered, _server.canTakeFrame(id), platform::monotonicSeconds()),
+            &frame);
     }
 }
 
@@ -133,21 +158,28 @@ void OVWebSocketTUIOTrackingDataDistributor::setSourceName(const std::string& na
     OVTUIOTrackingDataDistributor::setSourceName(name);
     const std::string wire = sourceName();
     _writer.setSourceName(wire);
-    _catchUpSourceName = wire;
-    for (auto& writer : _catchUpWriters) writer.reset();
+    _catchUpSourceName = wire;   // the catch-up writers follow it at their next frame
 }
 
 // Main thread: the server's ready call for a client it refused.
 void OVWebSocketTUIOTrackingDataDistributor::deliverHeldBack(std::uint64_t clientID) {
     auto it = _clients.find(clientID);
-    if (it == _clients.end() || !it->second.policy.isHoldingBack()) return;
+    if (it == _clients.end()) return;
     Client& client = it->second;
-    act(clientID, client, client.policy.retry(_server.canTakeFrame(clientID), platform::monotonicSeconds()), nullptr);
+    // Each source it holds back, in a frame of that source. A drop ends the
+    // walk: the client is going.
+    for (std::size_t i = 0; i < client.sources.size(); ++i) {
+        SourcePolicy& entry = client.sources[i];
+        if (!entry.policy.isHoldingBack()) continue;
+        const auto decision = entry.policy.retry(_server.canTakeFrame(clientID), platform::monotonicSeconds());
+        act(clientID, client, entry, decision, nullptr);
+        if (decision == OVSlowClientPolicy::Decision::Drop) return;
+    }
 }
 
 // Main thread. A client that waits hears again through the server's ready
 // call, which canTakeFrame() arranged when it said no.
-void OVWebSocketTUIOTrackingDataDistributor::act(std::uint64_t clientID, Client& client,
+void OVWebSocketTUIOTrackingDataDistributor::act(std::uint64_t clientID, Client& client, SourcePolicy& entry,
                                                  OVSlowClientPolicy::Decision decision, const PostedFrame* shared) {
     using Decision = OVSlowClientPolicy::Decision;
     const std::size_t index = OVTUIOProfileIndex(client.profile);
@@ -156,14 +188,11 @@ void OVWebSocketTUIOTrackingDataDistributor::act(std::uint64_t clientID, Client&
         _server.sendTo(clientID, shared->bytes[index].data(), shared->bytes[index].size());
         break;
     case Decision::SendBuilt: {
-        const OVSlowClientPolicy::BuiltFrame built = client.policy.builtFrame();
-        auto& writer = _catchUpWriters[index];
-        if (!writer) {
-            writer = _catchUpSourceName ? OVMakeTUIOFrameWriter(client.profile, *_catchUpSourceName)
-                                        : OVMakeTUIOFrameWriter(client.profile);
-        }
-        const std::uint32_t number = built.redundant ? writer->keepAliveFrameNumber(built.frameNumber) : built.frameNumber;
-        const LWOSCData& bytes = writer->writeFrameWithTimeTag(built.living, built.moved, number, _writer.timeTagNow());
+        const OVSlowClientPolicy::BuiltFrame built = entry.policy.builtFrame();
+        OVTUIOFrameWriter& writer = _catchUpWriters.writerFor(
+            client.profile, entry.source, _catchUpSourceName ? *_catchUpSourceName : OVTUIOConstantsSourceName());
+        const std::uint32_t number = built.redundant ? writer.keepAliveFrameNumber(built.frameNumber) : built.frameNumber;
+        const LWOSCData& bytes = writer.writeFrameWithTimeTag(built.living, built.moved, number, _writer.timeTagNow());
         _server.sendTo(clientID, bytes.data(), bytes.size());
         break;
     }
@@ -185,10 +214,9 @@ void OVWebSocketTUIOTrackingDataDistributor::noteProfilesInUse() {
 void OVWebSocketTUIOTrackingDataDistributor::clientConnected(std::uint64_t clientID, const std::string& peer) {
     const std::string path = _server.clientPath(clientID);
     const auto named = path.size() > 1 ? OVTUIOProfileNamed(std::string_view(path).substr(1)) : std::nullopt;
-    _clients.try_emplace(clientID, Client{named.value_or(OVTUIOProfile::cursor2D),
-                                          OVSlowClientPolicy(_server.options().deadClientSeconds)});
+    _clients.try_emplace(clientID, Client{named.value_or(OVTUIOProfile::cursor2D), _server.options().deadClientSeconds, {}});
     noteProfilesInUse();
-    _clientJoined = true;
+    _clientsJoined.fetch_add(1);
     addReceiver(OVWebSocketTUIOTrackingDataReceiver::create(clientID, peer));
 }
 

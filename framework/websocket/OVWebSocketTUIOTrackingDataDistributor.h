@@ -33,6 +33,10 @@
 //   stop() gets the last frame (empty alive list) to every client before
 //   it closes them: from another thread the frame is posted ahead of the
 //   stop, on the main thread it is sent at once.
+// - Sources: each TUIO source's frames carry its own source string; a client
+//   holds back per source (so it catches up with every source's newest
+//   state), and after a client joins, each source's next frame sets every
+//   living touch of that source.
 
 #include "framework/distribution/OVSlowClientPolicy.h"
 #include "framework/osc/OVTUIOOSCSharedWriter.h"
@@ -46,6 +50,8 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <utility>
 #include <optional>
 #include <vector>
 
@@ -99,11 +105,11 @@ public:
 
 protected:
     void distributeTUIODataWithLivingTouches(const OVBlobArray& livingTouches, const OVBlobArray& movedTouches,
-                                             std::uint32_t frameNumber) override;
+                                             std::uint32_t frameNumber, const OVTUIOFrameSource& source) override;
     std::string distributionThreadName() const override { return "ws-out"; }
     // Keep-alives go out with fseq -1, the mark of a redundant bundle.
     void distributeTUIOKeepAliveWithLivingTouches(const OVBlobArray& livingTouches, const OVBlobArray& restingTouches,
-                                                  std::uint32_t lastFrameNumber) override;
+                                                  std::uint32_t lastFrameNumber, const OVTUIOFrameSource& source) override;
 
 private:
     void clientConnected(std::uint64_t clientID, const std::string& peer);
@@ -119,27 +125,40 @@ private:
         OVBlobArray moved;
         std::uint32_t frameNumber = 0;  // a keep-alive's: the last frame's
         bool keepAlive = false;
+        std::uint32_t source = 0;
+    };
+    struct SourcePolicy {
+        std::uint32_t source;
+        OVSlowClientPolicy policy;
     };
     struct Client {
         OVTUIOProfile profile = OVTUIOProfile::cursor2D;
-        OVSlowClientPolicy policy;
+        double stalledSeconds = kOVSlowClientStalledSeconds;
+        std::vector<SourcePolicy> sources;   // made at each source's first frame
+        SourcePolicy& policyFor(std::uint32_t source);
     };
-    void sendFrame(const OVBlobArray& living, const OVBlobArray& moved, std::uint32_t frameNumber, bool keepAlive);
+    void sendFrame(const OVBlobArray& living, const OVBlobArray& moved, std::uint32_t frameNumber, bool keepAlive,
+                   std::uint32_t source);
+    // Transport calls: whether a client joined since `source`'s last frame.
+    bool clientJoinedSinceLastFrameOf(std::uint32_t source);
     void noteProfilesInUse();
     void deliverOnMainThread(const PostedFrame& frame);
     void deliverHeldBack(std::uint64_t clientID);
     // Main thread: carries out one client's decision.
-    void act(std::uint64_t clientID, Client& client, OVSlowClientPolicy::Decision decision, const PostedFrame* shared);
+    void act(std::uint64_t clientID, Client& client, SourcePolicy& entry, OVSlowClientPolicy::Decision decision,
+             const PostedFrame* shared);
 
     std::uint16_t _nextPort = kOVWebSocketTUIODefaultPort;  // under lock(): the port of a later start
-    // Set on the main thread when a client joins, taken by the next frame on
-    // the distribution thread: that frame sets every living touch.
-    std::atomic<bool> _clientJoined{false};
+    // One more on the main thread when a client joins; each source's next
+    // frame (transport calls) sees it and sets every living touch.
+    std::atomic<std::uint64_t> _clientsJoined{0};
+    std::mutex _joinSeenGuard;   // leaf: guards _joinSeen
+    std::vector<std::pair<std::uint32_t, std::uint64_t>> _joinSeen;   // by source: _clientsJoined at its last frame
     platform::WebSocketServer _server;  // its callbacks run on the main thread
     OVTUIOOSCSharedWriter _writer;      // every frame's bytes, made once for all clients
     std::map<std::uint64_t, Client> _clients;    // main thread: one per connected client
     std::atomic<unsigned> _profilesInUse{0};     // bit per profile: set on the main thread, read by frames
-    // Main thread: the bundles built for one client, one writer per profile.
-    std::array<std::unique_ptr<OVTUIOFrameWriter>, kOVTUIOProfileCount> _catchUpWriters;
+    // Main thread: the bundles built for one client, one writer per source and profile.
+    OVTUIOSourceWriters _catchUpWriters;
     std::optional<std::string> _catchUpSourceName;   // main thread; unset: the application's
 };

@@ -2,6 +2,8 @@
 
 #include "framework/tuio/OVBlobTUIO.h"
 
+#include <algorithm>
+
 namespace {
 
 // Ten touches at most in practice: a look through the list beats a map.
@@ -19,27 +21,38 @@ const OVBlobRef* findBlob(const OVBlobArray& blobs, std::int32_t sessionID) {
 
 } // namespace
 
-void BVTouchFrameSlot::feed(const WriterRef& writer, const OVBlobArray& living, const OVBlobArray& moved) {
+void BVTouchFrameSlot::feed(const WriterRef& writer, const OVBlobArray& living, const OVBlobArray& moved,
+                            std::uint32_t source) {
     std::scoped_lock writerGuard(writer->mutex);
     if (!isEnabled()) {
         // Coming back later starts from the next frame's moved touches; a
         // touch that is resting then appears once it moves again.
-        writer->sent.clear();
+        for (SourceFrame& each : writer->sources) each.sent.clear();
         return;
     }
+    SourceFrame* frame = nullptr;
+    for (SourceFrame& each : writer->sources)
+        if (each.source == source) frame = &each;
+    if (!frame) {
+        // Kept in source order, so the view lists the sources' touches alike every time.
+        auto at = std::find_if(writer->sources.begin(), writer->sources.end(),
+                               [source](const SourceFrame& each) { return each.source > source; });
+        frame = &*writer->sources.insert(at, SourceFrame{source, {}, {}});
+    }
     // The living touches in their order: a moved one at its new position, a
-    // resting one where it was last sent; ended touches drop out.
-    writer->scratch.clear();
+    // resting one where it was last sent; ended touches drop out (and with
+    // the last of them the source, whose empty entry adds nothing).
+    frame->scratch.clear();
     for (const OVBlobRef& blob : living) {
         const std::int32_t sessionID = blob->label()->intLabel();
         if (const OVBlobRef* movedBlob = findBlob(moved, sessionID)) {
             const OVTUIOValues values = OVBlobTUIO::tuioValues(**movedBlob);
-            writer->scratch.push_back(BVTouchPoint{values.sessionID, values.x, values.y});
-        } else if (const BVTouchPoint* point = findPoint(writer->sent, sessionID)) {
-            writer->scratch.push_back(*point);
+            frame->scratch.push_back(BVTouchPoint{values.sessionID, values.x, values.y, source});
+        } else if (const BVTouchPoint* point = findPoint(frame->sent, sessionID)) {
+            frame->scratch.push_back(*point);
         }
     }
-    writer->sent.swap(writer->scratch);
+    frame->sent.swap(frame->scratch);
     {
         std::scoped_lock guard(_mutex);
         if (_latest != writer) _latest = writer;
@@ -58,7 +71,8 @@ bool BVTouchFrameSlot::take(std::uint64_t* generation, BVTouchSnapshot* snapshot
     }
     // The writer may have recorded a newer frame since: that one is taken.
     std::scoped_lock writerGuard(latest->mutex);
-    snapshot->assign(latest->sent.begin(), latest->sent.end());
+    snapshot->clear();
+    for (const SourceFrame& frame : latest->sources) snapshot->insert(snapshot->end(), frame.sent.begin(), frame.sent.end());
     return true;
 }
 
@@ -73,7 +87,7 @@ bool BVTouchFrameSlot::armWakeUp(std::uint64_t generation) {
 OVTUIOTrackingDataDistributor::FrameObserver BVTouchFrameSlot::observerFor(const std::shared_ptr<BVTouchFrameSlot>& slot) {
     auto writer = std::make_shared<Writer>();
     std::weak_ptr<BVTouchFrameSlot> weak = slot;
-    return [weak, writer](const OVBlobArray& living, const OVBlobArray& moved, std::uint32_t) {
-        if (auto strong = weak.lock()) strong->feed(writer, living, moved);
+    return [weak, writer](const OVBlobArray& living, const OVBlobArray& moved, std::uint32_t, std::uint32_t source) {
+        if (auto strong = weak.lock()) strong->feed(writer, living, moved, source);
     };
 }

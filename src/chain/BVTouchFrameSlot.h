@@ -8,7 +8,10 @@
 // Each output records what it sent in a writer of its own (its last sent
 // positions, in its living order, in buffers that are reused: nothing is
 // allocated per frame once the touches are known); the slot only remembers
-// which writer fed last. The copy for the view is made by take(), at the
+// which writer fed last. A writer keeps the latest frame of every TUIO
+// source apart (each touch screen of the `sources` mode has its own), and
+// the view gets the touches of all of them, source by source; a source whose
+// last frame had no touch is dropped. The copy for the view is made by take(), at the
 // view's rate, not by the outputs at theirs.
 //
 // Threads: feed() runs on the thread that sends an output's frame (its
@@ -31,6 +34,7 @@
 struct BVTouchPoint {
     std::int32_t sessionID = -1;
     float x = 0, y = 0;
+    std::uint32_t source = 0;   // the TUIO source: session ids are its own
     bool operator==(const BVTouchPoint&) const = default;
 };
 using BVTouchSnapshot = std::vector<BVTouchPoint>;
@@ -63,16 +67,22 @@ private:
     // One output's record of what it sent. Its own lock also keeps apart the
     // two runs of one distributor that may overlap for a moment after a
     // restart.
+    struct SourceFrame {
+        std::uint32_t source = 0;
+        BVTouchSnapshot sent;     // the living touches, last sent positions
+        BVTouchSnapshot scratch;  // the next `sent`, built in place
+    };
     struct Writer {
         std::mutex mutex;
-        BVTouchSnapshot sent;     // guarded by mutex: the living touches, last sent positions
-        BVTouchSnapshot scratch;  // guarded by mutex: the next `sent`, built in place
+        // Guarded by mutex: by source number, those whose last frame had a
+        // touch; an entry is kept (empty) for its buffers when its source empties.
+        std::vector<SourceFrame> sources;
     };
     using WriterRef = std::shared_ptr<Writer>;
 
     // Distribution thread: records the frame (moved touches at their new
     // position, the other living ones where they were) as the latest.
-    void feed(const WriterRef& writer, const OVBlobArray& living, const OVBlobArray& moved);
+    void feed(const WriterRef& writer, const OVBlobArray& living, const OVBlobArray& moved, std::uint32_t source);
 
     std::atomic<bool> _enabled{false};
     std::atomic<bool> _wakePending{false};

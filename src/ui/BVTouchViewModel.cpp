@@ -4,9 +4,9 @@
 
 namespace {
 
-const BVTouchPoint* findPoint(const BVTouchSnapshot& frame, std::int32_t sessionID) {
+const BVTouchPoint* findPoint(const BVTouchSnapshot& frame, std::uint32_t source, std::int32_t sessionID) {
     for (const BVTouchPoint& point : frame)
-        if (point.sessionID == sessionID) return &point;
+        if (point.sessionID == sessionID && point.source == source) return &point;
     return nullptr;
 }
 
@@ -18,7 +18,7 @@ bool BVTouchViewModel::applyFrame(const BVTouchSnapshot& frame, double now) {
     for (std::size_t i = 0; i < _items.size(); ++i) {
         BVTouchViewItem& item = _items[i];
         if (item.ended) continue;
-        const BVTouchPoint* point = findPoint(frame, item.sessionID);
+        const BVTouchPoint* point = findPoint(frame, item.source, item.sessionID);
         if (point == nullptr) {
             item.ended = true;
             _endedAt[i] = now;
@@ -26,7 +26,7 @@ bool BVTouchViewModel::applyFrame(const BVTouchSnapshot& frame, double now) {
             continue;
         }
         if (point->x == item.x && point->y == item.y) continue;
-        item.trail.push_back(BVTouchPoint{item.sessionID, item.x, item.y});
+        item.trail.push_back(BVTouchPoint{item.sessionID, item.x, item.y, item.source});
         if (item.trail.size() > kTrailLength) item.trail.erase(item.trail.begin());
         item.x = point->x;
         item.y = point->y;
@@ -35,10 +35,10 @@ bool BVTouchViewModel::applyFrame(const BVTouchSnapshot& frame, double now) {
     // New touches, also a session id that comes back after ending.
     for (const BVTouchPoint& point : frame) {
         auto living = std::find_if(_items.begin(), _items.end(), [&point](const BVTouchViewItem& item) {
-            return !item.ended && item.sessionID == point.sessionID;
+            return !item.ended && item.sessionID == point.sessionID && item.source == point.source;
         });
         if (living != _items.end()) continue;
-        _items.push_back(BVTouchViewItem{point.sessionID, point.x, point.y, {}, 1.0, false});
+        _items.push_back(BVTouchViewItem{point.sessionID, point.x, point.y, point.source, {}, 1.0, false});
         _endedAt.push_back(0);
         changed = true;
     }

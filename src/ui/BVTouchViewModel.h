@@ -12,6 +12,7 @@
 struct BVTouchViewItem {
     std::int32_t sessionID = -1;
     float x = 0, y = 0;              // TUIO position, 0..1
+    std::uint32_t source = 0;        // the TUIO source, whose session ids are its own
     std::vector<BVTouchPoint> trail;  // older positions, oldest first
     double opacity = 1.0;             // 1 while living, falling to 0 once ended
     bool ended = false;
@@ -22,7 +23,8 @@ public:
     static constexpr std::size_t kTrailLength = 12;
     static constexpr double kFadeSeconds = 0.6;
 
-    // A frame at time `now` (seconds, any monotonic clock): touches absent
+    // A frame at time `now` (seconds, any monotonic clock), the touches of
+    // every source (a touch is its source and session id): touches absent
     // from it end; a session id seen again after it ended is a new touch.
     // Answers whether anything the view draws changed (a frame that repeats
     // the last, with nothing fading, changes nothing).

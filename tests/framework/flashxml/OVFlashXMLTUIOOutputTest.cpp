@@ -486,3 +486,135 @@ TEST_F(FlashOutputTest, AClientThatStopsReadingAndResumesGetsTheCurrentFrame) {
     EXPECT_EQ(view, viewAfter(reader));
     EXPECT_TRUE(delegate.died().empty());
 }
+
+namespace {
+
+// The source string of a frame's source message.
+std::string sourceOf(const flash_test::XmlFrame& frame) {
+    for (const auto& m : frame.messages)
+        if (m.arguments.size() == 2 && m.arguments[0].second == "source") return m.arguments[1].second;
+    return {};
+}
+
+// What a client that keeps sources apart knows after its texts: per source
+// string, the x and y of every living session from the last set it got.
+std::map<std::string, std::map<std::string, std::pair<std::string, std::string>>> viewsBySource(
+    const FlashTestClient& client) {
+    std::map<std::string, std::map<std::string, std::pair<std::string, std::string>>> views;
+    for (const std::string& text : client.texts()) {
+        auto frame = parseXmlFrame(text);
+        if (!frame) continue;
+        auto& view = views[sourceOf(*frame)];
+        const auto [alive, set] = aliveAndSet(*frame);
+        std::erase_if(view, [&alive](const auto& entry) {
+            return std::find(alive.begin(), alive.end(), entry.first) == alive.end();
+        });
+        for (const auto& m : frame->messages) {
+            if (m.arguments.size() > 3 && m.arguments[0].second == "set")
+                view[m.arguments[1].second] = {m.arguments[2].second, m.arguments[3].second};
+        }
+    }
+    return views;
+}
+
+} // namespace
+
+// Two touch screens as two sources: each frame names its own ("name:N"); a
+// client held back while both stream catches up with each source's newest
+// state, in a frame of that source, as a client that kept up knows it.
+TEST_F(FlashOutputTest, EachSourceIsNamedAndAHeldBackClientCatchesUpWithEverySource) {
+    distributor->setSourceName("wall@10.0.0.5");
+    ASSERT_TRUE(start(loopbackConfiguration()));
+    FlashTestClient slow, reader;
+    ASSERT_TRUE(connect(slow, distributor->port(), 4096));
+    ASSERT_TRUE(connect(reader, distributor->port()));
+    std::shared_ptr<OVFlashXMLTUIOTrackingDataReceiver> slowReceiver;
+    for (const auto& receiver : distributor->receivers()) {
+        if (receiver->receiverID().find(":" + std::to_string(slow.localPort()) + ":") != std::string::npos)
+            slowReceiver = std::static_pointer_cast<OVFlashXMLTUIOTrackingDataReceiver>(receiver);
+    }
+    ASSERT_NE(slowReceiver, nullptr);
+
+    std::map<std::uint32_t, std::vector<OVBlobLabelRef>> labels;
+    int step = 0;
+    const auto feed = [&](std::uint32_t source, int touches, float x) {
+        auto& own = labels[source];
+        OVBlobArray active;
+        for (int i = 0; i < touches; ++i) {
+            const bool known = own.size() > static_cast<std::size_t>(i);
+            if (!known) own.push_back(OVBlobLabel::labelWithInteger(i + 1));
+            active.push_back(touch(own[static_cast<std::size_t>(i)], x, 5.0f * static_cast<float>(i), known));
+        }
+        center.distributeTrackingDataForActiveBlobs(active, {}, source);
+    };
+    ASSERT_TRUE(spinUntil([&] {
+        ++step;
+        feed(1, 40, static_cast<float>(step));
+        feed(2, 40, 500.0f + static_cast<float>(step));
+        reader.poll();
+        return slowReceiver->framesHeldBack() >= 6;   // a few frames of each source
+    }));
+    feed(1, 3, 111);   // the newest state of each, while the slow client still does not read
+    feed(2, 2, 222);
+
+    const auto caughtUp = [](const FlashTestClient& client) {
+        const auto views = viewsBySource(client);
+        const auto first = views.find("wall:1@10.0.0.5"), second = views.find("wall:2@10.0.0.5");
+        return first != views.end() && second != views.end() && first->second.size() == 3 &&
+               second->second.size() == 2 && first->second.begin()->second.first == "0.111000" &&
+               second->second.begin()->second.first == "0.222000";
+    };
+    ASSERT_TRUE(spinUntil([&] {
+        slow.poll();
+        reader.poll();
+        return caughtUp(slow) && caughtUp(reader);
+    })) << ::testing::PrintToString(viewsBySource(slow)) << "\n" << ::testing::PrintToString(viewsBySource(reader))
+        << "\nclients taken as stalled: " << delegate.died().size();
+    const auto slowViews = viewsBySource(slow);
+    EXPECT_EQ(slowViews.size(), 2u) << "only the two sources' names";
+    EXPECT_EQ(slowViews, viewsBySource(reader));
+    EXPECT_EQ(slowViews.at("wall:1@10.0.0.5").at("3"), (std::pair<std::string, std::string>{"0.111000", "0.980000"}));
+    EXPECT_LT(slow.texts().size(), reader.texts().size()) << "it skipped frames rather than queueing them";
+    EXPECT_TRUE(delegate.died().empty());
+}
+
+// A client that joins while the fingers of two sources rest learns each from
+// its first frame of that source (a client there before gets no set: its
+// fingers did not move).
+TEST_F(FlashOutputTest, AJoiningClientLearnsEverySourcesRestingFinger) {
+    distributor->setSourceName("wall@10.0.0.5");
+    ASSERT_TRUE(start(loopbackConfiguration()));
+    FlashTestClient early, late;
+    ASSERT_TRUE(connect(early, distributor->port()));
+    auto left = OVBlobLabel::labelWithInteger(1), right = OVBlobLabel::labelWithInteger(1);
+    const auto frame = [&](std::uint32_t source, const OVBlobRef& blob, std::vector<FlashTestClient*> clients) {
+        std::vector<std::size_t> before;
+        for (FlashTestClient* client : clients) before.push_back(client->texts().size());
+        center.distributeTrackingDataForActiveBlobs({blob}, {}, source);
+        ASSERT_TRUE(spinUntil([&] {
+            for (std::size_t i = 0; i < clients.size(); ++i) {
+                clients[i]->poll();
+                if (clients[i]->texts().size() <= before[i]) return false;
+            }
+            return true;
+        }));
+    };
+    frame(1, touch(left, 100, 100, false), {&early});
+    frame(2, touch(right, 900, 100, false), {&early});
+    ASSERT_TRUE(connect(late, distributor->port()));
+    frame(1, touch(left, 100, 100, true), {&early, &late});
+    frame(2, touch(right, 900, 100, true), {&early, &late});
+    frame(2, touch(right, 900, 100, true), {&early, &late});
+    const auto summary = [](const std::string& text) {
+        auto parsed = parseXmlFrame(text);
+        EXPECT_TRUE(parsed);
+        return parsed ? std::make_pair(sourceOf(*parsed), aliveAndSet(*parsed).second)
+                      : std::pair<std::string, std::vector<std::string>>{};
+    };
+    using Summary = std::pair<std::string, std::vector<std::string>>;
+    ASSERT_EQ(late.texts().size(), 3u);
+    EXPECT_EQ(summary(late.texts()[0]), (Summary{"wall:1@10.0.0.5", {"1"}}));
+    EXPECT_EQ(summary(late.texts()[1]), (Summary{"wall:2@10.0.0.5", {"1"}}));
+    EXPECT_EQ(summary(late.texts()[2]), (Summary{"wall:2@10.0.0.5", {}})) << "then only what moves";
+    EXPECT_EQ(summary(early.texts()[2]), (Summary{"wall:1@10.0.0.5", {}})) << "the early client knew it";
+}

@@ -179,3 +179,56 @@ TEST_F(TCPTargetTest, OscdumpOfATCPURLPrintsEveryFrame) {
     EXPECT_NE(text.find("/tuio/2Dcur sifffff \"set\" 8 0.3"), std::string::npos) << text;
     std::remove(output.c_str());
 }
+
+// Two touch screens as two sources over osc.tcp: each frame names its
+// source ("name:N@address"); a target that connects again learns each
+// source's resting finger from its first frame of that source.
+TEST_F(TCPTargetTest, EachSourceIsNamedAndAReconnectedTargetLearnsEverySourcesRestingTouch) {
+    distributor->setSourceName("wall@10.0.0.5");
+    auto peer = std::make_unique<LoTuioServer>(LO_TCP);
+    ASSERT_TRUE(peer->isValid());
+    const std::uint16_t port = peer->port();
+    auto tcp = target(port);
+    ASSERT_TRUE(distributor->addTUIOTCPTarget(tcp));
+    ASSERT_TRUE(spinUntil([&] { return tcp->state() == OVTUIOTCPTargetReceiver::State::connected; }));
+    auto left = OVBlobLabel::labelWithInteger(1), right = OVBlobLabel::labelWithInteger(1);
+    const auto frame = [&](std::uint32_t source, const OVBlobRef& blob) {
+        center.distributeTrackingDataForActiveBlobs({blob}, {}, source);
+    };
+    // What one bundle says: its source string and the ids of its sets.
+    const auto summary = [](const DecodedBundle& bundle) {
+        std::string source;
+        std::vector<std::int32_t> sets;
+        for (const auto& m : bundle.messages) {
+            if (firstWord(m) == "source") source = std::get<std::string>(m.args.at(1));
+            if (firstWord(m) == "set") sets.push_back(std::get<std::int32_t>(m.args.at(1)));
+        }
+        return std::make_pair(source, sets);
+    };
+    using Summary = std::pair<std::string, std::vector<std::int32_t>>;
+    frame(1, touch(left, 100, 100, false));
+    ASSERT_TRUE(received(*peer, 1));
+    frame(2, touch(right, 900, 100, false));
+    ASSERT_TRUE(received(*peer, 2));
+    EXPECT_EQ(summary(peer->bundles()[0]), (Summary{"wall:1@10.0.0.5", {1}}));
+    EXPECT_EQ(summary(peer->bundles()[1]), (Summary{"wall:2@10.0.0.5", {1}}));
+
+    peer.reset();
+    frame(1, touch(left, 100, 100, true));
+    ASSERT_TRUE(spinUntil([&] { return tcp->state() != OVTUIOTCPTargetReceiver::State::connected; }));
+    peer = std::make_unique<LoTuioServer>(LO_TCP, std::to_string(port).c_str());
+    ASSERT_TRUE(peer->isValid());
+    ASSERT_TRUE(spinUntil([&] { return tcp->state() == OVTUIOTCPTargetReceiver::State::connected; }, 30.0));
+    // Both fingers rest: frames for a target that knew them carry no set.
+    frame(1, touch(left, 100, 100, true));
+    ASSERT_TRUE(received(*peer, 1));
+    frame(2, touch(right, 900, 100, true));
+    ASSERT_TRUE(received(*peer, 2));
+    frame(2, touch(right, 900, 100, true));
+    ASSERT_TRUE(received(*peer, 3));
+    EXPECT_EQ(summary(peer->bundles()[0]), (Summary{"wall:1@10.0.0.5", {1}}));
+    EXPECT_EQ(summary(peer->bundles()[1]), (Summary{"wall:2@10.0.0.5", {1}})) << "its first frame of source 2 too";
+    EXPECT_EQ(summary(peer->bundles()[2]), (Summary{"wall:2@10.0.0.5", {}})) << "then resting touches are not repeated";
+    tcp->receiverShouldQuit();
+    ASSERT_TRUE(spinUntil([&] { return distributor->receiverCount() == 0; }));
+}

@@ -1,3 +1,5 @@
+#include "framework/osc/OVTUIO2FrameWriter.h"
+#include "framework/tuio/OVTUIOConstants.h"
 #include "framework/tuio/OVTUIOTrackingDataDistributor.h"
 #include "platform/Clock.h"
 #include "tests/framework/distribution/FakeDistribution.h"
@@ -8,7 +10,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <iterator>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -20,6 +24,8 @@ struct ObservedFrame {
     Labels living, moved;
     std::uint32_t number;
     bool keepAlive = false;
+    std::uint32_t source = 0;
+    std::string sourceName = {};
     std::thread::id thread = std::this_thread::get_id();
 };
 
@@ -77,21 +83,21 @@ public:
 
 protected:
     void distributeTUIODataWithLivingTouches(const OVBlobArray& living, const OVBlobArray& moved,
-                                             std::uint32_t frameNumber) override {
+                                             std::uint32_t frameNumber, const OVTUIOFrameSource& source) override {
         std::unique_lock guard(_mutex);
         ++_entered;
         _changed.notify_all();
         _changed.wait(guard, [&] { return _gateOpen; });
-        _frames.push_back({labelsOf(living), labelsOf(moved), frameNumber});
+        _frames.push_back({labelsOf(living), labelsOf(moved), frameNumber, false, source.number, source.name});
         _changed.notify_all();
     }
     void distributeTUIOKeepAliveWithLivingTouches(const OVBlobArray& living, const OVBlobArray& resting,
-                                                  std::uint32_t lastFrameNumber) override {
+                                                  std::uint32_t lastFrameNumber, const OVTUIOFrameSource& source) override {
         std::unique_lock guard(_mutex);
         ++_keepAliveEntered;
         _changed.notify_all();
         _changed.wait(guard, [&] { return _keepAliveGateOpen; });
-        _frames.push_back({labelsOf(living), labelsOf(resting), lastFrameNumber, true});
+        _frames.push_back({labelsOf(living), labelsOf(resting), lastFrameNumber, true, source.number, source.name});
         _changed.notify_all();
     }
 
@@ -129,9 +135,10 @@ OVBlobRef blobFor(const Touch& touch, bool isUpdate) {
     return blob;
 }
 
-// The tracking data the center would build.
-OVTrackingDataRef dictionaryFor(const FrameCase& frame) {
+// The tracking data the center would build (for TUIO source `source`).
+OVTrackingDataRef dictionaryFor(const FrameCase& frame, std::uint32_t source = 0) {
     OVTrackingData data;
+    data.source = source;
     for (const Touch& touch : frame.added) data.newTouches.push_back(blobFor(touch, false));
     for (const Touch& touch : frame.updated) data.updatedTouches.push_back(blobFor(touch, true));
     for (int label : frame.ended) data.endedTouches.push_back(blobFor({label, 0, 0}, true));
@@ -146,9 +153,9 @@ protected:
         distributor->addReceiver(std::make_shared<test_distribution::FakeReceiver>("target"));
     }
     // What the center does: the call under the distributor's own lock.
-    void send(const FrameCase& frame) {
+    void send(const FrameCase& frame, std::uint32_t source = 0) {
         std::scoped_lock guard(distributor->lock());
-        distributor->distributeTrackingDataDictionary(dictionaryFor(frame));
+        distributor->distributeTrackingDataDictionary(dictionaryFor(frame, source));
     }
     std::shared_ptr<RecordingTUIODistributor> distributor;
 };
@@ -444,3 +451,150 @@ TEST_F(TUIODistributorFixture, ThresholdMayChangeFromAnotherThreadWhileFramesRun
 }
 
 } // namespace
+
+// ---- several TUIO sources in one output ----
+
+struct SourceNameCase {
+    std::string name;
+    std::uint32_t source;
+    std::string tuio11, tuio2;   // tuio2 empty: not checked (this host's address)
+};
+
+TEST(TUIOSourceNameTest, NthSourceHasColonNAfterTheNamePartBeforeAnyAt) {
+    const std::string app = OVTUIOConstantsSourceName();
+    const std::vector<SourceNameCase> cases = {
+        {"a@b", 2, "a:2@b", "a:2@b"},
+        {"wall-left@10.0.0.5", 2, "wall-left:2@10.0.0.5", "wall-left:2@10.0.0.5"},
+        {"a", 1, "a:1", ""},
+        {"a@b@c", 3, "a:3@b@c", "a:3@b_c"},
+        {"a@b", 0, "a@b", ""},
+        {app, 2, app + ":2", ""},
+    };
+    for (const SourceNameCase& c : cases) {
+        SCOPED_TRACE(c.name + " #" + std::to_string(c.source));
+        EXPECT_EQ(OVTUIOSourceNameForSource(c.name, c.source), c.tuio11);
+        if (!c.tuio2.empty()) {
+            EXPECT_EQ(OVTUIO2SourceString(c.name, c.source), c.tuio2);
+        }
+    }
+    // TUIO 2.0 without an address: this host's, with the number as the instance.
+    const std::string bare = OVTUIO2SourceString("a:x", 4);
+    EXPECT_TRUE(bare.starts_with("a_x:4@")) << bare;
+    EXPECT_GT(bare.size(), std::string("a_x:4@").size());
+    EXPECT_EQ(OVTUIO2SourceString("a", 0), OVTUIO2SourceString("a")) << "source 0 keeps its process instance";
+}
+
+std::vector<ObservedFrame> framesOf(const std::vector<ObservedFrame>& frames, std::uint32_t source) {
+    std::vector<ObservedFrame> out;
+    std::copy_if(frames.begin(), frames.end(), std::back_inserter(out),
+                 [source](const ObservedFrame& frame) { return frame.source == source; });
+    return out;
+}
+
+// Two touch screens, each with label 1: their alive lists, motion filters
+// and frame numbers never mix; a source's first frame takes the clock rule;
+// the run's end lets every source's touches go, and source 0, which never
+// sent, sends no last frame of the bare name.
+TEST_F(TUIODistributorFixture, EachSourceHasItsOwnAliveListMotionFilterFrameNumbersAndLastFrame) {
+    distributor->setSourceName("wall@10.0.0.5");
+    distributor->setSendsOnCallersThread(true);   // each frame out before the next: none merged
+    const std::uint32_t before = clockFrameNumber();
+    send({.added = {{1, 0, 0}}}, 1);
+    send({.added = {{1, 100, 100}}}, 2);
+    send({.updated = {{1, 2, 0}}}, 1);        // 2 px from source 1's own report: resting
+    send({.updated = {{1, 103, 100}}}, 2);    // 3 px: resting too, though 103 px from source 1's
+    send({.updated = {{1, 120, 100}}}, 2);    // moved
+    send({.ended = {1}}, 1);                  // source 1's finger lifts; source 2's stays
+    send({.updated = {{1, 121, 100}}}, 2);
+    ASSERT_TRUE(distributor->waitForFrames(7));
+    const std::uint32_t after = clockFrameNumber();
+    distributor->stopDistributor();
+    const auto frames = distributor->frames();
+    ASSERT_EQ(frames.size(), 9u) << "seven frames and one last frame for each of the two sources";
+    EXPECT_TRUE(framesOf(frames, 0).empty()) << "source 0 never sent: no frame of the bare name";
+
+    struct Expected {
+        std::uint32_t source;
+        std::string name;
+        std::vector<std::pair<Labels, Labels>> frames;   // living, moved
+    };
+    for (const Expected& expected : {
+             Expected{1, "wall:1@10.0.0.5", {{{1}, {1}}, {{1}, {}}, {{}, {}}, {{}, {}}}},
+             Expected{2, "wall:2@10.0.0.5", {{{1}, {1}}, {{1}, {}}, {{1}, {1}}, {{1}, {}}, {{}, {}}}},
+         }) {
+        SCOPED_TRACE("source " + std::to_string(expected.source));
+        const auto own = framesOf(frames, expected.source);
+        ASSERT_EQ(own.size(), expected.frames.size());
+        for (std::size_t i = 0; i < own.size(); ++i) {
+            EXPECT_EQ(own[i].living, expected.frames[i].first) << i;
+            EXPECT_EQ(own[i].moved, expected.frames[i].second) << i;
+            EXPECT_EQ(own[i].number, own[0].number + i) << "its own numbers, one more per frame";
+            EXPECT_EQ(own[i].sourceName, expected.name);
+        }
+        if (before <= after) {
+            EXPECT_GE(own[0].number, before) << "a source's first frame counts from the clock";
+            EXPECT_LE(own[0].number, after);
+        }
+    }
+}
+
+// Frames of two sources that waited while a frame was being sent are merged
+// per source (each source's order kept), never into one frame.
+TEST_F(TUIODistributorFixture, FramesThatWaitedAreMergedPerSourceNeverAcross) {
+    distributor->closeGate();
+    send({.added = {{1, 0, 0}}}, 1);
+    ASSERT_TRUE(distributor->waitForTransportEntered(1));
+    send({.added = {{7, 500, 0}}}, 2);
+    send({.updated = {{1, 50, 0}}}, 1);
+    send({.updated = {{7, 600, 0}}}, 2);
+    send({.ended = {7}}, 2);
+    send({.updated = {{1, 60, 0}}}, 1);
+    distributor->openGate();
+    ASSERT_TRUE(distributor->waitForFrames(4));
+    const auto frames = distributor->frames();
+    ASSERT_EQ(frames.size(), 4u);
+    for (const ObservedFrame& frame : frames) {
+        const Labels labels = frame.living;
+        const Labels foreign = frame.source == 1 ? Labels{7} : Labels{1};
+        EXPECT_TRUE(std::find(labels.begin(), labels.end(), foreign[0]) == labels.end()) << "no touch of the other source";
+    }
+    EXPECT_EQ(frames[1].source, 2u) << "the sources in the order of their first waiting frame";
+    EXPECT_EQ(frames[1].living, Labels{7}) << "source 2's start and move, merged up to its end";
+    EXPECT_EQ(frames[2].source, 2u);
+    EXPECT_EQ(frames[2].living, Labels{});
+    EXPECT_EQ(frames[2].number, frames[1].number + 1);
+    EXPECT_EQ(frames[3].source, 1u);
+    EXPECT_EQ(frames[3].moved, Labels{1}) << "source 1's two moves, merged";
+    EXPECT_EQ(frames[3].number, frames[0].number + 1);
+}
+
+// A source whose touch rests gets its keep-alive (its own alive list and last
+// number) while the other source's frames keep flowing.
+TEST_F(TUIODistributorFixture, KeepAlivePerSourceAlsoWhileAnotherSourceSends) {
+    send({.added = {{1, 0, 0}}}, 1);
+    send({.added = {{2, 0, 0}}}, 2);
+    ASSERT_TRUE(distributor->waitForFrames(2));
+    const std::uint32_t lastOfSource1 = distributor->frames()[0].number;
+    distributor->setKeepAliveInterval(0.05);
+    float x = 0;
+    const auto keepAliveOfSource1 = [&] {
+        for (const ObservedFrame& frame : distributor->frames())
+            if (frame.keepAlive && frame.source == 1) return true;
+        return false;
+    };
+    const double deadline = platform::monotonicSeconds() + 20;
+    while (!keepAliveOfSource1() && platform::monotonicSeconds() < deadline) {
+        const std::size_t count = distributor->frames().size();
+        send({.updated = {{2, x += 10, 0}}}, 2);
+        ASSERT_TRUE(distributor->waitForFrames(count + 1));
+    }
+    ASSERT_TRUE(keepAliveOfSource1());
+    for (const ObservedFrame& frame : distributor->frames()) {
+        if (!frame.keepAlive) continue;
+        EXPECT_NE(frame.source, 0u) << "source 0 never sent: no keep-alive of the bare name";
+        if (frame.source != 1) continue;
+        EXPECT_EQ(frame.living, Labels{1});
+        EXPECT_EQ(frame.moved, Labels{1}) << "its resting touch repeated";
+        EXPECT_EQ(frame.number, lastOfSource1);
+    }
+}

@@ -7,6 +7,7 @@
 #include "tests/support/LoTuioPeer.h"
 #include "tests/framework/osc/OutputTestSupport.h"
 #include "tests/support/MainLoopSpin.h"
+#include "tests/support/TuioSourceClientModel.h"
 #include "platform/MainLoop.h"
 
 #include <QWebSocket>
@@ -426,4 +427,67 @@ TEST_F(WebSocketOutputTest, ThePathChoosesTheProfile) {
     EXPECT_EQ(withoutTimeTag(other.messages[0]), withoutTimeTag(root.messages[0]));
     EXPECT_EQ(addresses(blobs.messages[0]), (Set{"/tuio/2Dcur", "/tuio/2Dblb"}));
     EXPECT_EQ(addresses(tuio2.messages[0]), (Set{"/tuio2/frm", "/tuio2/ptr", "/tuio2/alv"}));
+}
+
+// Two touch screens as two sources: every path's client gets each source's
+// frames under its own string ("name:N@address", TUIO 2.0's frm too), and a
+// client that joins while both fingers rest learns each of them from its
+// first frame of that source.
+TEST_F(WebSocketOutputTest, EachSourceIsNamedOnEveryPathAndAJoiningClientLearnsEverySource) {
+    ws->setSourceName("wall@10.0.0.5");
+    WsClient root(ws->port()), blobs(ws->port(), "/2Dcur+2Dblb"), tuio2(ws->port(), "/tuio2");
+    ASSERT_TRUE(spinUntil([&] { return ws->receiverCount() == 3; }));
+    auto left = OVBlobLabel::labelWithInteger(4), right = OVBlobLabel::labelWithInteger(4);
+    std::size_t sent = 0;
+    const auto frame = [&](std::uint32_t source, const OVBlobRef& blob, WsClient& wait) {
+        const std::size_t before = wait.messages.size();
+        center.distributeTrackingDataForActiveBlobs({blob}, {}, source);
+        ++sent;
+        ASSERT_TRUE(spinUntil([&] { return wait.messages.size() > before; }));
+    };
+    frame(1, touch(left, 100, 100, false), root);
+    frame(2, touch(right, 900, 400, false), root);
+    ASSERT_TRUE(spinUntil([&] { return blobs.messages.size() == 2 && tuio2.messages.size() == 2; }));
+
+    const auto sourcesOf = [](const WsClient& client) {
+        std::vector<std::string> names;
+        for (const auto& bytes : client.messages) {
+            osc::ReceivedPacket packet(reinterpret_cast<const char*>(bytes.data()),
+                                       static_cast<osc::osc_bundle_element_size_t>(bytes.size()));
+            osc::ReceivedBundle bundle(packet);
+            for (auto e = bundle.ElementsBegin(); e != bundle.ElementsEnd(); ++e) {
+                osc::ReceivedMessage m(*e);
+                auto arg = m.ArgumentsBegin();
+                if (std::string(m.AddressPattern()) == "/tuio2/frm") {
+                    ++arg, ++arg, ++arg;
+                    names.push_back(arg->AsString());
+                } else if (std::string(m.AddressPattern()) == "/tuio/2Dcur" && std::string(arg->AsString()) == "source") {
+                    names.push_back((++arg)->AsString());
+                }
+            }
+        }
+        return names;
+    };
+    const std::vector<std::string> expected = {"wall:1@10.0.0.5", "wall:2@10.0.0.5"};
+    for (WsClient* client : {&root, &blobs, &tuio2}) EXPECT_EQ(sourcesOf(*client), expected);
+
+    WsClient late(ws->port());
+    ASSERT_TRUE(spinUntil([&] { return ws->receiverCount() == 4; }));
+    frame(1, touch(left, 100, 100, true), late);    // resting: no set for clients that knew it
+    frame(2, touch(right, 900, 400, true), late);
+    const auto expectAt = [](testing_support::TuioSourceClientModel& model, const std::string& source, float x, float y) {
+        ASSERT_EQ(model.sources[source].cursors.count(4), 1u) << source;
+        EXPECT_FLOAT_EQ(model.sources[source].cursors[4].first, x) << source;
+        EXPECT_FLOAT_EQ(model.sources[source].cursors[4].second, y) << source;
+    };
+    testing_support::TuioSourceClientModel model;
+    for (const auto& bytes : late.messages) model.receive(bytes);
+    EXPECT_EQ(model.sources.size(), 2u);
+    // Each source's first frame for the late client sets its resting finger.
+    expectAt(model, "wall:1@10.0.0.5", 0.1f, 0.8f);
+    expectAt(model, "wall:2@10.0.0.5", 0.9f, 0.2f);
+    testing_support::TuioSourceClientModel early;
+    for (const auto& bytes : root.messages) early.receive(bytes);
+    expectAt(early, "wall:2@10.0.0.5", 0.9f, 0.2f);
+    EXPECT_EQ(sent, 4u);
 }

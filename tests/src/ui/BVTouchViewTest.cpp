@@ -89,7 +89,10 @@ INSTANTIATE_TEST_SUITE_P(
         ModelCase{"AFadedTouchIsGone", {{0, {{1, .4f, .5f}}}, {1, {}}}, 1 + kFade, {}},
         ModelCase{"AnIdSeenAgainIsANewTouchBesideTheFadingOne",
                   {{0, {{7, .1f, .1f}}}, {.1, {{7, .2f, .1f}}}, {.2, {}}, {.3, {{7, .9f, .9f}}}}, -1,
-                  {{7, .2f, .1f, 1, true, 1 - .1 / kFade}, {7, .9f, .9f, 0, false, 1}}}),
+                  {{7, .2f, .1f, 1, true, 1 - .1 / kFade}, {7, .9f, .9f, 0, false, 1}}},
+        ModelCase{"OneSessionIdOfTwoSourcesIsTwoTouches",
+                  {{0, {{1, .1f, .1f, 1}, {1, .9f, .9f, 2}}}, {.1, {{1, .9f, .9f, 2}}}}, -1,
+                  {{1, .1f, .1f, 0, true, 1}, {1, .9f, .9f, 0, false, 1}}}),
     [](const testing::TestParamInfo<ModelCase>& info) { return info.param.name; });
 
 TEST(TouchViewModel, TheTrailIsShort) {
@@ -129,8 +132,9 @@ OVBlobRef touch(std::int32_t label, float x, float y) {
     return blob;
 }
 
-OVTrackingDataRef frame(OVBlobArray added, OVBlobArray updated, OVBlobArray ended = {}) {
+OVTrackingDataRef frame(OVBlobArray added, OVBlobArray updated, OVBlobArray ended = {}, std::uint32_t source = 0) {
     auto data = std::make_shared<OVTrackingData>();
+    data->source = source;
     data->newTouches = std::move(added);
     data->updatedTouches = std::move(updated);
     data->endedTouches = std::move(ended);
@@ -181,6 +185,27 @@ TEST_F(TouchFrameSlotTest, HoldsWhatWentOutAfterTheMotionFilter) {
     ASSERT_TRUE(takeAfter(3, &snapshot));
     EXPECT_EQ(snapshot, (BVTouchSnapshot{{1, .2f, .8f}}));
     EXPECT_FALSE(slot->take(&generation, &snapshot)) << "a frame is taken once";
+}
+
+// Two touch screens' sources, each with touch 1: the slot keeps the latest
+// frame of each, so the view shows both fingers whichever source sent last;
+// a source whose last frame had no touch drops out.
+TEST_F(TouchFrameSlotTest, KeepsTheLatestFrameOfEverySourceAndDropsOneWithoutTouches) {
+    slot->setEnabled(true);
+    BVTouchSnapshot snapshot;
+    distributor->distributeTrackingDataDictionary(frame({touch(1, 100, 100)}, {}, {}, 1));
+    ASSERT_TRUE(takeAfter(1, &snapshot));
+    distributor->distributeTrackingDataDictionary(frame({touch(1, 900, 250)}, {}, {}, 2));
+    ASSERT_TRUE(takeAfter(2, &snapshot));
+    EXPECT_EQ(snapshot, (BVTouchSnapshot{{1, .1f, .8f, 1}, {1, .9f, .5f, 2}}));
+
+    distributor->distributeTrackingDataDictionary(frame({}, {touch(1, 950, 250)}, {}, 2));
+    ASSERT_TRUE(takeAfter(3, &snapshot));
+    EXPECT_EQ(snapshot, (BVTouchSnapshot{{1, .1f, .8f, 1}, {1, .95f, .5f, 2}})) << "source 1's finger stays drawn";
+
+    distributor->distributeTrackingDataDictionary(frame({}, {}, {touch(1, 100, 100)}, 1));
+    ASSERT_TRUE(takeAfter(4, &snapshot));
+    EXPECT_EQ(snapshot, (BVTouchSnapshot{{1, .95f, .5f, 2}})) << "source 1 had no touch left";
 }
 
 TEST_F(TouchFrameSlotTest, KeepsOnlyTheLatestFrameAndNothingWhileDisabled) {
