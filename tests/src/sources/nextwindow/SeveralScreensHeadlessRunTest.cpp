@@ -1,6 +1,7 @@
 // Two devices of the stand-in library at once through the real program, each
 // on its own monitor by its own "OutputScreen" (Qt's offscreen platform with
-// a screen configuration of two monitors), read by a liblo receiver. Runs in
+// a screen configuration of two monitors), read by a liblo receiver and by
+// the model of the reference client's per-source rules. Runs in
 // test_bridge_headless (its own process).
 
 #include "platform/UserDefaults.h"
@@ -8,7 +9,9 @@
 #include "src/chain/BVTouchScreenSettings.h"
 #include "tests/src/BridgeTestSupport.h"
 #include "tests/support/LoTuioPeer.h"
+#include "tests/support/Loopback.h"
 #include "tests/support/MainLoopSpin.h"
+#include "tests/support/TuioSourceClientModel.h"
 
 #include <QFile>
 #include <QProcess>
@@ -143,6 +146,48 @@ TEST_F(SeveralScreensHeadlessRun, ListDevicesSaysEachDevicesMonitor) {
     ASSERT_GE(out.size(), lines.size()) << out;
     EXPECT_EQ(out.substr(out.size() - lines.size()), lines) << out;
     EXPECT_LT(out.find("SerialNumber: 100"), out.size() - lines.size()) << "after the library's dump";
+}
+
+// Each device its own TUIO source: two source strings (the name with ":1"
+// and ":2"), each with its own alive list and frame numbers, positions in
+// fractions of the device's own monitor; read by the model of the reference
+// client's per-source rules.
+TEST_F(SeveralScreensHeadlessRun, SourcesSendsEachDeviceAsItsOwnSource) {
+    testing_support::UdpPeer udp;
+    ASSERT_TRUE(udp.isValid());
+    bridge.setProcessEnvironment(environment);
+    bridge.start(BRENVO_APP_PATH, {"--headless", "--config", config, "--touch-screens", "sources", "--source-name",
+                                   "wall@127.0.0.1", "--scenario", scenario, "--osc",
+                                   QString("127.0.0.1:%1").arg(udp.port()), "--xml-port",
+                                   QString::number(bridge_test::freeTcpPort()), "--ws-port", "0"});
+    ASSERT_TRUE(bridge.waitForStarted(20000));
+    testing_support::TuioSourceClientModel model;
+    spinUntil([&] {
+        std::vector<std::uint8_t> datagram;
+        while (udp.receive(&datagram, 0.01)) model.receive(datagram);
+        auto frames = [&](const char* name) {
+            auto it = model.sources.find(name);
+            return it == model.sources.end() ? 0 : it->second.frames;
+        };
+        return (frames("wall:1@127.0.0.1") > 10 && frames("wall:2@127.0.0.1") > 10) ||
+               bridge.state() == QProcess::NotRunning;
+    }, 60);
+    const QString log = stop();
+    ASSERT_EQ(model.sources.size(), 2u) << log.toStdString();
+    const std::pair<float, float> expected[] = {{0.5f, 0.75f}, {0.25f, 0.25f}};
+    for (int device = 1; device <= 2; ++device) {
+        SCOPED_TRACE(device);
+        const auto it = model.sources.find("wall:" + std::to_string(device) + "@127.0.0.1");
+        ASSERT_NE(it, model.sources.end());
+        const auto& source = it->second;
+        ASSERT_EQ(source.cursors.size(), 1u);
+        EXPECT_EQ(source.added, 1);
+        EXPECT_EQ(source.removed, 0);
+        EXPECT_EQ(source.dropped, 0) << "its own frame numbers";
+        EXPECT_NEAR(source.cursors.begin()->second.first, expected[device - 1].first, 1e-4);
+        EXPECT_NEAR(source.cursors.begin()->second.second, expected[device - 1].second, 1e-4);
+        EXPECT_TRUE(std::is_sorted(source.frameNumbers.begin(), source.frameNumbers.end()));
+    }
 }
 
 } // namespace
