@@ -18,12 +18,12 @@ class ForwardedReceiver extends TuioReceiver {
 }
 
 const clients = new Map();   // source string -> receiver
-const log = [];              // [source, event, session id, x, y] in arrival order
+const log = [];              // [source, event, session id, x, y, arrival ms] in arrival order
 const receiverFor = source => {
   if (!clients.has(source)) {
     const receiver = new ForwardedReceiver();
     const client = new Tuio11Client(receiver);
-    const note = kind => c => log.push([source, kind, c.sessionId, c.position.x, c.position.y]);
+    const note = kind => c => log.push([source, kind, c.sessionId, c.position.x, c.position.y, Date.now()]);
     const ignore = () => {};
     client.addTuioListener({
       addTuioCursor: note("add"), updateTuioCursor: note("update"), removeTuioCursor: note("remove"),
@@ -63,10 +63,10 @@ for (const [source, x, y] of [["wall:1@127.0.0.1", 0.5, 0.75], ["wall:2@127.0.0.
   assert.ok(near(added[0][3], x) && near(added[0][4], y), `${source}: at (${added[0][3]}, ${added[0][4]})`);
   assert.equal(seen(source, "remove").length, 1, `${source}: lifted once`);
 }
-const firstLift = log.findIndex(([s, k]) => s === "wall:1@127.0.0.1" && k === "remove");
-assert.ok(log.slice(firstLift).some(([s, k]) => s === "wall:2@127.0.0.1" && k === "update") ||
-          log.findIndex(([s, k]) => s === "wall:2@127.0.0.1" && k === "remove") > firstLift,
-          "device 2's finger outlives device 1's lift");
+// The scenario lifts device 2's finger half a second after device 1's: had
+// device 1's lift ended it too, both would go at once.
+const [lift1, lift2] = ["wall:1@127.0.0.1", "wall:2@127.0.0.1"].map(source => seen(source, "remove")[0][5]);
+assert.ok(lift2 - lift1 > 100, `device 2's finger outlives device 1's lift (${lift2 - lift1} ms later)`);
 socket.close();
 console.log("two devices as two sources: ok");
 process.exit(0);
