@@ -462,6 +462,7 @@ private:
             NWSimAddDevice(static_cast<std::uint32_t>(device), &info, 0);
         }
         _source = BVNextwindowTouchInputSource::create();
+        _source->setTouchScreens(BVSettings::touchScreens(*_defaults));  // as its registration does
         _chain = std::make_unique<BVBridgeChain>(*_defaults);
         _chain->buildCenter();
         BVOutputLaunchContext context{*_defaults, nullptr, std::string("127.0.0.1")};

@@ -1063,6 +1063,14 @@
         <source>none (udev's, if it has one)</source>
         <translation>keine (die von udev, falls vorhanden)</translation>
     </message>
+    <message id="ListNextwindowDevice">
+        <source>%1 (device %2)</source>
+        <translation>%1 (Gerät %2)</translation>
+    </message>
+    <message id="ListNextwindowFirst">
+        <source>(MultipleTouchScreens "first" reads this one)</source>
+        <translation>(MultipleTouchScreens "first" liest dieses)</translation>
+    </message>
     <message id="DeviceTableHeading">
         <source>Touch screen %1</source>
         <translation>Touchscreen %1</translation>

@@ -1063,6 +1063,14 @@
         <source>none (udev's, if it has one)</source>
         <translation>none (udev's, if it has one)</translation>
     </message>
+    <message id="ListNextwindowDevice">
+        <source>%1 (device %2)</source>
+        <translation>%1 (device %2)</translation>
+    </message>
+    <message id="ListNextwindowFirst">
+        <source>(MultipleTouchScreens "first" reads this one)</source>
+        <translation>(MultipleTouchScreens "first" reads this one)</translation>
+    </message>
     <message id="DeviceTableHeading">
         <source>Touch screen %1</source>
         <translation>Touch screen %1</translation>

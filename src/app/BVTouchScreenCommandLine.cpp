@@ -6,6 +6,7 @@
 #include "src/app/BVSettings.h"
 #include "src/chain/BVTouchMapping.h"
 #include "src/chain/BVTouchMappingStage.h"
+#include "src/chain/BVTouchScreenSettings.h"
 #include "src/sources/evdev/BVEvdevTouchInputSource.h"
 #include "src/sources/nextwindow/BVNextwindowTouchInputSource.h"
 
@@ -122,10 +123,37 @@ void BVTouchScreenCommandLine::printDeviceList(const platform::UserDefaults& def
         std::printf("%s\n", BVLocalized("ListNextwindow").c_str());
         source->_logAllDisplays();
         BVNextwindowTouchInputSource::logAllDevices();
+        std::fputs(nextwindowScreenList(defaults).c_str(), stdout);
     }
     std::fflush(stdout);
     source.reset();
     BVNextwindowTouchInputSource::cleanUp();
+}
+
+// The same words as the evdev source's list: where the touches land, as the
+// mapping stage resolves it, and which devices the run would read.
+std::string BVTouchScreenCommandLine::nextwindowScreenList(const platform::UserDefaults& defaults) {
+    const platform::ScreenListRef screens = platform::screens();
+    const BVTouchScreenSettings settings(defaults);
+    const bool everyDevice = BVSettings::touchScreens(defaults) != BVSettings::TouchScreens::first;
+    std::string text;
+    for (const BVNextwindowTouchInputSource::Listed& device : BVNextwindowTouchInputSource::listedDevices()) {
+        text += BVLocalizedFormat("ListNextwindowDevice", {device.surface->identity, std::to_string(device.number)});
+        if (screens->empty()) {
+            text += "  " + BVLocalized("ListDeviceNoScreen");
+        } else {
+            const std::string named =
+                BVTouchScreenSettings::outputScreenFor(settings.configFor(device.surface->identity), *device.surface);
+            bool found = false;
+            const platform::ScreenInfo* screen = BVTouchMappingStage::chooseScreen(*screens, named, &found);
+            text += "  " + BVLocalizedFormat("ListDeviceScreen", {screen->name.empty() ? std::string("\"\"") : screen->name});
+            if (!named.empty() && !found) text += " " + BVLocalizedFormat("ListDeviceScreenMissing", {named});
+        }
+        if (everyDevice || device.current) text += "  " + BVLocalized("ListInUse");
+        if (everyDevice && device.current) text += "  " + BVLocalized("ListNextwindowFirst");
+        text += "\n";
+    }
+    return text;
 }
 
 std::string BVTouchScreenCommandLine::screenList(const platform::UserDefaults& defaults) {

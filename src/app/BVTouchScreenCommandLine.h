@@ -32,5 +32,10 @@ public:
     // library's devices and displays (its own dump) when the library loads;
     // and the monitors.
     static void printDeviceList(const platform::UserDefaults& defaults);
+    // A line per opened NextWindow device, in number order: the monitor it is
+    // mapped to (its own "OutputScreen", else the common one, else the main
+    // screen), the devices the run would read and, reading every one, the
+    // one `first` would.
+    static std::string nextwindowScreenList(const platform::UserDefaults& defaults);
     static std::string screenList(const platform::UserDefaults& defaults);
 };

@@ -11,11 +11,12 @@
 // Locking: `lock` guards the report fields and `deviceInfo`; the list lock
 // (in the source) guards `next`, `prev` and the list's head. Lock order: the
 // list lock first, then records' locks one at a time in list order.
-// `lastDeviceStatus` is also read without the lock (isReceivingTouchData), so
-// it is atomic.
+// `lastDeviceStatus` and `leaving` are also read without the lock
+// (isReceivingTouchData, the snapshot of every device), so they are atomic.
 
 #include "nwsim/NWMultiTouch.h"
 #include "platform/Locks.h"
+#include "src/chain/BVTouchSurface.h"
 
 #include <atomic>
 #include <cstdint>
@@ -30,10 +31,21 @@ struct BVNextwindowTouchDevice {
     explicit BVNextwindowTouchDevice(uint32_t id) : deviceID(id) {}
 
     const uint32_t deviceID;
+    // Both set before the record is listed and never changed after, so any
+    // thread that found the record through the list reads them without a lock.
+    // The device's number among the listed records, from 1: the lowest free
+    // one when it was listed (BVDeviceTouches::device).
+    unsigned number = 0;
+    // Its own pixel space (the display of its own, else the library's) and
+    // its identity "nextwindow:<serial>".
+    BVTouchSurfaceRef surface;
     uint32_t lastPacketID = 0xFFFFFFFFu;
     uint32_t lastTouches = 0;       // bit i: touch slot i is in the latest report
     uint32_t lastGhostTouches = 0;  // recorded, not used
     std::atomic<uint32_t> lastDeviceStatus{kNoReport};  // DS_... of the latest report
+    // Set by the disconnect before it wakes the loop, while the record is
+    // still listed: a snapshot of every device taken in between leaves it out.
+    std::atomic<bool> leaving{false};
     // Between two snapshots: the slots any touch report named, and for each
     // the first packet that named it, so that a touch that went down and up
     // between two snapshots (a tap) can still be read once.

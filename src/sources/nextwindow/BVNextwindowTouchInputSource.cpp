@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdio>
 #include <mutex>
-#include <tuple>
 #include <vector>
 
 // Class-wide state. The library's threads reach it through the callbacks; the
@@ -84,26 +83,35 @@ BVTouchRecorderRef recorder() {
 
 std::string recordingKey(uint32_t deviceID) { return "nextwindow:" + std::to_string(deviceID); }
 
-// The size of the display the library reports on (the source's rule: the
-// primary one it lists, else the first); without one, the main screen's.
-std::pair<double, double> librarySurfaceSize() {
+std::string decimal(uint32_t value) { return std::to_string(static_cast<int32_t>(value)); }
+
+// The name a device's own settings are kept under.
+std::string identityOf(uint32_t serial) { return "nextwindow:" + decimal(serial); }
+
+// The pixel space a device reports in: the display the library lists for it
+// (its deviceNo is the device's id), else the library's display (the primary
+// one it lists, else the first); without any, the screen's own pixels (size 0).
+BVTouchSurfaceRef deviceSurface(uint32_t deviceID, uint32_t serial) {
     double width = 0, height = 0;
-    bool primary = false;
+    bool primary = false, own = false;
     const int32_t count = g_nw.GetConnectedDisplayCount();
-    for (int32_t i = 0; i < count; ++i) {
+    for (int32_t i = 0; i < count && !own; ++i) {
         NWDisplayInfo display{};
         if (g_nw.GetConnectedDisplayInfo(i, &display) != SUCCESS) continue;
-        if (width > 0 && (primary || !display.isPrimary)) continue;
+        own = display.deviceNo == deviceID;
+        if (!own && width > 0 && (primary || !display.isPrimary)) continue;
         width = static_cast<double>(display.displayRect.right) - display.displayRect.left;
         height = static_cast<double>(display.displayRect.bottom) - display.displayRect.top;
         primary = display.isPrimary != 0;
     }
-    if (width > 0 && height > 0) return {width, height};
-    const platform::Rect screen = platform::mainScreenFrame();
-    return {screen.width, screen.height};
+    if (!(width > 0 && height > 0)) width = height = 0;
+    auto surface = std::make_shared<BVTouchSurface>(BVTouchSurface::pixelSpace(width, height));
+    surface->identity = identityOf(serial);
+    return surface;
 }
 
-// The record's identity, and the pixel space its positions are in.
+// The record's identity, and the pixel space its positions are in (the main
+// screen's size when the library names no display).
 BVRecordedDevice recordedDevice(const BVNextwindowTouchDevice& record, const NWDeviceInfo& info) {
     BVRecordedDevice device;
     device.key = recordingKey(record.deviceID);
@@ -114,7 +122,13 @@ BVRecordedDevice recordedDevice(const BVNextwindowTouchDevice& record, const NWD
     device.vendor = info.vendorID;
     device.firmwareMajor = info.firmwareVersionMajor;
     device.firmwareMinor = info.firmwareVersionMinor;
-    std::tie(device.surfaceWidth, device.surfaceHeight) = librarySurfaceSize();
+    device.surfaceWidth = record.surface->width;
+    device.surfaceHeight = record.surface->height;
+    if (!(device.surfaceWidth > 0 && device.surfaceHeight > 0)) {
+        const platform::Rect screen = platform::mainScreenFrame();
+        device.surfaceWidth = screen.width;
+        device.surfaceHeight = screen.height;
+    }
     return device;
 }
 
@@ -133,15 +147,22 @@ void setCurrentDevice(BVNextwindowTouchDeviceRef device) {
     _currentDevice = std::move(device);
 }
 
+// A listed device read while every device is: neither leaving nor saying it
+// is disconnected.
+bool inUse(const BVNextwindowTouchDevice& record) {
+    return !record.leaving && record.lastDeviceStatus.load() != DS_DISCONNECTED;
+}
+
 bool sameRecord(const std::weak_ptr<BVNextwindowTouchDevice>& a, const BVNextwindowTouchDeviceRef& b) {
     return !a.owner_before(b) && !b.owner_before(a);
 }
 
-std::string decimal(uint32_t value) { return std::to_string(static_cast<int32_t>(value)); }
-
 // ---- the device list --------------------------------------------------------
 
 void BVNWRelayReport();  // below: tells the shared source's report observer
+// Below: tells it of a device that connected or went away, when that is news
+// for the loop (the current device's, or any device's while every one is read).
+void BVNWRelayDeviceChange(bool current);
 
 BVNextwindowTouchDeviceRef BVNWFindDeviceStructByID(uint32_t deviceID) {
     std::scoped_lock guard(_touchDevicesLock);
@@ -153,8 +174,17 @@ BVNextwindowTouchDeviceRef BVNWFindDeviceStructByID(uint32_t deviceID) {
 BVNextwindowTouchDeviceRef BVNWCreateDeviceStruct(uint32_t deviceID) {
     auto record = std::make_shared<BVNextwindowTouchDevice>(deviceID);
     g_nw.GetTouchDeviceInfo(deviceID, &record->deviceInfo);  // not shared yet: no lock needed
+    record->surface = deviceSurface(deviceID, record->deviceInfo.serialNumber);
     std::scoped_lock guard(_touchDevicesLock);
     if (!g_sourceLive) return nullptr;
+    // The lowest number no listed device has.
+    std::vector<bool> taken;
+    for (auto listed = _touchDevices; listed; listed = listed->next) {
+        if (listed->number >= taken.size()) taken.resize(listed->number + 1, false);
+        taken[listed->number] = true;
+    }
+    record->number = 1;
+    while (record->number < taken.size() && taken[record->number]) ++record->number;
     record->next = _touchDevices;
     if (_touchDevices) _touchDevices->prev = record;
     _touchDevices = record;
@@ -174,9 +204,10 @@ void BVNWReleaseDeviceStruct(uint32_t deviceID) {
     }
     // The loop must see the loss, so that the touches still down end. Told
     // under the record's lock while the record is still listed (see the relay).
-    if (wasCurrent) {
+    {
         std::scoped_lock recordGuard(record->lock);
-        BVNWRelayReport();
+        record->leaving = true;
+        BVNWRelayDeviceChange(wasCurrent);
     }
     std::scoped_lock guard(_touchDevicesLock);
     auto prev = record->prev.lock();
@@ -255,9 +286,9 @@ bool BVNWConnectToDevice(uint32_t deviceID) {
     }
     // A new current device is news for the loop: it announces the device.
     // Told under the record's lock, as a report is (see the relay).
-    if (becameCurrent) {
+    {
         std::scoped_lock recordGuard(record->lock);
-        BVNWRelayReport();
+        BVNWRelayDeviceChange(becameCurrent);
     }
     return true;
 }
@@ -360,11 +391,16 @@ struct BVNWReportRelay {
     static void relay() {
         if (auto* source = g_reportTarget.load()) source->reportArrived();
     }
+    static void relayDeviceChange(bool current) {
+        auto* source = g_reportTarget.load();
+        if (source && (current || source->touchScreens() != BVSettings::TouchScreens::first)) source->reportArrived();
+    }
 };
 
 namespace {
 
 void BVNWRelayReport() { BVNWReportRelay::relay(); }
+void BVNWRelayDeviceChange(bool current) { BVNWReportRelay::relayDeviceChange(current); }
 
 } // namespace
 
@@ -472,8 +508,16 @@ bool BVNextwindowTouchInputSource::setRecorder(const BVTouchRecorderRef& to) {
 // ---- polling thread -------------------------------------------------------------
 
 bool BVNextwindowTouchInputSource::isReceivingTouchData() {
-    auto current = currentDevice();
-    return current && current->lastDeviceStatus.load() != DS_DISCONNECTED;
+    if (_touchScreens.load() == BVSettings::TouchScreens::first) {
+        auto current = currentDevice();
+        return current && current->lastDeviceStatus.load() != DS_DISCONNECTED;
+    }
+    // Once more after the last device went: that cycle announces its leave.
+    if (!_announced.empty()) return true;
+    std::scoped_lock guard(_touchDevicesLock);
+    for (auto record = _touchDevices; record; record = record->next)
+        if (inUse(*record)) return true;
+    return false;
 }
 
 OVBlobArray BVNextwindowTouchInputSource::currentLabelizedTouches() {
@@ -484,7 +528,12 @@ OVBlobArray BVNextwindowTouchInputSource::currentLabelizedTouches() {
 
 void BVNextwindowTouchInputSource::readLabelizedTouches(OVBlobArray& blobs) {
     auto current = currentDevice();
-    if (!sameRecord(_lastDevice, current)) _handleCurrentDeviceChanged(current);
+    // Coming from reading every device, what was announced is said again in
+    // this mode's terms.
+    const bool switched = modeChanged(BVSettings::TouchScreens::first);
+    if (switched) _announced.clear();
+    const bool again = switched && senderInfo();
+    if (again || !sameRecord(_lastDevice, current)) _handleCurrentDeviceChanged(current);
     _lastDevice = current;
     blobs.clear();
     if (!current) return;
@@ -502,6 +551,58 @@ void BVNextwindowTouchInputSource::readLabelizedTouches(OVBlobArray& blobs) {
         tapsHandedOut = tapsTaken != 0;
     }
     // Nothing may report again, yet the tap must still end: ask for a cycle.
+    if (tapsHandedOut) reportArrived();
+}
+
+void BVNextwindowTouchInputSource::readDeviceTouches(BVDeviceTouchesList& devices) {
+    const BVSettings::TouchScreens mode = _touchScreens.load();
+    if (mode == BVSettings::TouchScreens::first) {
+        BVTouchInputSource::readDeviceTouches(devices);
+    } else {
+        readEveryDevice(devices);
+    }
+}
+
+bool BVNextwindowTouchInputSource::modeChanged(BVSettings::TouchScreens mode) {
+    const bool every = mode != BVSettings::TouchScreens::first;
+    const bool changed = every != (_modeSeen != BVSettings::TouchScreens::first);
+    _modeSeen = mode;
+    return changed;
+}
+
+// Polling thread. The records are taken from the list under its lock, then
+// read one at a time under each one's own lock (the lock order).
+void BVNextwindowTouchInputSource::readEveryDevice(BVDeviceTouchesList& devices) {
+    const bool again = modeChanged(_touchScreens.load()) && senderInfo();
+    _records.clear();
+    {
+        std::scoped_lock guard(_touchDevicesLock);
+        for (auto record = _touchDevices; record; record = record->next)
+            if (inUse(*record)) _records.push_back(record);
+    }
+    std::sort(_records.begin(), _records.end(),
+              [](const BVNextwindowTouchDeviceRef& a, const BVNextwindowTouchDeviceRef& b) { return a->number < b->number; });
+    bool changed = again || _records.size() != _announced.size();
+    for (size_t i = 0; i < _records.size() && !changed; ++i) changed = !sameRecord(_announced[i], _records[i]);
+    if (changed) _handleDevicesChanged(_records);
+
+    devices.resize(_records.size());
+    bool tapsHandedOut = false;
+    for (size_t i = 0; i < _records.size(); ++i) {
+        BVNextwindowTouchDevice& record = *_records[i];
+        BVDeviceTouches& entry = devices[i];
+        entry.device = record.number;
+        entry.surface = record.surface;
+        entry.touches.clear();
+        std::scoped_lock guard(record.lock);
+        const uint32_t down = record.lastDeviceStatus.load() == DS_TOUCH_INFO ? record.lastTouches : 0;
+        uint32_t tapsTaken = 0;
+        record.slotsInLastSnapshot = readTouches(record, down, entry.touches, tapsTaken);
+        record.slotsSinceSnapshot = 0;
+        record.slotsDownSinceSnapshot = 0;
+        tapsHandedOut |= tapsTaken != 0;
+    }
+    // The records of a device that left go with the next cycle's snapshot.
     if (tapsHandedOut) reportArrived();
 }
 
@@ -585,23 +686,58 @@ int32_t BVNextwindowTouchInputSource::contactLabel(BVNextwindowTouchDevice& devi
 void BVNextwindowTouchInputSource::_handleCurrentDeviceChanged(const BVNextwindowTouchDeviceRef& device) {
     BVSenderInfoRef info;
     if (device) {
-        auto dictionary = std::make_shared<BVSenderInfo>();
-        std::scoped_lock guard(device->lock);
-        const NWDeviceInfo& d = device->deviceInfo;
-        (*dictionary)[kTISSenderName] = platform::localizedString("NextwindowCompatibleDevice", "NextWindow compatible device");
-        (*dictionary)[kTISSenderProductID] = decimal(d.productID);
-        (*dictionary)[kTISSenderFirmwareVersion] = decimal(d.firmwareVersionMajor) + "." + decimal(d.firmwareVersionMinor);
-        (*dictionary)[kTISSenderModel] = decimal(d.modelNumber);
-        (*dictionary)[kTISSenderSerialNumber] = decimal(d.serialNumber);
-        _surface = surfaceOf(_displayInfoDict, "nextwindow:" + decimal(d.serialNumber));
-        // The window draws the touch view in the shape of the device's display.
-        if (_surface && _surface->isPixelSpace && _surface->width > 0 && _surface->height > 0) {
-            (*dictionary)[kBVSenderSurfaceSize] = std::to_string(std::lround(_surface->width)) + "x" +
-                                                  std::to_string(std::lround(_surface->height));
-        }
-        info = std::move(dictionary);
+        _surface = surfaceOf(_displayInfoDict, device->surface->identity);
+        info = senderInfoOf(*device, _surface, false);
     }
+    setDevicesInfo(info ? std::vector<BVSenderInfoRef>{info} : std::vector<BVSenderInfoRef>{});
     setSenderInfo(info);
+}
+
+// Announces the devices `records` (in number order) on the polling thread.
+void BVNextwindowTouchInputSource::_handleDevicesChanged(const Snapshot& records) {
+    std::vector<BVSenderInfoRef> infos;
+    _announced.clear();
+    for (const auto& record : records) {
+        infos.push_back(senderInfoOf(*record, record->surface, true));
+        _announced.push_back(record);
+    }
+    BVSenderInfoRef first = infos.empty() ? nullptr : infos.front();
+    setDevicesInfo(std::move(infos));
+    setSenderInfo(std::move(first));
+}
+
+void BVNextwindowTouchInputSource::setDevicesInfo(std::vector<BVSenderInfoRef> infos) {
+    std::scoped_lock guard(_devicesInfoLock);
+    _devicesInfo = std::move(infos);
+}
+
+std::vector<BVSenderInfoRef> BVNextwindowTouchInputSource::currentDevicesInfo() const {
+    std::scoped_lock guard(_devicesInfoLock);
+    return _devicesInfo;
+}
+
+// The device's row of the device table, with its number and identity when
+// `numbered`. Takes the record's lock.
+BVSenderInfoRef BVNextwindowTouchInputSource::senderInfoOf(BVNextwindowTouchDevice& device,
+                                                           const BVTouchSurfaceRef& surface, bool numbered) {
+    auto dictionary = std::make_shared<BVSenderInfo>();
+    std::scoped_lock guard(device.lock);
+    const NWDeviceInfo& d = device.deviceInfo;
+    (*dictionary)[kTISSenderName] = platform::localizedString("NextwindowCompatibleDevice", "NextWindow compatible device");
+    (*dictionary)[kTISSenderProductID] = decimal(d.productID);
+    (*dictionary)[kTISSenderFirmwareVersion] = decimal(d.firmwareVersionMajor) + "." + decimal(d.firmwareVersionMinor);
+    (*dictionary)[kTISSenderModel] = decimal(d.modelNumber);
+    (*dictionary)[kTISSenderSerialNumber] = decimal(d.serialNumber);
+    // The window draws the touch view in the shape of the device's display.
+    if (surface && surface->isPixelSpace && surface->width > 0 && surface->height > 0) {
+        (*dictionary)[kBVSenderSurfaceSize] = std::to_string(std::lround(surface->width)) + "x" +
+                                              std::to_string(std::lround(surface->height));
+    }
+    if (numbered) {
+        (*dictionary)[kBVSenderDeviceNumber] = std::to_string(device.number);
+        (*dictionary)[kBVSenderIdentity] = device.surface->identity;
+    }
+    return dictionary;
 }
 
 // The library reports pixels of the display it is calibrated to: the primary
@@ -660,9 +796,24 @@ void BVNextwindowTouchInputSource::logAllDevices() {
     }
 }
 
+std::vector<BVNextwindowTouchInputSource::Listed> BVNextwindowTouchInputSource::listedDevices() {
+    auto current = currentDevice();
+    std::vector<Listed> listed;
+    {
+        std::scoped_lock listGuard(_touchDevicesLock);
+        for (auto record = _touchDevices; record; record = record->next)
+            listed.push_back({record->number, record->surface, record == current});
+    }
+    std::sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) { return a.number < b.number; });
+    return listed;
+}
+
 BVTouchSourceRegistration BVNextwindowTouchInputSource::registration() {
-    BVTouchSourceRegistration registration{"nextwindow", [](platform::UserDefaults&) {
-        return BVTouchInputSourceRef(create());
+    // The source is shared: each make sets the mode of the store it is given.
+    BVTouchSourceRegistration registration{"nextwindow", [](platform::UserDefaults& defaults) {
+        BVNextwindowTouchInputSourceRef source = create();
+        source->setTouchScreens(BVSettings::touchScreens(defaults));
+        return BVTouchInputSourceRef(std::move(source));
     }, [] { cleanUp(); }};
     registration.descriptionKey = "SourceNextwindowDescription";
     return registration;

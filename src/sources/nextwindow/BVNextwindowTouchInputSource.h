@@ -7,12 +7,19 @@
 // the library's pixels of its display (y downward from the top edge), which
 // the mapping stage places on the output screen.
 //
+// With "MultipleTouchScreens" `desktop` or `sources` it hands out every
+// opened device at once instead (readDeviceTouches()): each in its own pixel
+// space (the display of its own, else the library's) under its identity
+// "nextwindow:<serial>", numbered from 1 (the lowest free number when it
+// connects, kept while it stays).
+//
 // One shared source per program: create() and sharedSource() answer the same
 // object; cleanUp() releases it and unloads the library.
 //
-// Threads: creation and cleanUp() on the main thread; isReceivingTouchData()
-// and currentLabelizedTouches() (and so the delegate's announcement) on the
-// polling thread; the library's callbacks on the library's own thread.
+// Threads: creation, setTouchScreens() and cleanUp() on the main thread;
+// isReceivingTouchData(), currentLabelizedTouches() and readDeviceTouches()
+// (and so the delegate's announcements) on the polling thread; the library's
+// callbacks on the library's own thread.
 // Blob labels: every new contact takes the next label of the run (1, 2, 3 ...,
 // as TUIO's session ids count up); the slot links the reports of one contact,
 // so a touch keeps its label for as long as it stays in its slot.
@@ -20,12 +27,16 @@
 #include "nwsim/NWMultiTouch.h"
 #include "src/sources/nextwindow/BVNextwindowTouchDevice.h"
 #include "src/chain/BVTouchInputSource.h"
+#include "src/app/BVSettings.h"
 #include "src/chain/BVTouchSourceRegistration.h"
 
+#include <atomic>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 class BVNextwindowTouchInputSource;
 using BVNextwindowTouchInputSourceRef = std::shared_ptr<BVNextwindowTouchInputSource>;
@@ -44,7 +55,14 @@ public:
     static BVTouchSourceRegistration registration();
     ~BVNextwindowTouchInputSource() override;
 
-    // A current device whose latest status is not DS_DISCONNECTED.
+    // Which devices the polling thread reads from its next cycle on: `first`
+    // (the default) the current device alone, otherwise every one. The
+    // registration sets it from the store it is given.
+    void setTouchScreens(BVSettings::TouchScreens mode) { _touchScreens = mode; }
+    BVSettings::TouchScreens touchScreens() const { return _touchScreens; }
+
+    // `first`: a current device whose latest status is not DS_DISCONNECTED;
+    // otherwise any opened device whose latest status is not.
     bool isReceivingTouchData() override;
     // One blob per touch that is down or touching in the current device's
     // latest report, in slot order, labelled by contact; announces a change of
@@ -53,6 +71,17 @@ public:
     // that a next cycle ends it).
     OVBlobArray currentLabelizedTouches() override;
     void readLabelizedTouches(OVBlobArray& touches) override;
+    // `first`: the current device alone, as device 1 (the base's rule).
+    // Otherwise one entry per opened device that is not going away and whose
+    // latest status is not DS_DISCONNECTED, in number order, each read as the current device is
+    // (labels from the run's one counter, so unique across devices); a change
+    // of that set is announced first (setSenderInfo(): the first device's
+    // information, or null).
+    void readDeviceTouches(BVDeviceTouchesList& devices) override;
+    // Any thread: the information of the devices the latest snapshot
+    // announced, in number order, each with kBVSenderDeviceNumber and
+    // kBVSenderIdentity (`first`: the current device's, as announced).
+    std::vector<BVSenderInfoRef> currentDevicesInfo() const override;
     // Records every opened device and each of its reports (read on the
     // library's thread as it arrives, also for devices that are not current).
     bool setRecorder(const BVTouchRecorderRef& recorder) override;
@@ -66,6 +95,14 @@ public:
     void _logDisplay(const NWDisplayInfo& display) const;
     void _logAllDisplays() const;
     static void logAllDevices();
+    // Every opened device in number order, and whether it is the current one
+    // (the one `first` reads). Any thread.
+    struct Listed {
+        unsigned number = 0;
+        BVTouchSurfaceRef surface;  // its identity and pixel space
+        bool current = false;
+    };
+    static std::vector<Listed> listedDevices();
 
     // Tests: the file name the library is loaded by ("libNWMultiTouch.so").
     static void setLibraryFileName(const std::string& name);
@@ -80,6 +117,15 @@ private:
     static bool readPoint(const BVNextwindowTouchDevice& device, uint32_t packetID, uint32_t mask, NWTouchPoint& point);
     int32_t contactLabel(BVNextwindowTouchDevice& device, uint32_t slot, uint32_t packetID, int eventType);
     static BVTouchSurfaceRef surfaceOf(const std::map<int, NWDisplayInfo>& displays, const std::string& identity);
+    BVSenderInfoRef senderInfoOf(BVNextwindowTouchDevice& device, const BVTouchSurfaceRef& surface, bool numbered);
+    void setDevicesInfo(std::vector<BVSenderInfoRef> infos);
+    using Snapshot = std::vector<BVNextwindowTouchDeviceRef>;
+    void _handleDevicesChanged(const Snapshot& records);
+    void readEveryDevice(BVDeviceTouchesList& devices);
+    // Polling thread: records the mode this cycle reads in; true when the
+    // previous cycle read one device and this one every device, or the other
+    // way round (what was announced is then said again).
+    bool modeChanged(BVSettings::TouchScreens mode);
 
     std::map<int, NWDisplayInfo> _displayInfoDict;  // by display number; read at set-up
     // Set up at construction, then on the polling thread when the current
@@ -90,4 +136,16 @@ private:
     std::weak_ptr<BVNextwindowTouchDevice> _lastDevice;
     // The next contact's label; polling thread only (under a record's lock).
     int32_t _nextLabel = 1;
+
+    std::atomic<BVSettings::TouchScreens> _touchScreens{BVSettings::TouchScreens::first};
+    // Polling thread only: the mode of the previous cycle; the devices the
+    // previous snapshot of every device announced, in number order, by
+    // identity only (a record's number never changes); the records of this
+    // cycle (storage kept).
+    BVSettings::TouchScreens _modeSeen = BVSettings::TouchScreens::first;
+    std::vector<std::weak_ptr<BVNextwindowTouchDevice>> _announced;
+    Snapshot _records;
+    // Guards _devicesInfo, which the polling thread writes as it announces.
+    mutable std::mutex _devicesInfoLock;
+    std::vector<BVSenderInfoRef> _devicesInfo;
 };

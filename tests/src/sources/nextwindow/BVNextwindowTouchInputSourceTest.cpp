@@ -3,7 +3,12 @@
 // the library that the source loads).
 
 #include "src/sources/nextwindow/BVNextwindowTouchInputSource.h"
+#include "src/app/BVLocalized.h"
+#include "src/app/BVPreferenceKeys.h"
+#include "src/app/BVTouchScreenCommandLine.h"
 #include "src/chain/BVTouchMappingStage.h"
+#include "src/chain/BVTouchRecorder.h"
+#include "src/chain/BVTouchScreenSettings.h"
 
 #include "nwsim/NWSimControl.h"
 #include "platform/Localization.h"
@@ -15,10 +20,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <thread>
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <unistd.h>
 
 namespace {
@@ -542,6 +549,332 @@ TEST_F(BVNextwindowTouchInputSourceTest, DumpsDisplaysAndDevicesOnStandardOutput
               "FirmwareVersionMinor: 0\n----------------------\n"
               "SerialNumber: 100 [Currently used device]\nModelNumber: 3\nProductID: 9\nVendorID: 6438\n"
               "FirmwareVersionMajor: 2\nFirmwareVersionMinor: 1\n----------------------\n");
+}
+
+// ---- every device at once ("MultipleTouchScreens" desktop or sources) ----------
+
+// One device's entry of a snapshot, in the device's own pixels (y down).
+struct DeviceSeen {
+    unsigned device;
+    std::string identity;
+    double width, height;
+    std::vector<Seen> touches;
+    bool operator==(const DeviceSeen&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const DeviceSeen& d) {
+    out << "{" << d.device << " " << d.identity << " " << d.width << "x" << d.height << " [";
+    for (const auto& touch : d.touches) out << touch;
+    return out << "]}";
+}
+
+class EveryDeviceTest : public BVNextwindowTouchInputSourceTest {
+protected:
+    // Two displays of their own (deviceNo = the device's id) side by side.
+    void twoDevicesOnTwoDisplays(BVSettings::TouchScreens mode) {
+        NWDisplayInfo displays[2] = {};
+        displays[0] = NWDisplayInfo{10, {0, 0, 1920, 1080}, {0, 0, 1920, 1040}, 1, "Left"};
+        displays[1] = NWDisplayInfo{20, {1920, 0, 3200, 1024}, {1920, 0, 3200, 1024}, 0, "Right"};
+        NWSimSetDisplays(displays, 2);
+        addDevice(10, deviceInfo(100, 2));
+        addDevice(20, deviceInfo(200, 2));
+        start();
+        source->setTouchScreens(mode);
+        source->setReportObserver([this] { ++observed; });
+    }
+    std::vector<DeviceSeen> read() {
+        EXPECT_TRUE(source->isReceivingTouchData());
+        source->readDeviceTouches(devices);
+        std::vector<DeviceSeen> result;
+        for (const auto& entry : devices) {
+            EXPECT_NE(entry.surface, nullptr);
+            if (!entry.surface) continue;
+            EXPECT_TRUE(entry.surface->isPixelSpace);
+            result.push_back({entry.device, entry.surface->identity, entry.surface->width, entry.surface->height,
+                              seen(entry.touches)});
+        }
+        return result;
+    }
+    // "number identity surface" of each device the source says is in use.
+    std::vector<std::string> devicesInfo() {
+        std::vector<std::string> rows;
+        for (const auto& info : source->currentDevicesInfo()) {
+            EXPECT_TRUE(info);
+            if (!info) continue;
+            rows.push_back(info->at(kBVSenderDeviceNumber) + " " + info->at(kBVSenderIdentity) + " " +
+                           info->at(kBVSenderSurfaceSize));
+        }
+        return rows;
+    }
+
+    BVDeviceTouchesList devices;   // kept from read to read, as the loop keeps it
+    std::atomic<int> observed{0};
+};
+
+class EveryDeviceMode : public EveryDeviceTest, public ::testing::WithParamInterface<BVSettings::TouchScreens> {};
+
+TEST_P(EveryDeviceMode, EachDeviceComesInItsOwnSurfaceWithItsIdentityAndLabelsUniqueAcrossDevices) {
+    twoDevicesOnTwoDisplays(GetParam());
+    deliver(20, report(DS_TOUCH_INFO, 1, {{0, 20, 80, TE_TOUCH_DOWN}}));
+    deliver(10, report(DS_TOUCH_INFO, 1, {{0, 10, 80, TE_TOUCH_DOWN}, {4, 11, 81, TE_TOUCH_DOWN}}));
+    const std::vector<DeviceSeen> expected = {
+        {1, "nextwindow:100", 1920, 1080, {{1, 10, 80}, {2, 11, 81}}},
+        {2, "nextwindow:200", 1280, 1024, {{3, 20, 80}}},
+    };
+    EXPECT_EQ(read(), expected);
+    EXPECT_EQ(read(), expected) << "a touch keeps its label";
+    EXPECT_EQ(devicesInfo(), (std::vector<std::string>{"1 nextwindow:100 1920x1080", "2 nextwindow:200 1280x1024"}));
+    EXPECT_EQ(announcements(), 1u) << "announced once, before the first touches";
+    EXPECT_EQ(serialOfAnnounced(0), "100") << "the first device's information";
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, EveryDeviceMode,
+                         ::testing::Values(BVSettings::TouchScreens::desktop, BVSettings::TouchScreens::sources));
+
+// "first" reads the current device alone, in the library's display, as ever.
+TEST_F(EveryDeviceTest, FirstReadsTheCurrentDeviceAloneAsDeviceOne) {
+    twoDevicesOnTwoDisplays(BVSettings::TouchScreens::first);
+    deliver(20, report(DS_TOUCH_INFO, 1, {{0, 20, 80, TE_TOUCH_DOWN}}));
+    deliver(10, report(DS_TOUCH_INFO, 1, {{0, 10, 80, TE_TOUCH_DOWN}}));
+    EXPECT_EQ(read(), (std::vector<DeviceSeen>{{1, "nextwindow:100", 1920, 1080, {{1, 10, 80}}}}));
+    ASSERT_EQ(source->currentDevicesInfo().size(), 1u);
+    EXPECT_EQ(source->currentDevicesInfo()[0]->count(kBVSenderDeviceNumber), 0u) << "today's information";
+    EXPECT_EQ(serialOfAnnounced(0), "100");
+}
+
+// A device unplugged while both are touched: its touches end in one frame
+// (it has no entry), the other's go on with their labels. A device plugged
+// in later takes the lowest free number; a device keeps its number while it
+// stays. Neither device 20 nor 30 is the one "first" would read, yet the
+// loop hears of each.
+TEST_F(EveryDeviceTest, AnUnpluggedDeviceLeavesAloneAndAPluggedOneJoins) {
+    twoDevicesOnTwoDisplays(BVSettings::TouchScreens::desktop);
+    deliver(10, report(DS_TOUCH_INFO, 1, {{0, 10, 80, TE_TOUCH_DOWN}}));
+    deliver(20, report(DS_TOUCH_INFO, 1, {{0, 20, 80, TE_TOUCH_DOWN}}));
+    ASSERT_EQ(read().size(), 2u);
+
+    int before = observed;
+    ASSERT_EQ(NWSimRemoveDevice(20), 1);
+    ASSERT_EQ(NWSimWaitUntilIdle(20), 1);
+    EXPECT_GT(observed, before) << "the loop is told of the leave";
+    EXPECT_EQ(read(), (std::vector<DeviceSeen>{{1, "nextwindow:100", 1920, 1080, {{1, 10, 80}}}}));
+    EXPECT_EQ(devicesInfo(), (std::vector<std::string>{"1 nextwindow:100 1920x1080"}));
+    ASSERT_EQ(announcements(), 2u);
+
+    before = observed;
+    plugDevice(30, deviceInfo(300, 2));
+    EXPECT_GT(observed, before) << "the loop is told of the join";
+    deliver(30, report(DS_TOUCH_INFO, 1, {{1, 30, 90, TE_TOUCH_DOWN}}));
+    EXPECT_EQ(read(), (std::vector<DeviceSeen>{{1, "nextwindow:100", 1920, 1080, {{1, 10, 80}}},
+                                               {2, "nextwindow:300", 1920, 1080, {{3, 30, 90}}}}))
+        << "no display of its own: the library's primary one";
+    EXPECT_EQ(announcements(), 3u);
+
+    ASSERT_EQ(NWSimRemoveDevice(10), 1);
+    ASSERT_EQ(NWSimWaitUntilIdle(20), 1);
+    EXPECT_EQ(read(), (std::vector<DeviceSeen>{{2, "nextwindow:300", 1920, 1080, {{3, 30, 90}}}}));
+    EXPECT_EQ(devicesInfo(), (std::vector<std::string>{"2 nextwindow:300 1920x1080"}));
+    ASSERT_EQ(announcements(), 4u);
+    EXPECT_EQ(serialOfAnnounced(3), "300");
+
+    // The last one goes: one more cycle says so, then nothing is received.
+    ASSERT_EQ(NWSimRemoveDevice(30), 1);
+    ASSERT_EQ(NWSimWaitUntilIdle(20), 1);
+    EXPECT_EQ(read(), std::vector<DeviceSeen>{});
+    EXPECT_TRUE(devicesInfo().empty());
+    ASSERT_EQ(announcements(), 5u);
+    EXPECT_EQ(serialOfAnnounced(4), "none");
+    EXPECT_FALSE(source->isReceivingTouchData());
+}
+
+// The loop is woken for a leave while the leaving record is still listed
+// (and locked); a snapshot it takes then must already leave the device out,
+// or the device's touches would stay alive until some later report.
+TEST_F(EveryDeviceTest, ASnapshotTakenAsTheLoopIsWokenForALeaveLeavesTheDeviceOut) {
+    twoDevicesOnTwoDisplays(BVSettings::TouchScreens::desktop);
+    deliver(20, report(DS_TOUCH_INFO, 1, {{0, 20, 80, TE_TOUCH_DOWN}}));
+    ASSERT_EQ(read().size(), 2u);
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool armed = false, woken = false, snapshotTaken = false;
+    std::vector<unsigned> numbers;
+    std::thread poller([&] {
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return woken; });
+        }
+        BVDeviceTouchesList list;
+        source->readDeviceTouches(list);
+        std::scoped_lock lock(mutex);
+        for (const auto& entry : list) numbers.push_back(entry.device);
+        snapshotTaken = true;
+        changed.notify_all();
+    });
+    source->setReportObserver([&] {
+        std::unique_lock lock(mutex);
+        if (!armed) return;
+        woken = true;
+        changed.notify_all();
+        // The poller's snapshot, taken while the library's thread is here.
+        changed.wait_for(lock, std::chrono::seconds(5), [&] { return snapshotTaken; });
+    });
+    {
+        std::scoped_lock lock(mutex);
+        armed = true;
+    }
+    ASSERT_EQ(NWSimRemoveDevice(20), 1);
+    ASSERT_EQ(NWSimWaitUntilIdle(20), 1);
+    poller.join();
+    source->setReportObserver(nullptr);
+    EXPECT_EQ(numbers, std::vector<unsigned>{1});
+}
+
+// Reports on two devices and replugs of one keep coming from the library's
+// thread while the polling thread reads every device; run under
+// ThreadSanitizer this checks the locking. Every snapshot is in number order,
+// with labels unique across its devices.
+TEST_F(EveryDeviceTest, ReportsAndReplugsRaceThePollingThreadReadingEveryDevice) {
+    twoDevicesOnTwoDisplays(BVSettings::TouchScreens::sources);
+    std::atomic<bool> stop{false}, sound{true};
+    std::atomic<size_t> polls{0};
+    std::thread poller([&] {
+        BVDeviceTouchesList list;
+        while (!stop) {
+            if (source->isReceivingTouchData()) {
+                source->readDeviceTouches(list);
+                std::set<int> labels;
+                size_t touches = 0;
+                unsigned last = 0;
+                for (const auto& entry : list) {
+                    sound = sound && entry.device > last && entry.surface != nullptr;
+                    last = entry.device;
+                    for (const auto& blob : entry.touches) labels.insert(blob->label()->intLabel());
+                    touches += entry.touches.size();
+                }
+                sound = sound && labels.size() == touches;
+                sound = sound && source->currentDevicesInfo().size() <= 2;
+            }
+            ++polls;
+        }
+    });
+    bool delivered = true;
+    for (uint32_t round = 0; round < 20 && delivered; ++round) {
+        for (uint32_t packet = 1; packet <= 10; ++packet) {
+            for (uint32_t id : {10u, 20u}) {
+                NWSimReport r = report(DS_TOUCH_INFO, round * 100 + packet,
+                                       {{0, float(packet), 80, TE_TOUCHING}, {1, float(id), 90, TE_TOUCHING}});
+                delivered &= NWSimDeliverReport(id, &r) == 1;
+            }
+        }
+        NWDeviceInfo info = deviceInfo(200, 2);
+        delivered &= NWSimRemoveDevice(20) == 1;
+        delivered &= NWSimWaitUntilIdle(20) == 1;
+        delivered &= NWSimAddDevice(20, &info, 1) == 1;
+        delivered &= NWSimWaitUntilIdle(20) == 1;
+    }
+    const size_t pollsBefore = polls;
+    delivered &= testing_support_wait([&] { return polls > pollsBefore + 10; });
+    stop = true;
+    poller.join();
+    EXPECT_TRUE(delivered);
+    EXPECT_TRUE(sound);
+    EXPECT_GT(NWSimDeliveredReportCount(20), 0u);
+    EXPECT_EQ(devicesInfo(), (std::vector<std::string>{"1 nextwindow:100 1920x1080", "2 nextwindow:200 1280x1024"}));
+}
+
+// A session of two devices recorded through the source replays as two
+// devices, each with its own surface and identity.
+TEST_F(EveryDeviceTest, ARecordingOfTwoDevicesReplaysAsTwoDevices) {
+    char directory[] = "/tmp/nwsim-two-XXXXXX";
+    ASSERT_NE(mkdtemp(directory), nullptr);
+    const std::string scenario = std::string(directory) + "/two.nwsim", recording = std::string(directory) + "/rec.nwsim";
+    files.push_back(scenario);
+    files.push_back(recording);
+    std::ofstream(scenario) << "device 1 serial=100 rate=10 firmware=2.0 surface=1920x1080\n"
+                               "device 2 serial=200 rate=10 firmware=2.0 surface=1280x1024\n"
+                               "at 0   down 1 0 100 80\n"
+                               "at 0   down 2 3 200 180\n"
+                               "at 0.2 up 1 0\n"
+                               "at 0.3 up 2 3\n";
+    const std::vector<DeviceSeen> bothDown = {{1, "nextwindow:100", 1920, 1080, {{1, 100, 80}}},
+                                              {2, "nextwindow:200", 1280, 1024, {{2, 200, 180}}}};
+    ASSERT_EQ(NWSimPlayScenarioFile(scenario.c_str(), 1), 1);
+    start();
+    source->setTouchScreens(BVSettings::TouchScreens::desktop);
+    std::string error;
+    BVTouchRecorderRef recorder = BVTouchRecorder::create(recording, 1920, 1080, &error);
+    ASSERT_NE(recorder, nullptr) << error;
+    ASSERT_TRUE(source->setRecorder(recorder));
+    ASSERT_EQ(NWSimAdvanceScenario(0.05), 1);
+    ASSERT_EQ(NWSimWaitUntilIdle(20), 1);
+    EXPECT_EQ(read(), bothDown);
+    ASSERT_EQ(NWSimAdvanceScenario(0.5), 1);
+    ASSERT_EQ(NWSimWaitUntilIdle(20), 1);
+    source->setRecorder(nullptr);
+    ASSERT_TRUE(recorder->stop(&error)) << error;
+    source.reset();
+    BVNextwindowTouchInputSource::cleanUp();
+    NWSimReset();
+
+    // The recording's times are the real ones: replayed to between its last
+    // down and its first up.
+    double lastDown = 0, firstUp = 1e9;
+    std::ifstream lines(recording);
+    for (std::string line; std::getline(lines, line);) {
+        double at = 0;
+        char kind[8] = {};
+        if (std::sscanf(line.c_str(), "at %lf %7s", &at, kind) != 2) continue;
+        if (std::string(kind) == "down") lastDown = std::max(lastDown, at);
+        if (std::string(kind) == "up") firstUp = std::min(firstUp, at);
+    }
+    ASSERT_LT(lastDown, firstUp);
+    ASSERT_EQ(NWSimPlayScenarioFile(recording.c_str(), 1), 1);
+    start();
+    source->setTouchScreens(BVSettings::TouchScreens::desktop);
+    ASSERT_EQ(NWSimAdvanceScenario((lastDown + firstUp) / 2), 1);
+    ASSERT_EQ(NWSimWaitUntilIdle(20), 1);
+    EXPECT_EQ(read(), bothDown) << std::ifstream(recording).rdbuf();
+    rmdir(directory);
+}
+
+TEST_F(EveryDeviceTest, TheDeviceListSaysWhichMonitorEachDeviceIsMappedTo) {
+    platform::setScreensOverride({{"Left", {0, 0, 1920, 1080}, true}, {"Right", {1920, 0, 1280, 1024}, false}});
+    char path[] = "/tmp/nw-list-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    files.push_back(path);
+    const std::string used = "  " + BVLocalized("ListInUse"), first = "  " + BVLocalized("ListNextwindowFirst");
+    auto on = [](const char* monitor) { return "  " + BVLocalizedFormat("ListDeviceScreen", {monitor}); };
+    struct Case {
+        const char* common;      // "OutputScreen", empty: unset
+        const char* ownOf200;    // "TouchScreens/nextwindow:200/OutputScreen"
+        const char* mode;        // "MultipleTouchScreens", empty: unset
+        std::string of100, of200;  // after each device's name
+    };
+    const Case cases[] = {
+        {"", "", "", on("Left") + used, on("Left")},
+        {"", "Right", "", on("Left") + used, on("Right")},
+        {"Right", "", "", on("Right") + used, on("Right")},
+        {"Right", "Left", "first", on("Right") + used, on("Left")},
+        {"Absent", "", "", on("Left") + " " + BVLocalizedFormat("ListDeviceScreenMissing", {"Absent"}) + used,
+         on("Left") + " " + BVLocalizedFormat("ListDeviceScreenMissing", {"Absent"})},
+        {"", "Right", "desktop", on("Left") + used + first, on("Right") + used},
+        {"", "", "sources", on("Left") + used + first, on("Left") + used},
+    };
+    twoDevicesOnTwoDisplays(BVSettings::TouchScreens::first);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.common) + "/" + c.ownOf200 + "/" + c.mode);
+        std::remove(path);
+        platform::UserDefaults defaults(path);
+        if (*c.common) defaults.setString(PrefKeyOutputScreen, c.common);
+        if (*c.ownOf200) defaults.setString(BVTouchScreenSettings::keyFor("nextwindow:200", PrefKeyOutputScreen), c.ownOf200);
+        if (*c.mode) defaults.setString(PrefKeyMultipleTouchScreens, c.mode);
+        EXPECT_EQ(BVTouchScreenCommandLine::nextwindowScreenList(defaults),
+                  BVLocalizedFormat("ListNextwindowDevice", {"nextwindow:100", "1"}) + c.of100 + "\n" +
+                      BVLocalizedFormat("ListNextwindowDevice", {"nextwindow:200", "2"}) + c.of200 + "\n");
+    }
+    platform::clearScreensOverride();
 }
 
 } // namespace
