@@ -164,14 +164,7 @@ void OVTUIOTCPTargetReceiver::receiverShouldQuit() {
 
 // Under the socket guard.
 std::span<const std::uint8_t> OVTUIOTCPTargetReceiver::writeBuiltFrame(const OVSlowClientPolicy::BuiltFrame& built,
-                                                          std::uint32_t source) {
-    std::string outputName = OVTUIOConstantsSourceName();
-    if (auto owner = std::dynamic_pointer_cast<OVTUIOTrackingDataDistributor>(owningDistributor()))
-        outputName = owner->sourceName();
-    OVTUIOFrameWriter& writer = _ownWriters.writerFor(_profile, source, outputName);
-    const std::uint32_t number = built.redundant ? writer.keepAliveFrameNumber(built.frameNumber) : built.frameNumber;
-    OVTUIOTCPTrackingDataReceiver::frame(writer.writeFrameWithTimeTag(built.living, built.moved, number,
-                                    LWOSCDataUtilities::ntpTimeTagFromDate(platform::now())),
-          _framed);
-    return _framed;
+                                                                       std::uint32_t source) {
+    return OVTUIOTCPTrackingDataReceiver::writeBuiltFrame(built, source, _profile, owningDistributor(), _ownWriters,
+                                                          _framed);
 }

@@ -40,16 +40,21 @@ void OVTUIOTCPTrackingDataReceiver::frame(const LWOSCData& bundle, LWOSCData& fr
     std::copy(bundle.begin(), bundle.end(), framed.begin() + 4);
 }
 
-// Under the socket guard.
-std::span<const std::uint8_t> OVTUIOTCPTrackingDataReceiver::writeBuiltFrame(const OVSlowClientPolicy::BuiltFrame& built,
-                                                          std::uint32_t source) {
+std::span<const std::uint8_t> OVTUIOTCPTrackingDataReceiver::writeBuiltFrame(
+    const OVSlowClientPolicy::BuiltFrame& built, std::uint32_t source, OVTUIOProfile profile,
+    const std::shared_ptr<OVTrackingDataDistributor>& owner, OVTUIOSourceWriters& writers, LWOSCData& framed) {
     std::string outputName = OVTUIOConstantsSourceName();
-    if (auto owner = std::dynamic_pointer_cast<OVTUIOTrackingDataDistributor>(owningDistributor()))
-        outputName = owner->sourceName();
-    OVTUIOFrameWriter& writer = _ownWriters.writerFor(_profile, source, outputName);
+    if (auto output = std::dynamic_pointer_cast<OVTUIOTrackingDataDistributor>(owner)) outputName = output->sourceName();
+    OVTUIOFrameWriter& writer = writers.writerFor(profile, source, outputName);
     const std::uint32_t number = built.redundant ? writer.keepAliveFrameNumber(built.frameNumber) : built.frameNumber;
     frame(writer.writeFrameWithTimeTag(built.living, built.moved, number,
-                                    LWOSCDataUtilities::ntpTimeTagFromDate(platform::now())),
-          _framed);
-    return _framed;
+                                       LWOSCDataUtilities::ntpTimeTagFromDate(platform::now())),
+          framed);
+    return framed;
+}
+
+// Under the socket guard.
+std::span<const std::uint8_t> OVTUIOTCPTrackingDataReceiver::writeBuiltFrame(const OVSlowClientPolicy::BuiltFrame& built,
+                                                                             std::uint32_t source) {
+    return writeBuiltFrame(built, source, _profile, owningDistributor(), _ownWriters, _framed);
 }

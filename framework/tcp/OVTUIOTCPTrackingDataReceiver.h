@@ -27,6 +27,13 @@ public:
 
     // `framed` holds the 4-byte length, then `bundle`'s bytes.
     static void frame(const LWOSCData& bundle, LWOSCData& framed);
+    // A frame built for a client that was held back (a server's client or a
+    // target), written in `profile` for `source` under the source name of
+    // `owner` (an output), into `framed`; `writers` keeps one writer per source.
+    static std::span<const std::uint8_t> writeBuiltFrame(const OVSlowClientPolicy::BuiltFrame& built,
+                                                         std::uint32_t source, OVTUIOProfile profile,
+                                                         const std::shared_ptr<OVTrackingDataDistributor>& owner,
+                                                         OVTUIOSourceWriters& writers, LWOSCData& framed);
 
     OVTUIOTCPTrackingDataReceiver() = default;
 
