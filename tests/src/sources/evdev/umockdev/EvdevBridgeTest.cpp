@@ -97,6 +97,26 @@ protected:
         // that would reach nobody.
         if (auto* osc = app->chain().output<BVOSCOutput>()) testing_support::spinUntil([&] { return !osc->isLookingUp(); });
     }
+    // Two touch screens on two monitors (DP-1 1920 x 1080 at the left,
+    // HDMI-1 1280 x 1024 right of it): the left one by its own
+    // "OutputScreen", the right one by udev's WL_OUTPUT; the bridge launched
+    // with `mode` ("MultipleTouchScreens") and no keep-alive.
+    std::pair<MockInputDevice, MockInputDevice> twoScreensOnTwoMonitors(const char* mode) {
+        platform::setScreensOverride({{"DP-1", platform::Rect{0, 0, 1920, 1080}, true},
+                                      {"HDMI-1", platform::Rect{1920, 0, 1280, 1024}, false}});
+        MockInputDevice left = mockTouchScreen(3);
+        left.uniq = "LEFT";
+        MockInputDevice right = mockTouchScreen(4);
+        right.uniq = "RIGHT";
+        right.udevProperties["WL_OUTPUT"] = "HDMI-1";
+        bed->add(left, false);
+        bed->add(right, false);
+        store->setString(PrefKeyMultipleTouchScreens, mode);
+        store->setString(BVTouchScreenSettings::keyFor("0eef:7224:LEFT", PrefKeyOutputScreen), "DP-1");
+        store->setDouble(PrefKeyKeepAliveInterval, 0);
+        launch();
+        return {left, right};
+    }
     // The device table as the main window shows it: label -> value.
     std::map<std::string, std::string> table() const {
         std::map<std::string, std::string> rows;
@@ -546,19 +566,7 @@ TEST_F(EvdevUmockdevBridge, AFrameOfManyFingersIsSplitAndEveryClientGetsEveryTou
 // monitors), the session ids unique; one screen unplugged while both are
 // touched ends its finger alone, the other's goes on with its id and place.
 TEST_F(EvdevUmockdevBridge, DesktopPlacesEveryTouchScreenOnItsMonitorInOneStream) {
-    platform::setScreensOverride({{"DP-1", platform::Rect{0, 0, 1920, 1080}, true},
-                                  {"HDMI-1", platform::Rect{1920, 0, 1280, 1024}, false}});
-    MockInputDevice left = mockTouchScreen(3);
-    left.uniq = "LEFT";
-    MockInputDevice right = mockTouchScreen(4);
-    right.uniq = "RIGHT";
-    right.udevProperties["WL_OUTPUT"] = "HDMI-1";
-    bed->add(left, false);
-    bed->add(right, false);
-    store->setString(PrefKeyMultipleTouchScreens, "desktop");
-    store->setString(BVTouchScreenSettings::keyFor("0eef:7224:LEFT", PrefKeyOutputScreen), "DP-1");
-    store->setDouble(PrefKeyKeepAliveInterval, 0);
-    launch();
+    auto [left, right] = twoScreensOnTwoMonitors("desktop");
     ASSERT_NE(evdev(), nullptr);
     ASSERT_EQ(evdev()->deviceNodes(), (std::vector<std::string>{left.node(), right.node()}));
     ASSERT_EQ(app->inputSource()->currentDevicesInfo().size(), 2u);
@@ -612,22 +620,10 @@ TEST_F(EvdevUmockdevBridge, DesktopPlacesEveryTouchScreenOnItsMonitorInOneStream
 // numbered behind its highest); one screen unplugged while both are touched
 // empties its own alive list, and the other source's finger goes on.
 TEST_F(EvdevUmockdevBridge, SourcesMakesEveryTouchScreenATUIOSourceOfItsOwn) {
-    platform::setScreensOverride({{"DP-1", platform::Rect{0, 0, 1920, 1080}, true},
-                                  {"HDMI-1", platform::Rect{1920, 0, 1280, 1024}, false}});
     testing_support::UdpPeer raw;
     store->setInteger(PrefKeyOSCTargetPort, raw.port());
-    MockInputDevice left = mockTouchScreen(3);
-    left.uniq = "LEFT";
-    MockInputDevice right = mockTouchScreen(4);
-    right.uniq = "RIGHT";
-    right.udevProperties["WL_OUTPUT"] = "HDMI-1";
-    bed->add(left, false);
-    bed->add(right, false);
-    store->setString(PrefKeyMultipleTouchScreens, "sources");
     store->setString(PrefKeyTUIOSourceName, "wall@10.0.0.5");
-    store->setString(BVTouchScreenSettings::keyFor("0eef:7224:LEFT", PrefKeyOutputScreen), "DP-1");
-    store->setDouble(PrefKeyKeepAliveInterval, 0);
-    launch();
+    auto [left, right] = twoScreensOnTwoMonitors("sources");
     ASSERT_NE(evdev(), nullptr);
     ASSERT_EQ(app->inputSource()->currentDevicesInfo().size(), 2u);
 
