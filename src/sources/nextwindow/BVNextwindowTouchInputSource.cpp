@@ -510,7 +510,10 @@ bool BVNextwindowTouchInputSource::setRecorder(const BVTouchRecorderRef& to) {
 bool BVNextwindowTouchInputSource::isReceivingTouchData() {
     if (_touchScreens.load() == BVSettings::TouchScreens::first) {
         auto current = currentDevice();
-        return current && current->lastDeviceStatus.load() != DS_DISCONNECTED;
+        if (current && current->lastDeviceStatus.load() != DS_DISCONNECTED) return true;
+        // Once more after the current device went away: that cycle announces
+        // "no device", so the device table does not show it for ever.
+        return !current && !sameRecord(_lastDevice, current);
     }
     // Once more after the last device went: that cycle announces its leave.
     if (!_announced.empty()) return true;

@@ -389,6 +389,11 @@ TEST_F(BVNextwindowTouchInputSourceTest, WhenTheCurrentDeviceIsUnpluggedTheNextO
     ASSERT_EQ(NWSimRemoveDevice(10), 1);
     ASSERT_EQ(NWSimWaitUntilIdle(20), 1);
     deliver(20, report(DS_TOUCH_INFO, 1, {{0, 20, 80, TE_TOUCHING}}));
+    // One cycle more, which announces that there is no device; then none.
+    ASSERT_TRUE(source->isReceivingTouchData());
+    EXPECT_EQ(poll().size(), 0u);
+    ASSERT_EQ(announcements(), 2u);
+    EXPECT_EQ(serialOfAnnounced(1), "none") << "the device table must not keep showing the device that went";
     EXPECT_FALSE(source->isReceivingTouchData()) << "the other open device is not promoted";
     EXPECT_EQ(NWSimIsDeviceOpen(20), 1);
     EXPECT_EQ(NWSimCallCount(NWSIM_CLOSE_DEVICE, 10), 0u) << "a device that went away is not closed";
@@ -398,10 +403,10 @@ TEST_F(BVNextwindowTouchInputSourceTest, WhenTheCurrentDeviceIsUnpluggedTheNextO
     ASSERT_TRUE(source->isReceivingTouchData());
     deliver(30, report(DS_TOUCH_INFO, 1, {{2, 30, 80, TE_TOUCHING}}));
     EXPECT_EQ(poll(), (std::vector<Seen>{{1, 30, 1000}})) << "the first contact of this source";
-    ASSERT_EQ(announcements(), 2u);
-    EXPECT_EQ(serialOfAnnounced(1), "300");
+    ASSERT_EQ(announcements(), 3u);
+    EXPECT_EQ(serialOfAnnounced(2), "300");
     std::scoped_lock guard(delegate.mutex);
-    EXPECT_EQ(delegate.infos[1]->at(kTISSenderFirmwareVersion), "1.2");
+    EXPECT_EQ(delegate.infos[2]->at(kTISSenderFirmwareVersion), "1.2");
 }
 
 TEST_F(BVNextwindowTouchInputSourceTest, TheDeviceIsAnnouncedOnceBeforeItsFirstTouches) {

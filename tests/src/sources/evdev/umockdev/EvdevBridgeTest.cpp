@@ -508,15 +508,19 @@ TEST_F(EvdevUmockdevBridge, AFrameOfManyFingersIsSplitAndEveryClientGetsEveryTou
         EXPECT_EQ(ids.size(), static_cast<std::size_t>(c.fingers)) << "every touch once";
         EXPECT_EQ(fseqs.size(), 1u) << "one fseq for every part";
 
-        // The raw bytes: each bundle within the limit; the reference client's rules.
-        raw.poll();
+        // The raw bytes: each bundle within the limit; the reference client's
+        // rules. This target's copies may still be on their way after liblo's.
         std::string sizes;
-        for (; rawSeen < raw.datagrams().size(); ++rawSeen) {
-            const auto& datagram = raw.datagrams()[rawSeen];
-            EXPECT_LE(datagram.size(), limit);
-            sizes += (sizes.empty() ? "" : ", ") + std::to_string(datagram.size());
-            reference.receive(datagram);
-        }
+        spinUntil([&] {
+            raw.poll();
+            for (; rawSeen < raw.datagrams().size(); ++rawSeen) {
+                const auto& datagram = raw.datagrams()[rawSeen];
+                EXPECT_LE(datagram.size(), limit);
+                sizes += (sizes.empty() ? "" : ", ") + std::to_string(datagram.size());
+                reference.receive(datagram);
+            }
+            return reference.cursors.size() == static_cast<std::size_t>(c.fingers);
+        });
         RecordProperty("bundleBytes" + std::to_string(c.fingers), sizes);
         std::printf("%d fingers: bundles of %s bytes\n", c.fingers, sizes.c_str());
         EXPECT_EQ(reference.tooLong, 0);
