@@ -26,8 +26,8 @@
 // counted as moved in the next frame. A source whose run hands the transport
 // no frame of it for an interval hands it a keep-alive frame of that source
 // (the touches alive in its last frame, all of them as resting touches to
-// repeat), and again every interval while nothing changes. The distribution thread's own timed wait does this;
-// no thread is added.
+// repeat), and again every interval while nothing changes. The distribution
+// thread's own timed wait does this; no thread is added.
 //
 // Sending on the caller's thread (setSendsOnCallersThread(true)): a frame
 // that finds no transport call in progress is filtered, numbered and handed
@@ -160,9 +160,9 @@ protected:
         distributeTUIODataWithLivingTouches(living, resting, lastFrameNumber, source);
     }
 
-    // Sends the run's last frame (no living touch, the next frame number)
-    // of every source (see above) and ends the run's transport calls; harmless when stopped or already
-    // done. Under lock().
+    // Sends the run's last frame (no living touch, the next frame number) of
+    // every source (see above) and ends the run's transport calls; harmless
+    // when stopped or already done. Under lock().
     void endRunWithLastFrame();
 
     // stopDistributor(), then waits for the threads of every run to end.
