@@ -108,8 +108,8 @@
         <translation>Flash-XML-Client %1</translation>
     </message>
     <message id="MainWindowSubtitle">
-        <source>Touch device in use</source>
-        <translation>Verwendetes Touch-Gerät</translation>
+        <source>Touch devices</source>
+        <translation>Touch-Geräte</translation>
     </message>
     <message id="MenuFile">
         <source>&amp;File</source>

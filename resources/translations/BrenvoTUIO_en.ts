@@ -108,8 +108,8 @@
         <translation>Flash XML client %1</translation>
     </message>
     <message id="MainWindowSubtitle">
-        <source>Touch device in use</source>
-        <translation>Touch device in use</translation>
+        <source>Touch devices</source>
+        <translation>Touch devices</translation>
     </message>
     <message id="MenuFile">
         <source>&amp;File</source>
