@@ -236,9 +236,13 @@ bool BVPollingLoop::runCycle(double reportTime) {
     }
 
     // One stream: every device's touches in one frame (labels are unique
-    // across a source's devices).
-    for (const BVDeviceTouches& device : arrays.devices)
-        arrays.received.insert(arrays.received.end(), device.touches.begin(), device.touches.end());
+    // across a source's devices). One device's array is taken as it is.
+    if (arrays.devices.size() == 1) {
+        arrays.received.swap(arrays.devices.front().touches);
+    } else {
+        for (const BVDeviceTouches& device : arrays.devices)
+            arrays.received.insert(arrays.received.end(), device.touches.begin(), device.touches.end());
+    }
     {
         std::scoped_lock guard(chain.labelizer->lock());
         chain.labelizer->labelizeBlobsInto(arrays.received, arrays.active, arrays.ended);

@@ -131,13 +131,17 @@ BVTouchMappingStage::Resolved& BVTouchMappingStage::resolvedFor(unsigned device)
 
 void BVTouchMappingStage::mapTouches(const OVBlobArray& blobs, const BVTouchSurfaceRef& surface) {
     if (!surface) return;
-    mapDevice(1, blobs, surface, false);
+    mapDevice(1, blobs, surface, platform::screens(), _generation.load(), false);
     if (_resolved.size() > 1) _resolved.resize(1);  // the only device now (mapDevice made entry 1 first)
 }
 
 void BVTouchMappingStage::mapDevices(const BVDeviceTouchesList& devices) {
+    // One screen list and settings generation for every device of the frame.
+    const platform::ScreenListRef screens = platform::screens();
+    const std::uint64_t generation = _generation.load();
     for (const BVDeviceTouches& device : devices)
-        if (device.surface) mapDevice(device.device, device.touches, device.surface, devices.size() > 1);
+        if (device.surface)
+            mapDevice(device.device, device.touches, device.surface, screens, generation, devices.size() > 1);
     // Devices that left are forgotten; no allocation while the set stays.
     if (_resolved.size() > devices.size() || devices.empty()) {
         std::erase_if(_resolved, [&](const Resolved& resolved) {
@@ -149,18 +153,16 @@ void BVTouchMappingStage::mapDevices(const BVDeviceTouchesList& devices) {
 }
 
 void BVTouchMappingStage::mapDevice(unsigned device, const OVBlobArray& blobs, const BVTouchSurfaceRef& surface,
-                                    bool named) {
+                                    const platform::ScreenListRef& screens, std::uint64_t generation, bool named) {
     {
         std::scoped_lock guard(_observerMutex);
         if (_rawObserver) _rawObserver(blobs, *surface);
     }
-    platform::ScreenListRef screens = platform::screens();
-    const std::uint64_t generation = _generation.load();
     const bool first = _resolved.empty() || _resolved.front().device == device;
     Resolved& resolved = resolvedFor(device);
     if (surface != resolved.surface || screens != resolved.screens || generation != resolved.generation) {
         resolved.surface = surface;
-        resolved.screens = std::move(screens);
+        resolved.screens = screens;
         resolved.generation = generation;
         resolve(resolved, named);
         if (first) {

@@ -109,7 +109,8 @@ private:
         BVTouchPlacement placement;
     };
 
-    void mapDevice(unsigned device, const OVBlobArray& blobs, const BVTouchSurfaceRef& surface, bool named);
+    void mapDevice(unsigned device, const OVBlobArray& blobs, const BVTouchSurfaceRef& surface,
+                   const platform::ScreenListRef& screens, std::uint64_t generation, bool named);
     Resolved& resolvedFor(unsigned device);
     void resolve(Resolved& resolved, bool named);
     static void placeBlob(OVBlob& blob, const BVTouchMapping& mapping, const BVTouchSurface& surface,
