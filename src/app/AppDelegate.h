@@ -16,6 +16,7 @@
 #include "src/app/AppDelegateEventLog.h"
 #include "src/app/BVAlertPresenter.h"
 #include "src/chain/BVBridgeChain.h"
+#include "src/ui/BVDeviceInfoRows.h"
 #include "src/ui/BVTableModelAdapter.h"
 #include "src/ui/BVTableViewDataSource.h"
 #include "src/chain/BVTouchInputSource.h"
@@ -150,6 +151,7 @@ private:
     // report. Main thread only.
     BVSenderInfoRef _deviceInfoDict;
     std::vector<BVSenderInfoRef> _devicesInfo;  // the table's devices
+    std::vector<BVDeviceTableLine> _deviceTableLines = BVDeviceTableLines({});  // their rows, made when they change
     static void logDeviceChanges(const std::vector<BVSenderInfoRef>& before, const std::vector<BVSenderInfoRef>& after);
     QTableView* _deviceInfoTableView = nullptr;
     std::function<void(const BVSenderInfoRef&)> _deviceShown;

@@ -23,14 +23,14 @@ const std::string kDataColumn = "data";
 
 long AppDelegate::numberOfRowsInTableView(const QAbstractItemView* tableView) const {
     if (tableView == nullptr || tableView != _deviceInfoTableView) return 0;
-    return static_cast<long>(BVDeviceTableLines(_devicesInfo).size());
+    return static_cast<long>(_deviceTableLines.size());
 }
 
 std::optional<std::string> AppDelegate::tableViewObjectValue(const QAbstractItemView* tableView,
                                                              const std::string& columnIdentifier, long row) const {
     if (tableView == nullptr || tableView != _deviceInfoTableView) return std::nullopt;
     if (columnIdentifier != kLabelsColumn && columnIdentifier != kDataColumn) return std::nullopt;
-    const std::vector<BVDeviceTableLine> lines = BVDeviceTableLines(_devicesInfo);
+    const std::vector<BVDeviceTableLine>& lines = _deviceTableLines;
     if (row < 0 || row >= static_cast<long>(lines.size())) return std::nullopt;
     const BVDeviceTableLine& line = lines[static_cast<std::size_t>(row)];
     return columnIdentifier == kLabelsColumn ? line.label : line.value;
@@ -38,7 +38,7 @@ std::optional<std::string> AppDelegate::tableViewObjectValue(const QAbstractItem
 
 bool AppDelegate::tableViewRowIsHeading(const QAbstractItemView* tableView, long row) const {
     if (tableView == nullptr || tableView != _deviceInfoTableView) return false;
-    const std::vector<BVDeviceTableLine> lines = BVDeviceTableLines(_devicesInfo);
+    const std::vector<BVDeviceTableLine>& lines = _deviceTableLines;
     return row >= 0 && row < static_cast<long>(lines.size()) && lines[static_cast<std::size_t>(row)].heading;
 }
 
@@ -66,6 +66,7 @@ void AppDelegate::showDeviceInfo(BVSenderInfoRef senderInfo) {
     logDeviceChanges(_devicesInfo, devices);
     _deviceInfoDict = std::move(senderInfo);
     _devicesInfo = std::move(devices);
+    _deviceTableLines = BVDeviceTableLines(_devicesInfo);
     if (_deviceInfoTableModel != nullptr) _deviceInfoTableModel->reloadData();
     if (_touchScreenGroup != nullptr) _touchScreenGroup->devicesChanged();
     if (_deviceShown) _deviceShown(_deviceInfoDict && _deviceInfoDict->count(kBVSenderRefusal) == 0 ? _deviceInfoDict : nullptr);
