@@ -10,6 +10,7 @@
 #include "src/chain/BVBlobLabelizer.h"
 #include "src/sources/nextwindow/BVNextwindowTouchInputSource.h"
 #include "tests/src/BridgeTestSupport.h"
+#include "tests/src/sources/nextwindow/LabelFrameRecorder.h"
 #include "tests/support/MainLoopSpin.h"
 
 #include <gtest/gtest.h>
@@ -22,36 +23,8 @@ using testing_support::spinUntil;
 
 namespace {
 
-// Label numbers of one frame's new, updated and ended touches.
-struct Frame {
-    std::set<int> started, updated, ended;
-};
-
-class RecordingDistributor : public OVTrackingDataDistributor {
-public:
-    bool startDistributorWithObject(const std::any&, OVError*) override { return true; }
-    void stopDistributor() override {}
-    bool canAskReceiversToQuit() const override { return false; }
-    void distributeTrackingDataDictionary(const OVTrackingDataRef& data) override {
-        auto numbers = [&](OVTrackingDataKey key) {
-            std::set<int> result;
-            for (const auto& blob : OVTrackingDataBlobs(*data, key)) result.insert(blob->label()->intLabel());
-            return result;
-        };
-        std::scoped_lock guard(_mutex);
-        _frames.push_back({numbers(kOrvaneTrackingDistributorDataNewTouchesKey),
-                           numbers(kOrvaneTrackingDistributorDataUpdatedTouchesKey),
-                           numbers(kOrvaneTrackingDistributorDataEndedTouchesKey)});
-    }
-    std::vector<Frame> frames() const {
-        std::scoped_lock guard(_mutex);
-        return _frames;
-    }
-
-private:
-    mutable std::mutex _mutex;
-    std::vector<Frame> _frames;
-};
+using Frame = bridge_test::LabelFrame;
+using RecordingDistributor = bridge_test::LabelFrameRecorder;
 
 class RecordingSenderDelegate : public BVTouchInputSourceSenderInfoDidChangeDelegate {
 public:

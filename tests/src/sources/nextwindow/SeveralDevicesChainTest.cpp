@@ -11,6 +11,7 @@
 #include "src/chain/BVBlobLabelizer.h"
 #include "src/sources/nextwindow/BVNextwindowTouchInputSource.h"
 #include "tests/src/BridgeTestSupport.h"
+#include "tests/src/sources/nextwindow/LabelFrameRecorder.h"
 #include "tests/support/MainLoopSpin.h"
 
 #include <gtest/gtest.h>
@@ -24,36 +25,8 @@ using testing_support::spinUntil;
 
 namespace {
 
-struct Frame {
-    std::uint32_t source;
-    std::set<int> started, updated, ended;
-};
-
-class RecordingDistributor : public OVTrackingDataDistributor {
-public:
-    bool startDistributorWithObject(const std::any&, OVError*) override { return true; }
-    void stopDistributor() override {}
-    bool canAskReceiversToQuit() const override { return false; }
-    void distributeTrackingDataDictionary(const OVTrackingDataRef& data) override {
-        auto labels = [&](OVTrackingDataKey key) {
-            std::set<int> result;
-            for (const auto& blob : OVTrackingDataBlobs(*data, key)) result.insert(blob->label()->intLabel());
-            return result;
-        };
-        std::scoped_lock guard(_mutex);
-        _frames.push_back({data->source, labels(kOrvaneTrackingDistributorDataNewTouchesKey),
-                           labels(kOrvaneTrackingDistributorDataUpdatedTouchesKey),
-                           labels(kOrvaneTrackingDistributorDataEndedTouchesKey)});
-    }
-    std::vector<Frame> frames() const {
-        std::scoped_lock guard(_mutex);
-        return _frames;
-    }
-
-private:
-    mutable std::mutex _mutex;
-    std::vector<Frame> _frames;
-};
+using Frame = bridge_test::LabelFrame;
+using RecordingDistributor = bridge_test::LabelFrameRecorder;
 
 NWSimReport fingers(std::initializer_list<uint32_t> touchSlots, float x) {
     NWSimReport report{};
